@@ -27,7 +27,7 @@ namespace zorv::symbol_table {
 // node through it, so the symbol tables need not see the node classes.
 class NodeBase : public parser::INode {
  public:
-  explicit NodeBase(uint32_t kindId) : kindId(kindId) {}
+  explicit NodeBase(uint32_t kindId) : kindId(static_cast<uint16_t>(kindId)) {}
   NodeBase(const NodeBase&) = default;
   NodeBase& operator=(const NodeBase&) = default;
   virtual ~NodeBase() = default;
@@ -37,7 +37,13 @@ class NodeBase : public parser::INode {
   // The unqualified class name of the node.
   virtual std::string getAstNodeName() const = 0;
 
-  uint32_t kindId;  // node kind ID, fixed for the node's life
+  uint16_t kindId;  // node kind ID, fixed for the node's life
+
+ protected:
+  // Flags of the node's own kind, in room that every node has beside its kind ID: a
+  // kind whose own fields would end in a flag or two (Identifier, IdentifierType)
+  // keeps them here and spares the 8 bytes that they would round up to.
+  uint8_t kindFlags = 0;
 };
 
 }  // namespace zorv::symbol_table

@@ -400,13 +400,13 @@ void SymbolTableBuilder::visit(Identifier* node) {
   const symbol_table::NameKey key(node->name);
   addUsedId(node->name, key);
   setScope(node);
-  if (!node->isReference || inImport) return;
+  if (!node->isReference() || inImport) return;
   checkReference(node, key);
 }
 
 void SymbolTableBuilder::visit(IdentifierType* node) {
   setScope(node);
-  if (node->isBuiltIn || node->isMemberName) return;
+  if (node->isBuiltIn() || node->isMemberName()) return;
   checkReference(node, symbol_table::NameKey(node->name));
 }
 

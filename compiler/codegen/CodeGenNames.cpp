@@ -49,7 +49,7 @@ void CodeGenImpl::visit(Identifier* node) {
   std::shared_ptr<symbol_table::Symbol> declared;
   if (memberPropertyFlag) {
     if (node->parent != nullptr) symbol = global_annotation::getSymbolPtrOfDecl(node->parent);
-  } else if (!node->isReference) {
+  } else if (!node->isReference()) {
     declared = SymbolOfDeclIdGetter().getSymbol(node);
     symbol = declared.get();
   } else {
@@ -70,7 +70,7 @@ void CodeGenImpl::visit(Identifier* node) {
   if (symbol->kind == symbol_table::Symbol::Kind::MODULE && declaration != nullptr &&
       isa<ModuleDeclaration>(declaration)) {
     auto* module = static_cast<ModuleDeclaration*>(declaration);
-    if (node->isReference) {
+    if (node->isReference()) {
       out << idGenerator.getAbiFqn(module);
     } else {
       out << idGenerator.getAbiName(module);
@@ -101,7 +101,7 @@ void CodeGenImpl::visit(Identifier* node) {
       out << *naming.fqn;
       return;
     }
-    if (naming.kind == VariableNaming::Kind::INSTANCE_FIELD && !memberPropertyFlag && node->isReference) {
+    if (naming.kind == VariableNaming::Kind::INSTANCE_FIELD && !memberPropertyFlag && node->isReference()) {
       out << THIS_NAME << ".";
     }
     if (naming.name == nullptr) naming.name = &idGenerator.getAbiName(declarator);
@@ -124,7 +124,7 @@ void CodeGenImpl::visit(Identifier* node) {
       return;
     }
   }
-  if (node->isReference) {
+  if (node->isReference()) {
     out << idGenerator.getAbiFqn(symbol, receiverType());
     return;
   }

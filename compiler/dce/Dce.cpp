@@ -1274,7 +1274,7 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
   void visit(parser::Program* node) override { visitChildren(node); }
 
   void visit(parser::Identifier* node) override {
-    if (!node->isReference) return;
+    if (!node->isReference()) return;
     const auto& symbol = global_annotation::getSymbolOfDecl(node);
     if (!symbol) {
       // A name the compiler wrote without a symbol is written as it stands: a
@@ -1322,7 +1322,7 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
   }
 
   void visit(parser::IdentifierType* node) override {
-    if (node->isBuiltIn || node->isMemberName) return;
+    if (node->isBuiltIn() || node->isMemberName()) return;
     emitSymbol(global_annotation::getSymbolOfDecl(node).get());
   }
   void visit(parser::MemberedType* node) override {

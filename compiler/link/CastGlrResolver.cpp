@@ -150,13 +150,13 @@ class GlrVisitor : public VisitorWithResult<VisitorRes, DumpOnAfterVisitObj<Visi
 
   VisitorRes visitRes(Identifier* node) override {
     if (!inFork) return NONE_RES;
-    if (node->isReference) return lookup(node);
+    if (node->isReference()) return lookup(node);
     return common::type::isBuiltIn(node->name) ? TYPE_RES : VALUE_RES;
   }
 
   VisitorRes visitRes(IdentifierType* node) override {
     if (!inFork) return NONE_RES;
-    if (node->isBuiltIn || node->isMemberName) return TYPE_RES;
+    if (node->isBuiltIn() || node->isMemberName()) return TYPE_RES;
     return lookup(node);
   }
 

@@ -43,7 +43,7 @@ bool Linker::saveInheritInfoIntoClassSymbol(parser::Program* program, parser::De
   bool result = true;
   for (const auto& base : structure->inherits) {
     parser::IdentifierType* head = parser::nodeutils::getBaseIdOfMemberedType(base.get());
-    if (head == nullptr || head->isBuiltIn || !importScope) {
+    if (head == nullptr || head->isBuiltIn() || !importScope) {
       result = false;
       continue;
     }

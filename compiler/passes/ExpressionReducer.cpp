@@ -1,3 +1,5 @@
+#include <string_view>
+
 #include "compiler/astedit/AstModifyHelper.h"
 #include "compiler/astedit/AstNodeCreator.h"
 #include "compiler/passes/IExpressionReducer.h"
@@ -29,8 +31,9 @@ Expression* unwrapped(Expression* expression) {
 Maybe<long long> intLiteralValue(Expression* expression) {
   auto* literal = dyn_cast<NumericLiteral>(expression);
   if (literal == nullptr) return {};
-  if (literal->value.size() == 1 && literal->value[0] >= '0' && literal->value[0] <= '9') {
-    return Maybe<long long>(static_cast<long long>(literal->value[0] - '0'));
+  const std::string_view text = literal->value;
+  if (text.size() == 1 && text[0] >= '0' && text[0] <= '9') {
+    return Maybe<long long>(static_cast<long long>(text[0] - '0'));
   }
   return AstModifyHelper::getIntValue(literal);
 }

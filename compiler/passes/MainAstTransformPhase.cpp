@@ -195,7 +195,7 @@ class MainAstTransformPhase final : public IMainAstTransformPhase, public Pendin
   }
 
   void visit(Identifier* node) override {
-    if (!node->isReference) return;
+    if (!node->isReference()) return;
     registerGenericArgs(global_annotation::getZorvType(node));
     if (auto* slot = ownSlot(node)) values.lowerIdentifier(slot);
   }

@@ -123,7 +123,7 @@ _CallInlineVisitor::_CallInlineVisitor(const GlobalSymbolFinder& finder, const N
 _CallInlineVisitor::~_CallInlineVisitor() = default;
 
 void _CallInlineVisitor::visit(parser::Identifier* node) {
-  if (!node->isReference) return;
+  if (!node->isReference()) return;
   const Expression* initializer = forcedInitializerOf(node);
   if (initializer == nullptr) return;
   if (ExprSlot slot = slotInParent(node)) edit(slot, copyOf(initializer));

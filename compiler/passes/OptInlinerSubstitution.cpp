@@ -56,7 +56,7 @@ class _ReturnedExpressionScan final : public parser::SkipTypeAnnotations<parser:
 
   using SkipTypeAnnotations<parser::VisitorVisitChildrenByDefault>::visit;
   void visit(parser::Identifier* node) override {
-    if (!node->isReference || refersToBodyLocals) return;
+    if (!node->isReference() || refersToBodyLocals) return;
     const parser::Node* declaration = tree_steps::nodeOf(global_annotation::getSymbolOfDecl(node).get());
     if (declaration != nullptr && isInside(declaration, body) && !isInside(declaration, returned)) {
       refersToBodyLocals = true;
@@ -320,7 +320,7 @@ class _SubstitutingCopier {
     if (expression == nullptr) return nullptr;
     std::unique_ptr<Expression> result;
     if (auto* identifier = dyn_cast<parser::Identifier>(expression)) {
-      if (identifier->isReference) {
+      if (identifier->isReference()) {
         if (Substitute* found = substitutions.find(global_annotation::getSymbolOfDecl(identifier))) {
           result = substitute(expression, parent, *found);
         }
@@ -580,7 +580,7 @@ _IdReplacer::_IdReplacer(const ITypeUtils& typeUtils, AstModifyHelper& modifyHel
 _IdReplacer::~_IdReplacer() = default;
 
 void _IdReplacer::visit(parser::Identifier* node) {
-  if (!node->isReference || ownSlot(node) == nullptr) return;
+  if (!node->isReference() || ownSlot(node) == nullptr) return;
   if (Substitute* found = substitutions->find(global_annotation::getSymbolOfDecl(node))) replaceBySubstitute(*found);
 }
 

@@ -73,7 +73,7 @@ class SymbolReplacer final : public VisitorVisitChildrenByDefault {
   using VisitorVisitChildrenByDefault::visit;
 
   void visit(Identifier* node) override {
-    if (!node->isReference || !inSlot(node)) return;
+    if (!node->isReference() || !inSlot(node)) return;
     auto found = paramsMap->find(global_annotation::getSymbolOfDecl(node));
     if (found != paramsMap->end()) replace(node, found->second);
   }

@@ -142,9 +142,9 @@ class ProgramReach final : public parser::VisitorVisitChildrenByDefault {
       keepProgramOf(annotation::getMainModuleNode(node));
     }
     if constexpr (std::is_same_v<parser::Identifier, K>) {
-      if (resolvingNames && node->isReference) noteName(node);
+      if (resolvingNames && node->isReference()) noteName(node);
     } else if constexpr (std::is_same_v<parser::IdentifierType, K>) {
-      if (resolvingNames && !node->isBuiltIn && !node->isMemberName) noteName(node);
+      if (resolvingNames && !node->isBuiltIn() && !node->isMemberName()) noteName(node);
     }
   }
 

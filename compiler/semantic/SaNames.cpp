@@ -79,7 +79,7 @@ bool declaresStruct(const Node* declaration) {
 }  // namespace
 
 bool SemanticAnalysisImpl::visitRes(parser::Identifier* node) {
-  if (!node->isReference) return true;
+  if (!node->isReference()) return true;
   // The symbol as stored on the use or on the class: read in place, not copied.
   const std::shared_ptr<Symbol>* stored = &global_annotation::getSymbolOfDecl(node);
   Node* declaration = nodeOf(stored->get());
@@ -221,7 +221,7 @@ bool SemanticAnalysisImpl::checkNamedType(parser::Type* type, const std::shared_
 }
 
 bool SemanticAnalysisImpl::visitRes(parser::IdentifierType* node) {
-  if (node->isBuiltIn || node->isMemberName) return true;
+  if (node->isBuiltIn() || node->isMemberName()) return true;
   const ZorvType& type = global_annotation::getZorvType(node);
   if (type.getKind() == ZorvType::Kind::GENERIC_PARAMETER && currentClass != nullptr &&
       (staticMemberKind == StaticMemberKind::CONSTRUCTOR || staticMemberKind == StaticMemberKind::FIELD) &&

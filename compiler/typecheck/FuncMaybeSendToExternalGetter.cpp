@@ -23,7 +23,7 @@ class _CallInlineVisitor : public parser::VisitorAssertByDefault {
   using VisitorAssertByDefault::visit;
 
   void visit(parser::Identifier* node) override {
-    if (node->isReference) addNamedFunction(node);
+    if (node->isReference()) addNamedFunction(node);
   }
   void visit(parser::MemberExpression* node) override {
     if (!node->computed) addNamedFunction(node);

@@ -62,7 +62,7 @@ std::string quotedTypeList(const std::vector<ZorvType>& types) {
 // ---- Identifiers ----
 
 ZorvType TypeCheckerImpl::visitRes(parser::Identifier* node) {
-  if (!node->isReference) return NONE_RESULT;
+  if (!node->isReference()) return NONE_RESULT;
   // A symbol the link stage recorded is taken as it is.
   if (const std::shared_ptr<Symbol>& recorded = global_annotation::getSymbolOfDecl(node)) {
     return TypeCreator::createFromSymbol(recorded);

@@ -31,7 +31,7 @@ TypeAnnotationChecker::TypeAnnotationChecker(ITypeChecker& typeChecker, ErrorLog
     : typeChecker(typeChecker), errorLog(errorLog), typeUtils(typeUtils) {}
 
 ZorvType TypeAnnotationChecker::validateType(parser::IdentifierType* node) {
-  if (node->isBuiltIn) return validateBuildIn(node);
+  if (node->isBuiltIn()) return validateBuildIn(node);
   const std::shared_ptr<symbol_table::Scope> scope = node->scope.lock();
   if (!scope) return Types::ERROR();
   const std::shared_ptr<Symbol> symbol = scope->lookupSymbol(node->name, {});

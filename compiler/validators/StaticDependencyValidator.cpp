@@ -171,12 +171,12 @@ class _DependencyCollector final : public parser::Visitor {
   void handle(parser::IllegalExpression*) {}
 
   void handle(parser::Identifier* node) {
-    if (!node->isReference) return;
+    if (!node->isReference()) return;
     collectIfDeclared(global_annotation::getSymbolOfDecl(node));
   }
 
   void handle(parser::IdentifierType* node) {
-    if (node->isBuiltIn || node->isMemberName) return;
+    if (node->isBuiltIn() || node->isMemberName()) return;
     collectIfDeclared(global_annotation::getSymbolOfDecl(node));
   }
 

@@ -41,10 +41,12 @@ class Identifier : public Expression, public Named {
   ZORV_AST_NODE(Identifier)
   static constexpr uint32_t ID = 1;
 
-  // Same object, or equal names and equal isReference.
+  // Same object, or equal names and equal isReference().
   bool operator==(const Identifier& other) const;
 
-  bool isReference = false;  // resolved by scope lookup
+  // Resolved by scope lookup.
+  bool isReference() const { return kindFlags != 0; }
+  void setReference(bool value) { kindFlags = value ? 1 : 0; }
 };
 
 // A type written as one name.
@@ -54,8 +56,18 @@ class IdentifierType : public Type, public Named {
 
   bool isExternal() const override;
 
-  bool isBuiltIn = false;
-  bool isMemberName = false;  // the name after "." of a MemberedType
+  bool isBuiltIn() const { return (kindFlags & BUILT_IN) != 0; }
+  void setBuiltIn(bool value) { setFlag(BUILT_IN, value); }
+  // The name after "." of a MemberedType.
+  bool isMemberName() const { return (kindFlags & MEMBER_NAME) != 0; }
+  void setMemberName(bool value) { setFlag(MEMBER_NAME, value); }
+
+ private:
+  static constexpr uint8_t BUILT_IN = 1;
+  static constexpr uint8_t MEMBER_NAME = 2;
+  void setFlag(uint8_t flag, bool value) {
+    kindFlags = static_cast<uint8_t>(value ? kindFlags | flag : kindFlags & ~flag);
+  }
 };
 
 // A dotted type name.

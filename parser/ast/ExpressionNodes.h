@@ -315,10 +315,12 @@ class NumericLiteral : public Literal {
   ZORV_AST_NODE(NumericLiteral)
   static constexpr uint32_t ID = 76;
 
-  std::string value;    // decimal fixed notation
+  // Decimal fixed notation. Interned: a program repeats few numbers many times, and
+  // one word in place of a string takes 24 bytes off every number literal.
+  common::Name value;
   NumberSuffix suffix;  // type suffix letters, possibly empty
 };
-static_assert(sizeof(NumericLiteral) == sizeof(Literal) + sizeof(std::string) + sizeof(NumberSuffix));
+static_assert(sizeof(NumericLiteral) == sizeof(Literal) + sizeof(common::Name) + sizeof(NumberSuffix));
 
 class BooleanLiteral : public Literal {
   ZORV_AST_NODE(BooleanLiteral)

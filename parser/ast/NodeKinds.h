@@ -17,8 +17,8 @@
 //           a concrete class directly through its visit operation.
 #define ZORV_AST_NODE_KINDS(V)                                                                                         \
   V(Program, 0, (Node), (body, symbolTable, path), (body), (body))                                                     \
-  V(Identifier, 1, (Expression, Named), (isReference), (), ())                                                         \
-  V(IdentifierType, 2, (Type, Named), (isBuiltIn, isMemberName), (), ())                                               \
+  V(Identifier, 1, (Expression, Named), (), (), ())                                                                    \
+  V(IdentifierType, 2, (Type, Named), (), (), ())                                                                      \
   V(MemberedType, 3, (Type), (object, member), (object, member), (object, member))                                     \
   V(NullableType, 81, (Type), (type), (type), (type))                                                                  \
   V(ExistentType, 82, (Type), (type), (type), (type))                                                                  \

@@ -274,10 +274,10 @@ const std::string& to_string(VarianceKind variance) {
 
 bool Identifier::operator==(const Identifier& other) const {
   if (this == &other) return true;
-  return name == other.name && isReference == other.isReference;
+  return name == other.name && isReference() == other.isReference();
 }
 
-bool IdentifierType::isExternal() const { return isBuiltIn && name == "external"; }
+bool IdentifierType::isExternal() const { return isBuiltIn() && name == "external"; }
 
 bool FormalParameter::hasExternalType() const { return type && type->isExternal(); }
 

@@ -360,7 +360,7 @@ std::unique_ptr<FunctionDeclaration> SyntaxTreeDelegate::createFunctionDeclarati
   fill(node->externalGenericParams, std::move(externalGenericParams));
   fill(node->body, std::move(body));
   // A function declaration always has a name; a missing one is tolerated here.
-  if (node->id) node->id->isReference = false;
+  if (node->id) node->id->setReference(false);
   ZORV_LINKED(node);
 }
 
@@ -460,7 +460,7 @@ std::unique_ptr<FunctionExpression> SyntaxTreeDelegate::createFunctionExpression
   fill(node->id, std::move(id));
   fill(node->params, std::move(params));
   fill(node->body, std::move(body));
-  if (node->id) node->id->isReference = false;
+  if (node->id) node->id->setReference(false);
   ZORV_LINKED(node);
 }
 

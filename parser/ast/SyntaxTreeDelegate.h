@@ -281,7 +281,7 @@ ZORV_AST_NODE_KINDS(ZORV_DEFINE_SET_PARENT_FOR_CHILDREN)
 inline std::unique_ptr<Identifier> SyntaxTreeDelegate::createIdentifier(const common::Name& name, bool isReference) {
   auto node = node_making::make<Identifier>();
   node->name = name;
-  node->isReference = isReference;
+  node->setReference(isReference);
   return node;
 }
 
@@ -289,8 +289,8 @@ inline std::unique_ptr<IdentifierType> SyntaxTreeDelegate::createIdentifierType(
                                                                                 bool isBuiltIn, bool isMemberName) {
   auto node = node_making::make<IdentifierType>();
   node->name = name;
-  node->isBuiltIn = isBuiltIn;
-  node->isMemberName = isMemberName;
+  node->setBuiltIn(isBuiltIn);
+  node->setMemberName(isMemberName);
   return node;
 }
 

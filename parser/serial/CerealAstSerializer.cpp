@@ -408,6 +408,28 @@ void archiveBody(A& a, N& node, OwnLayout) {
   a.field("variadicIndex", node.variadicIndex);
 }
 
+// The flags kept beside the kind ID are stored as the fields they stand for, first.
+template <class A, NodeOf<Identifier> N>
+void archiveBody(A& a, N& node, OwnLayout) {
+  bool isReference = node.isReference();
+  a.field("isReference", isReference);
+  if constexpr (!std::is_const_v<N>) node.setReference(isReference);
+  a.field("name", node.name);
+}
+
+template <class A, NodeOf<IdentifierType> N>
+void archiveBody(A& a, N& node, OwnLayout) {
+  bool isBuiltIn = node.isBuiltIn();
+  bool isMemberName = node.isMemberName();
+  a.field("isBuiltIn", isBuiltIn);
+  a.field("isMemberName", isMemberName);
+  if constexpr (!std::is_const_v<N>) {
+    node.setBuiltIn(isBuiltIn);
+    node.setMemberName(isMemberName);
+  }
+  a.field("name", node.name);
+}
+
 // Declared with the alternate first, stored in reading order.
 template <class A, NodeOf<ConditionalExpression> N>
 void archiveBody(A& a, N& node, OwnLayout) {

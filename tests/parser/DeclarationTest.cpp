@@ -57,7 +57,7 @@ TEST(DeclarationTest, TheDeclarationEndsBeforeTheSemicolonAndTheStatementAfterIt
   EXPECT_EQ(rangeOf(statement), "0:11");
   EXPECT_EQ(rangeOf(statement->declaration.get()), "0:9");
   EXPECT_EQ(rangeOf(statement->declaration->declarators[0].get()), "4:9");
-  EXPECT_FALSE(statement->declaration->declarators[0]->id->isReference);
+  EXPECT_FALSE(statement->declaration->declarators[0]->id->isReference());
 }
 
 TEST(DeclarationTest, TypeWordsAndDeclaratorListsOfEachShape) {
@@ -145,8 +145,8 @@ TEST(DeclarationTest, ImportAndExportStatements) {
   EXPECT_EQ(rangeOf(name->object.get()), "7:10");
   const auto* first =
       static_cast<const Identifier*>(static_cast<const MemberExpression*>(name->object.get())->object.get());
-  EXPECT_TRUE(first->isReference);
-  EXPECT_FALSE(static_cast<const Identifier*>(name->property.get())->isReference);
+  EXPECT_TRUE(first->isReference());
+  EXPECT_FALSE(static_cast<const Identifier*>(name->property.get())->isReference());
 }
 
 TEST(DeclarationTest, GenericParametersAndWhereConstraints) {

@@ -36,7 +36,7 @@ class Printer {
     switch (node->kindId) {
       case Identifier::ID: {
         const auto* id = static_cast<const Identifier*>(node);
-        return (id->isReference ? "" : ".") + id->name;
+        return (id->isReference() ? "" : ".") + id->name;
       }
       case ThisExpression::ID:
         return "this";

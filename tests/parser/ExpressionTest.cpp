@@ -497,7 +497,7 @@ TEST(ExpressionTest, FunctionExpressionsAndParameters) {
   EXPECT_EQ(a->rangeStart, 10u);
   EXPECT_EQ(a->rangeEnd, 11u);
   EXPECT_EQ(b->rangeStart, 13u);  // from the "..."
-  EXPECT_FALSE(a->id->isReference);
+  EXPECT_FALSE(a->id->isReference());
   EXPECT_EQ(f->rangeStart, 0u);
   EXPECT_EQ(f->rangeEnd, 21u);
   EXPECT_EQ(f->body->rangeStart, 19u);

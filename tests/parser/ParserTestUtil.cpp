@@ -38,7 +38,7 @@ std::string printTree(const Node* node) {
       return static_cast<const Identifier*>(node)->name;
     case IdentifierType::ID: {
       const auto* type = static_cast<const IdentifierType*>(node);
-      return (type->isBuiltIn ? "#" : type->isMemberName ? "." : "") + type->name;
+      return (type->isBuiltIn() ? "#" : type->isMemberName() ? "." : "") + type->name;
     }
     case MemberedType::ID: {
       const auto* type = static_cast<const MemberedType*>(node);

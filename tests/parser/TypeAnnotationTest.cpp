@@ -201,7 +201,7 @@ TEST(TypeAnnotationTest, ACallbackTypeSpansFromItsReturnType) {
   EXPECT_EQ(std::make_pair(callback->rangeStart, callback->rangeEnd), std::make_pair(0u, 15u));
   EXPECT_EQ(std::make_pair(callback->cbParamNames[0]->rangeStart, callback->cbParamNames[0]->rangeEnd),
             std::make_pair(13u, 14u));
-  EXPECT_FALSE(callback->cbParamNames[0]->isReference);
+  EXPECT_FALSE(callback->cbParamNames[0]->isReference());
 }
 
 TEST(TypeAnnotationTest, AnUntypedParameterGetsAnEmptyExternalRangeAtTheNextToken) {
@@ -225,7 +225,7 @@ TEST(TypeAnnotationTest, SmallReadersConsumeOnlyWhatTheyRead) {
   EXPECT_EQ(none.token, nullptr);
   std::unique_ptr<Identifier> name = over.parser.parseVariableIdentifier(true);
   EXPECT_EQ(name->name, "x");
-  EXPECT_TRUE(name->isReference);
+  EXPECT_TRUE(name->isReference());
 }
 
 TEST(TypeAnnotationTest, AOneWordTypeBeforeANameSpansItsWordAndCountsTheWrapperLevel) {

@@ -190,7 +190,7 @@ TEST_F(ExpressionRewrites, UnsafeCastIsAFakeGenericIdentityCall) {
   for (Node* node : std::vector<Node*>{call, instantiation, id})
     EXPECT_TRUE(compiler::annotation::isMarkedAsFake(node));
   EXPECT_EQ(records::getSymbolOfDecl(id), nullptr);
-  EXPECT_TRUE(id->isReference);
+  EXPECT_TRUE(id->isReference());
   const ZorvType expected = TypeCreator::createFunctionTypeParamsByValue(Types::STRING(), {Types::INT()}, {""}, -1);
   EXPECT_EQ(records::getZorvType(id), expected);
   EXPECT_EQ(records::getZorvType(instantiation), expected);

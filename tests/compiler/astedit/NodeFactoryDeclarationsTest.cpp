@@ -50,7 +50,7 @@ TEST_F(Factory, IdentifierOfASymbolIsItsLastNamePartReferringToIt) {
   auto f = symbol("f");
   auto id = creator.createIdentifier(f, scope);
   EXPECT_EQ(id->name, "f");
-  EXPECT_TRUE(id->isReference);
+  EXPECT_TRUE(id->isReference());
   EXPECT_EQ(records::getSymbolOfDecl(id.get()), f);
   EXPECT_EQ(records::getZorvType(id.get()), TypeCreator::createFromSymbol(f));
 }
@@ -60,8 +60,8 @@ TEST_F(Factory, FakeTypeAnnotationRefersToTheStructOfAStructTypeOnly) {
   auto structNode = creator.createFakeTypeAnnotation(TypeCreator::createStruct(c->asStructShared()), scope);
   auto* identifierType = static_cast<IdentifierType*>(structNode.get());
   EXPECT_EQ(identifierType->name, "<FAKE>");
-  EXPECT_TRUE(identifierType->isBuiltIn);
-  EXPECT_FALSE(identifierType->isMemberName);
+  EXPECT_TRUE(identifierType->isBuiltIn());
+  EXPECT_FALSE(identifierType->isMemberName());
   EXPECT_EQ(records::getSymbolOfDecl(structNode.get()), c);
   EXPECT_EQ(records::getSymbolOfDecl(creator.createFakeTypeAnnotation(Types::INT(), scope).get()), nullptr);
 }
@@ -70,7 +70,7 @@ TEST_F(Factory, VarStmtAndSymEntersNothing) {
   auto [statement, symbol] = creator.createVarStmtAndSym(nullptr, Types::INT(), scope);
   auto* declarator = statement->declaration->declarators.at(0).get();
   EXPECT_EQ(declarator->id->name, "<a");
-  EXPECT_FALSE(declarator->id->isReference);
+  EXPECT_FALSE(declarator->id->isReference());
   EXPECT_EQ(declarator->symbol, symbol);
   EXPECT_EQ(symbol->kind, Symbol::Kind::TYPED);
   EXPECT_EQ(symbol->node, declarator);
@@ -109,7 +109,7 @@ TEST_F(Factory, UniqNamedVarStmtAndIdGivesAnEmptyNamedReference) {
   auto* declarator = statement->declaration->declarators.at(0).get();
   EXPECT_EQ(declarator->id->name, "<a");
   EXPECT_EQ(id->name, "");
-  EXPECT_TRUE(id->isReference);
+  EXPECT_TRUE(id->isReference());
   EXPECT_EQ(records::getSymbolOfDecl(id.get()), declarator->symbol);
   EXPECT_EQ(records::getZorvType(declarator), Types::STRING());
   EXPECT_EQ(id->scope.lock(), scope);
@@ -129,7 +129,7 @@ TEST_F(Factory, VarDeclaratorWithSymbolTakesTheLastNamePartAndRedeclaresTheSymbo
   named->propertyAnswer = 2;  // remembered for its former node
   auto declarator = creator.createVarDeclaratorWithSymbol(named, Types::INT(), nullptr, scope);
   EXPECT_EQ(declarator->id->name, "x");
-  EXPECT_TRUE(declarator->id->isReference);
+  EXPECT_TRUE(declarator->id->isReference());
   EXPECT_EQ(declarator->symbol, named);
   EXPECT_EQ(named->kind, Symbol::Kind::TYPED);
   EXPECT_EQ(named->node, declarator.get());

@@ -44,7 +44,7 @@ TEST_F(Factory, AStaticMethodIsOneIdentifier) {
   ASSERT_EQ(expression->kindId, Identifier::ID);
   auto* id = static_cast<Identifier*>(expression.get());
   EXPECT_EQ(id->name, "s");
-  EXPECT_TRUE(id->isReference);
+  EXPECT_TRUE(id->isReference());
   EXPECT_EQ(records::getSymbolOfDecl(id), s);
 }
 
@@ -59,9 +59,9 @@ TEST_F(Factory, AFunctionInNestedModulesIsItsQualifiedPath) {
   auto* m = static_cast<Identifier*>(inner->object.get());
   auto* n = static_cast<Identifier*>(inner->property.get());
   auto* fId = static_cast<Identifier*>(outer->property.get());
-  EXPECT_TRUE(m->isReference);
-  EXPECT_FALSE(n->isReference);
-  EXPECT_FALSE(fId->isReference);
+  EXPECT_TRUE(m->isReference());
+  EXPECT_FALSE(n->isReference());
+  EXPECT_FALSE(fId->isReference());
   EXPECT_EQ(records::getSymbolOfDecl(n), nullptr);
   EXPECT_EQ(records::getSymbolOfDecl(fId), nullptr);
   EXPECT_EQ(records::getZorvType(m), TypeCreator::createFromSymbol(records::getSymbolOfDecl(m)));
@@ -160,7 +160,7 @@ TEST_F(Factory, AReferenceIsNamedByTheQualifiedName) {
     SCOPED_TRACE(row.name);
     auto id = creator.createIdentifier(row.symbol, scope);
     EXPECT_EQ(id->name, std::string_view(row.name));
-    EXPECT_TRUE(id->isReference);
+    EXPECT_TRUE(id->isReference());
     EXPECT_EQ(records::getSymbolOfDecl(id.get()), row.symbol);
   }
 }

@@ -33,7 +33,7 @@ class TestInserter : public NewStmtsInserterVisitor {
     NewStmtsInserterVisitor::visit(node);
   }
   void visit(Identifier* node) override {
-    if (node->isReference && node->name == queueAt) queue(std::make_unique<EmptyStatement>(), nullptr);
+    if (node->isReference() && node->name == queueAt) queue(std::make_unique<EmptyStatement>(), nullptr);
     NewStmtsInserterVisitor::visit(node);
   }
   // Queues outside the hook, as a visit deep in a statement does.

@@ -125,7 +125,7 @@ class Typing : public VisitorVisitChildrenByDefault {
 
   void visit(Identifier* node) override {
     auto scope = node->scope.lock();
-    if (!node->isReference || !scope) return;
+    if (!node->isReference() || !scope) return;
     auto symbol = scope->lookupSymbol(node->name, {});
     if (!symbol) return;
     records::setSymbolNodeRefersTo(node, symbol);

@@ -149,7 +149,7 @@ TEST(EmitTrees, IdentifiersOfANameKindShareOneGeneratedName) {
   for (const Row& row : rows) {
     parser::Identifier id;
     id.name = row.name;
-    id.isReference = true;
+    id.setReference(true);
     if (row.tagged) compiler::global_annotation::setNameTypeToNode(&id, row.kind);
     const size_t before = gen.text().size();
     gen.impl->visitNode(&id);
@@ -169,7 +169,7 @@ TEST(EmitTrees, IdentifierWithFakeNameAndNoSymbolIsAnInternalError) {
     EmptyGenerator gen;
     parser::Identifier id;
     id.name = name;
-    id.isReference = true;
+    id.setReference(true);
     EXPECT_THROW(gen.impl->visitNode(&id), common::InternalError);
   }
   EmptyGenerator gen;

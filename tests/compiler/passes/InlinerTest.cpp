@@ -390,7 +390,7 @@ std::string inliningObstacle(FunctionDeclaration* function) {
   if (result == nullptr) return "no final expression";
   for (Node* node : allNodes(result)) {
     auto* id = dynamic_cast<Identifier*>(node);
-    if (id == nullptr || !id->isReference) continue;
+    if (id == nullptr || !id->isReference()) continue;
     const Node* declaration = compiler::tree_steps::nodeOf(compiler::global_annotation::getSymbolOfDecl(id).get());
     if (declaration != nullptr && isInside(declaration, function->body.get()) && !isInside(declaration, result)) {
       return "its result names " + id->name;

@@ -73,7 +73,7 @@ TEST(TypeCheckerFrame, AVisitedNodeKeepsTheFirstTypeRecordedOnIt) {
   CheckerFixture f("int v = 1;\nv;");
   parser::Identifier* use = nullptr;
   for (auto* identifier : f.nodes<parser::Identifier>("v")) {
-    if (identifier->isReference) use = identifier;
+    if (identifier->isReference()) use = identifier;
   }
   ASSERT_NE(use, nullptr);
   global_annotation::insertType(use, Types::BOOLEAN());

@@ -101,7 +101,7 @@ TEST(IdentifierTyping, AccessorSymbolsAreRecorded) {
   const auto uses = checked.all<parser::Identifier>("p");
   std::vector<parser::Identifier*> references;
   for (parser::Identifier* use : uses) {
-    if (use->isReference) references.push_back(use);
+    if (use->isReference()) references.push_back(use);
   }
   ASSERT_EQ(references.size(), 3u);
   // p++ reads and writes: a pair named after the getter, typed as the setter's parameter.
@@ -126,7 +126,7 @@ TEST(IdentifierTyping, DeclarationNamesStayUntyped) {
   Checked checked("int v = 1;\nvar w = v;");
   const auto names = checked.all<parser::Identifier>("v");
   ASSERT_EQ(names.size(), 2u);
-  EXPECT_FALSE(names[0]->isReference);
+  EXPECT_FALSE(names[0]->isReference());
   EXPECT_EQ(Checked::typeText(names[0]), "-");
   EXPECT_FALSE(global_annotation::getSymbolOfDecl(names[0]));
   EXPECT_EQ(Checked::typeText(names[1]), "int");
@@ -151,7 +151,7 @@ TEST(IdentifierTyping, MembersOfAGenericBaseTakeTheArgumentsOfTheCurrentClass) {
   f.check();
   std::vector<parser::Identifier*> uses;
   for (parser::Identifier* use : f.nodes<parser::Identifier>("value")) {
-    if (use->isReference) uses.push_back(use);
+    if (use->isReference()) uses.push_back(use);
   }
   ASSERT_EQ(uses.size(), 2u);
   auto* a = f.node<parser::ClassDeclaration>("A");

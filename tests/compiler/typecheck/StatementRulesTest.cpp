@@ -774,7 +774,7 @@ TEST(ContextExpressions, InheritedGenericFieldsAndExternalThisCasts) {
   f.check();
   std::vector<std::string> types;
   for (auto* use : f.nodes<parser::Identifier>("value")) {
-    if (use->isReference) types.push_back(recordedType(use));
+    if (use->isReference()) types.push_back(recordedType(use));
   }
   EXPECT_EQ(types, (std::vector<std::string>{"A.T", "int"}));
   auto* cast = f.node<parser::CastExpression>();

@@ -158,7 +158,7 @@ TEST(EnumerationType, UnderlyingTypeFromTheDeclaration) {
   // The parser accepts keyword types only; a tree built otherwise may name a class.
   auto* odd = static_cast<IdentifierType*>(program.node<EnumDeclaration>("Odd")->underlyingType.get());
   odd->name = "Foo";
-  odd->isBuiltIn = false;
+  odd->setBuiltIn(false);
   const auto underlying = [&](const std::string& name) {
     auto* declaration = program.node<EnumDeclaration>(name);
     return TypeCreator::createEnum(declaration->symbol->asEnumShared()).getEnumUnderlyingType();

@@ -236,7 +236,7 @@ class Finder : public parser::VisitorVisitChildrenByDefault {
     visitChildren(node);
   }
   void visit(parser::Identifier* node) override {
-    if (node->isReference) references[node->name].push_back(node);
+    if (node->isReference()) references[node->name].push_back(node);
   }
   void visit(parser::ConstructorDeclaration* node) override {
     constructors.push_back(node);

@@ -211,6 +211,49 @@ TEST(NodeCopyTest, IdentifierEqualityAndStructureAccess) {
   EXPECT_EQ(cls->asStructure()->node(), cls.get());
 }
 
+// The flags of names and name types share one byte beside the kind ID: each flag is
+// set and cleared alone, leaves the kind ID and the other flag as they were, and a
+// clone, a copy and a move take all of them over.
+TEST(NodeCopyTest, NameFlagsAreKeptApartAndTravelWithTheNode) {
+  const bool both[] = {false, true};
+  for (bool builtIn : both) {
+    for (bool member : both) {
+      SCOPED_TRACE(std::string(builtIn ? "built-in" : "declared") + (member ? ", member name" : ""));
+      auto node = factory.createIdentifierType("T", builtIn, member);
+      EXPECT_EQ(node->isBuiltIn(), builtIn);
+      EXPECT_EQ(node->isMemberName(), member);
+      EXPECT_EQ(node->kindId, IdentifierType::ID);
+      const auto clone = cloneOf(*node);
+      EXPECT_EQ(clone->isBuiltIn(), builtIn);
+      EXPECT_EQ(clone->isMemberName(), member);
+      IdentifierType moved(std::move(*cloneOf(*node)));
+      EXPECT_EQ(moved.isBuiltIn(), builtIn);
+      EXPECT_EQ(moved.isMemberName(), member);
+      node->setBuiltIn(!builtIn);
+      EXPECT_EQ(node->isBuiltIn(), !builtIn);
+      EXPECT_EQ(node->isMemberName(), member);
+      node->setMemberName(!member);
+      EXPECT_EQ(node->isBuiltIn(), !builtIn);
+      EXPECT_EQ(node->isMemberName(), !member);
+      EXPECT_EQ(node->kindId, IdentifierType::ID);
+      // The copy keeps what it was made with.
+      EXPECT_EQ(clone->isBuiltIn(), builtIn);
+      EXPECT_EQ(clone->isMemberName(), member);
+    }
+  }
+  for (bool reference : both) {
+    SCOPED_TRACE(reference ? "reference" : "declared name");
+    auto id = factory.createIdentifier("x", reference);
+    EXPECT_EQ(id->isReference(), reference);
+    EXPECT_EQ(cloneOf(*id)->isReference(), reference);
+    id->setReference(!reference);
+    EXPECT_EQ(id->isReference(), !reference);
+    EXPECT_EQ(id->kindId, Identifier::ID);
+    id->setReference(reference);
+    EXPECT_EQ(id->isReference(), reference);
+  }
+}
+
 // A number's suffix lives in the node: every suffix the lexer reads, and the longest
 // the field holds, survive a copy; a shorter text replaces a longer one whole; a text
 // too long is refused and leaves the suffix as it was.

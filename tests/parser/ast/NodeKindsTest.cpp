@@ -224,16 +224,16 @@ TEST(NodeKindsTest, FrequentKindsKeepTheirSize) {
     size_t limit;
   };
   const Row rows[] = {
-      {"Node", sizeof(Node), 72},
-      {"Identifier", sizeof(Identifier), 120},
-      {"IdentifierType", sizeof(IdentifierType), 120},
-      {"MemberExpression", sizeof(MemberExpression), 96},
-      {"BinaryExpression", sizeof(BinaryExpression), 96},
-      {"AssignmentExpression", sizeof(AssignmentExpression), 96},
-      {"CallExpression", sizeof(CallExpression), 104},
-      {"NumericLiteral", sizeof(NumericLiteral), 136},
-      {"ExpressionStatement", sizeof(ExpressionStatement), 80},
-      {"VariableDeclarator", sizeof(VariableDeclarator), 112},
+      {"Node", sizeof(Node), 64},
+      {"Identifier", sizeof(Identifier), 72},
+      {"IdentifierType", sizeof(IdentifierType), 72},
+      {"MemberExpression", sizeof(MemberExpression), 88},
+      {"BinaryExpression", sizeof(BinaryExpression), 88},
+      {"AssignmentExpression", sizeof(AssignmentExpression), 88},
+      {"CallExpression", sizeof(CallExpression), 96},
+      {"NumericLiteral", sizeof(NumericLiteral), 80},
+      {"ExpressionStatement", sizeof(ExpressionStatement), 72},
+      {"VariableDeclarator", sizeof(VariableDeclarator), 96},
   };
   for (const Row& row : rows) EXPECT_LE(row.size, row.limit) << row.kind;
 }

@@ -59,7 +59,7 @@ std::unique_ptr<MemberedType> memberOf(std::unique_ptr<Type> object, const std::
   auto t = std::make_unique<MemberedType>();
   adopt(t.get(), t->object, std::move(object));
   auto m = typeName(member);
-  m->isMemberName = true;
+  m->setMemberName(true);
   adopt(t.get(), t->member, std::move(m));
   return t;
 }
@@ -168,7 +168,7 @@ TEST(NodeUtilsTest, FunctionTextsJoinReturnTypeNameAndParameters) {
 std::unique_ptr<Expression> chain(Identifier** first, const std::string& object,
                                   const std::vector<std::string>& props) {
   auto id = ident(object);
-  id->isReference = true;
+  id->setReference(true);
   *first = id.get();
   std::unique_ptr<Expression> e = std::move(id);
   for (const auto& p : props) {

@@ -218,14 +218,14 @@ TEST(SyntaxTreeDelegateTest, GenericArgumentVariances) {
 TEST(SyntaxTreeDelegateTest, FunctionNamesBecomeDeclaredNames) {
   auto declaration = factory.createFunctionDeclaration(factory.createIdentifierType("void", true, false), ref("f"), {},
                                                        nullptr, nullptr);
-  EXPECT_FALSE(declaration->id->isReference);
+  EXPECT_FALSE(declaration->id->isReference());
   EXPECT_EQ(declaration->genericParams, nullptr);
   EXPECT_EQ(declaration->externalGenericParams, nullptr);
   EXPECT_EQ(declaration->body, nullptr);
 
   auto named = factory.createFunctionExpression(factory.createIdentifierType("void", true, false), ref("g"), {},
                                                 factory.createBlockStatement({}));
-  EXPECT_FALSE(named->id->isReference);
+  EXPECT_FALSE(named->id->isReference());
   EXPECT_EQ(named->id->parent, named.get());
   auto anonymous = factory.createFunctionExpression(factory.createIdentifierType("void", true, false), nullptr, {},
                                                     factory.createBlockStatement({}));

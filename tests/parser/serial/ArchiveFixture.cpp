@@ -18,9 +18,9 @@ std::string genericsText(const GenericParameterList* list) {
 // The scalar fields of a node, as text; nodes without any give "".
 std::string describe(const Node*) { return ""; }
 std::string describe(const Program* n) { return n->path ? "path=" + *n->path : "path=none"; }
-std::string describe(const Identifier* n) { return n->name + (n->isReference ? " ref" : ""); }
+std::string describe(const Identifier* n) { return n->name + (n->isReference() ? " ref" : ""); }
 std::string describe(const IdentifierType* n) {
-  return n->name + (n->isBuiltIn ? " builtin" : "") + (n->isMemberName ? " member" : "");
+  return n->name + (n->isBuiltIn() ? " builtin" : "") + (n->isMemberName() ? " member" : "");
 }
 std::string describe(const ArrayType* n) {
   return "dims=" + std::to_string(n->dimensions) + " " + to_string(n->variance);
