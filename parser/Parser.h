@@ -593,6 +593,10 @@ class Parser {
   // The same where the operator is a "+".
   template <class Reader>
   Shortcut plusAfterArgumentShortcut(Reader& read, unsigned n);
+  // functionExpressionShortcut for a call whose first argument opens with a primitive
+  // word followed at token n by a list.
+  template <class Reader>
+  Shortcut functionArgumentShortcut(Reader& read, unsigned n);
   // functionExpressionShortcut for a name's plain type arguments closed at token n.
   template <class Reader>
   Shortcut typeArgumentsBeforeCallShortcut(Reader& read, unsigned n);

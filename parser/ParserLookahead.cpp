@@ -846,6 +846,36 @@ Parser::Shortcut Parser::plusAfterArgumentShortcut(Reader& read, unsigned n) {
   return Shortcut::NO;
 }
 
+template <class Reader>
+Parser::Shortcut Parser::functionArgumentShortcut(Reader& read, unsigned n) {
+  // "a.b(int(int v) {", "f(bool(string s, T t) {": a call whose first argument is a
+  // function expression with a plain return type and plain named parameters. The type
+  // takes the call's list as its parameters, whose first one is typed by the primitive
+  // word and the list at token n; that list ends where its body's "{" stands, which
+  // only a function's return type may have after it. So the parameter's type fails, and
+  // with it the list and the type: no function starts, and no mark is recorded on the way.
+  // The match nests a few levels deeper than here; near the limit it is left to it.
+  if (nestingDepth + 8 >= MAX_NESTING_DEPTH) return Shortcut::UNSURE;
+  const Token* open = read(n);
+  if (open == nullptr || open->kind != TokenKind::LeftParen) return Shortcut::UNSURE;
+  const Token* token = read(++n);
+  if (token != nullptr && token->kind != TokenKind::RightParen) {
+    for (;;) {
+      if (token == nullptr || (token->type != Token::Type::Identifier && !isPlainPrimitiveKind(token->kind))) {
+        return Shortcut::UNSURE;
+      }
+      const Token* name = read(++n);
+      if (name == nullptr || name->type != Token::Type::Identifier) return Shortcut::UNSURE;
+      token = read(++n);
+      if (token == nullptr || token->kind != TokenKind::Comma) break;
+      token = read(++n);
+    }
+  }
+  if (token == nullptr || token->kind != TokenKind::RightParen) return Shortcut::UNSURE;
+  const Token* body = read(n + 1);
+  return body != nullptr && body->kind == TokenKind::LeftBrace ? Shortcut::NO : Shortcut::UNSURE;
+}
+
 [[gnu::always_inline]] inline Parser::Shortcut Parser::functionExpressionShortcut(unsigned n) {
   QueuedReader read(*this);
   const Token* name = nestingDepth + 2 >= MAX_NESTING_DEPTH ? nullptr : read(n);
@@ -908,6 +938,8 @@ Parser::Shortcut Parser::plusAfterArgumentShortcut(Reader& read, unsigned n) {
         const Token* after = read(++close);
         if (after == nullptr) return Shortcut::UNSURE;
         if (after->kind != TokenKind::RightParen) return operatorAfterArgumentShortcut(read, close);
+      } else if (isPlainPrimitiveKind(argument->kind)) {
+        return functionArgumentShortcut(read, n + 3);
       } else if (argument->kind != TokenKind::RightParen) {
         return Shortcut::UNSURE;
       }

@@ -971,8 +971,27 @@ TEST(LookaheadTest, FunctionExpressionShortcutsAnswerAsTheTypeMatch) {
       "f<x>() {}",
       "f<x>(y) => z;",
       "f<x> y(z) {",
+      "a.b(int(int v) { return v; });",
+      "f(bool(string s, T t) { });",
+      "f(int() { });",
+      "f(void(x y) {",
+      "a.b(x).c(string(int w) {",
+      "f(int(int v) g(x) {",
+      "f(int(int v)) {",
+      "f(int(int v) + {",
+      "f(int(int v, ) {",
+      "f(int(int) {",
+      "f(int(v) {",
+      "f(int(int v string w) {",
+      "f(int(int... v) {",
+      "f(int(public int v) {",
+      "f(int[](int v) {",
+      "f(int<T>(int v) {",
+      "f(int (int v) {}, 1);",
+      "f(function(int v) {",
+      "f(int(int v)",
   };
-  const char* const declared[] = {"", "f", "x", "a", "a.b", "f,x"};
+  const char* const declared[] = {"", "f", "x", "a", "a.b", "f,x", "T"};
   expectShortcutAnswersAsTheTypeMatch(sources, declared, &Parser::matchFunctionExpression,
                                       &Parser::matchFunctionExpressionByType);
 }
