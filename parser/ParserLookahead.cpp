@@ -931,13 +931,24 @@ Parser::Shortcut Parser::functionArgumentShortcut(Reader& read, unsigned n) {
            argument->kind != TokenKind::Ellipsis)) {
         return Shortcut::NO;
       }
-      // "()" or a list of one name: whatever the names are, the type takes the list and
-      // ends after it, where a token that starts no function ends the match.
+      // "()" or a list of one name or qualified name: whatever the names are, the type
+      // takes the list and ends after it, where a token that starts no function ends the
+      // match.
       unsigned close = n + 2;
       if (argument->type == Token::Type::Identifier) {
         const Token* after = read(++close);
         if (after == nullptr) return Shortcut::UNSURE;
-        if (after->kind != TokenKind::RightParen) return operatorAfterArgumentShortcut(read, close);
+        if (after->kind == TokenKind::Dot) {
+          do {
+            const Token* segment = read(++close);
+            if (segment == nullptr || segment->type != Token::Type::Identifier) return Shortcut::UNSURE;
+            after = read(++close);
+            if (after == nullptr) return Shortcut::UNSURE;
+          } while (after->kind == TokenKind::Dot);
+          if (after->kind != TokenKind::RightParen) return Shortcut::UNSURE;
+        } else if (after->kind != TokenKind::RightParen) {
+          return operatorAfterArgumentShortcut(read, close);
+        }
       } else if (isPlainPrimitiveKind(argument->kind)) {
         return functionArgumentShortcut(read, n + 3);
       } else if (argument->kind != TokenKind::RightParen) {
