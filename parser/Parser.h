@@ -608,6 +608,9 @@ class Parser {
   // Whether token n opens a list of parameters of a primitive word or a name each,
   // each named, which a parameter match accepts without nesting.
   bool isPlainParameterList(unsigned n) const;
+  // The same where a parameter's type may also be a callback's: such a word before a
+  // list of such words ("int(T) f", "bool(int, string) test").
+  bool isCallbackParameterList(unsigned n) const;
   // Where tokens first..n are a name or a qualified name and token n + 1 a "+" or a
   // "+=" (read as "+" "=" in the generic mode), records the existent mark that a type
   // match records on that "+": where none is recorded yet and no decision reads the

@@ -583,6 +583,42 @@ bool Parser::isPlainParameterList(unsigned n) const {
   }
 }
 
+bool Parser::isCallbackParameterList(unsigned n) const {
+  QueuedReader read(*this);
+  const auto isTypeWord = [](const Token* token) {
+    return token != nullptr && (token->type == Token::Type::Identifier || isPlainPrimitiveKind(token->kind));
+  };
+  const Token* token = read(n);
+  if (token == nullptr || token->kind != TokenKind::LeftParen) return false;
+  token = read(++n);
+  if (token != nullptr && token->kind == TokenKind::RightParen) return true;
+  for (;;) {
+    // A parameter: a type that is a primitive word or a name, which may take a list of
+    // such types as a callback's, then its name.
+    if (!isTypeWord(token)) return false;
+    token = read(++n);
+    if (token != nullptr && token->kind == TokenKind::LeftParen) {
+      token = read(++n);
+      if (token != nullptr && token->kind != TokenKind::RightParen) {
+        for (;;) {
+          if (!isTypeWord(token)) return false;
+          token = read(++n);
+          if (token == nullptr || token->kind != TokenKind::Comma) break;
+          token = read(++n);
+        }
+      }
+      if (token == nullptr || token->kind != TokenKind::RightParen) return false;
+      token = read(++n);
+    }
+    if (token == nullptr || token->type != Token::Type::Identifier) return false;
+    token = read(++n);
+    if (token == nullptr) return false;
+    if (token->kind == TokenKind::RightParen) return true;
+    if (token->kind != TokenKind::Comma) return false;
+    token = read(++n);
+  }
+}
+
 void Parser::markPlusAfterName(unsigned first, unsigned n, const Token* plus) {
   if (existentMarkTokenNum != NO_TOKEN) return;
   std::string qualifier;
@@ -700,8 +736,12 @@ Parser::Shortcut Parser::genericVariableShortcut(unsigned n) const {
     return Shortcut::NO;  // a certain type and a name, with neither parameters nor generic ones
   }
   // A certain type, a name and a parameter list is a function whatever the list
-  // holds; only a list that the match could fail on is left to it.
-  if (!isPlainParameterList(n)) return Shortcut::UNSURE;
+  // holds; only a list that the match could fail on is left to it. The match of a
+  // callback type of plain types in it nests one level below the parameter's, which
+  // the limit checked on entry leaves room for.
+  if (!isPlainParameterList(n)) {
+    return !beforeName && isCallbackParameterList(n) ? Shortcut::YES : Shortcut::UNSURE;
+  }
   if (!beforeName) return Shortcut::YES;
   // A bare name's type is not a certain one: the match takes it for a function where a
   // body follows the list, and answers other endings by what it made of the list. The
@@ -854,8 +894,8 @@ Parser::Shortcut Parser::functionArgumentShortcut(Reader& read, unsigned n) {
   // word and the list at token n; that list ends where its body's "{" stands, which
   // only a function's return type may have after it. So the parameter's type fails, and
   // with it the list and the type: no function starts, and no mark is recorded on the way.
-  // The match nests a few levels deeper than here; near the limit it is left to it.
-  if (nestingDepth + 8 >= MAX_NESTING_DEPTH) return Shortcut::UNSURE;
+  // The callback's parameters nest the match one level below the argument's type, which
+  // the limit checked on entry leaves room for.
   const Token* open = read(n);
   if (open == nullptr || open->kind != TokenKind::LeftParen) return Shortcut::UNSURE;
   const Token* token = read(++n);

@@ -1019,6 +1019,27 @@ TEST(LookaheadTest, FunctionDeclarationShortcutsAnswerAsTheTypeMatch) {
       "a[] b",      "a.b.c[] d(e f) {", "a. [] b;",    "a[] b c(d) {", "int[] b = c;", "int[] b(c) {",
       "int b;",     "a += b;",          "a.b += c;",   "a + b;",       "a b;",         "a b(c) {",
   };
+  // Parameters typed by callbacks.
+  const char* const callbackSources[] = {
+      "int b(int(T) c) {",
+      "void b(bool(int, string) c, d e) {",
+      "a[] b(c(d) e);",
+      "int b(int() c)",
+      "int b(int(T) c d) {",
+      "int b(int(T c) d) {",
+      "int b(int(T,) c) {",
+      "int b(int(T) 1) {",
+      "int b(int(T)) {",
+      "int b(int(T)(U) c) {",
+      "int b(int(T[]) c) {",
+      "int b(unsigned(T) c) {",
+      "int b(int(T) c, 1) {",
+      "a b(int(T) c) {",
+      "int b(int(T) c",
+      "int b(int(descend T) c) {",
+      "int b(int(unsigned T) c) {",
+      "int b(c(d) e, f(g(h) i) j) {",
+  };
   // A name before the function's name, nullable primitive words, calls as statements.
   // clang-format off
   const char* const namedSources[] = {
@@ -1045,6 +1066,8 @@ TEST(LookaheadTest, FunctionDeclarationShortcutsAnswerAsTheTypeMatch) {
   expectShortcutAnswersAsTheTypeMatch(genericSources, declared, &Parser::matchFunctionDeclaration,
                                       &Parser::matchFunctionDeclarationByType);
   expectShortcutAnswersAsTheTypeMatch(sources, declared, &Parser::matchFunctionDeclaration,
+                                      &Parser::matchFunctionDeclarationByType);
+  expectShortcutAnswersAsTheTypeMatch(callbackSources, declared, &Parser::matchFunctionDeclaration,
                                       &Parser::matchFunctionDeclarationByType);
   // These also record the fork decisions the match records.
   expectShortcutAnswersAsTheTypeMatch(namedSources, declared, &Parser::matchFunctionDeclaration,
