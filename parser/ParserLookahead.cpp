@@ -1066,8 +1066,22 @@ Parser::Shortcut Parser::functionArgumentShortcut(Reader& read, unsigned n) {
     if (after == nullptr) return Shortcut::UNSURE;
     if (after->type == Token::Type::Punctuator) {
       switch (lexer->text[after->startOffset]) {
+        case '.': {
+          // "a].b(int(int v) {": a strict match ends the type before the run; any other
+          // goes on with the name after the ".", whose call fails the type where its first
+          // argument is a function expression (see functionArgumentShortcut).
+          if (after->kind != TokenKind::Dot) return Shortcut::UNSURE;
+          do {
+            const Token* segment = read(++end);
+            if (segment == nullptr || segment->type != Token::Type::Identifier) return Shortcut::UNSURE;
+            after = read(++end);
+            if (after == nullptr) return Shortcut::UNSURE;
+          } while (after->kind == TokenKind::Dot);
+          const Token* argument = after->kind == TokenKind::LeftParen ? read(end + 1) : nullptr;
+          if (argument == nullptr || !isPlainPrimitiveKind(argument->kind)) return Shortcut::UNSURE;
+          return functionArgumentShortcut(read, end + 2);
+        }
         case '+':
-        case '.':
         case '(':
           return Shortcut::UNSURE;
         case '?':
