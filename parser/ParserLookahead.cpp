@@ -985,6 +985,13 @@ Parser::Shortcut Parser::functionArgumentShortcut(Reader& read, unsigned n) {
             after = read(++close);
             if (after == nullptr) return Shortcut::UNSURE;
           } while (after->kind == TokenKind::Dot);
+          if (after->kind == TokenKind::QuestionQuestion) {
+            // "a.b(c.d ?? 1)": the "??" adds no mark to the qualified name and is taken
+            // as the list's ")" (or fails a strict match); the type then ends at the
+            // literal after it, where no function starts.
+            const Token* operand = read(close + 1);
+            return operand != nullptr && isLiteral(operand->type) ? Shortcut::NO : Shortcut::UNSURE;
+          }
           if (after->kind != TokenKind::RightParen) return Shortcut::UNSURE;
         } else if (after->kind != TokenKind::RightParen) {
           return operatorAfterArgumentShortcut(read, close);

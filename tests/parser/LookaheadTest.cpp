@@ -1019,6 +1019,14 @@ TEST(LookaheadTest, FunctionExpressionShortcutsAnswerAsTheTypeMatch) {
       "a] . b (int (int v) {",
       "a].b(int v) {",
       "a].b(int(int v) c) {",
+      "a.b(c.d ?? \"x\");",
+      "f(a.b.c ?? 0) + 1;",
+      "f(a.b ?? 1) {",
+      "f(a.b ?? 1 c) {",
+      "f(a.b ?? c) {",
+      "f(a.b ?? c(d) {",
+      "f(a.b ?? (c) {",
+      "f(a.b ?? ) {",
   };
   const char* const declared[] = {"", "f", "x", "a", "a.b", "f,x", "T"};
   expectShortcutAnswersAsTheTypeMatch(sources, declared, &Parser::matchFunctionExpression,
