@@ -593,6 +593,10 @@ class Parser {
   // The same where the operator is a "+".
   template <class Reader>
   Shortcut plusAfterArgumentShortcut(Reader& read, unsigned n);
+  // functionExpressionShortcut for a call whose first argument opens with a primitive
+  // word followed at token n by a list.
+  template <class Reader>
+  Shortcut functionArgumentShortcut(Reader& read, unsigned n);
   // functionExpressionShortcut for a name's plain type arguments closed at token n.
   template <class Reader>
   Shortcut typeArgumentsBeforeCallShortcut(Reader& read, unsigned n);
@@ -604,6 +608,9 @@ class Parser {
   // Whether token n opens a list of parameters of a primitive word or a name each,
   // each named, which a parameter match accepts without nesting.
   bool isPlainParameterList(unsigned n) const;
+  // The same where a parameter's type may also be a callback's: such a word before a
+  // list of such words ("int(T) f", "bool(int, string) test").
+  bool isCallbackParameterList(unsigned n) const;
   // Where tokens first..n are a name or a qualified name and token n + 1 a "+" or a
   // "+=" (read as "+" "=" in the generic mode), records the existent mark that a type
   // match records on that "+": where none is recorded yet and no decision reads the

@@ -583,6 +583,42 @@ bool Parser::isPlainParameterList(unsigned n) const {
   }
 }
 
+bool Parser::isCallbackParameterList(unsigned n) const {
+  QueuedReader read(*this);
+  const auto isTypeWord = [](const Token* token) {
+    return token != nullptr && (token->type == Token::Type::Identifier || isPlainPrimitiveKind(token->kind));
+  };
+  const Token* token = read(n);
+  if (token == nullptr || token->kind != TokenKind::LeftParen) return false;
+  token = read(++n);
+  if (token != nullptr && token->kind == TokenKind::RightParen) return true;
+  for (;;) {
+    // A parameter: a type that is a primitive word or a name, which may take a list of
+    // such types as a callback's, then its name.
+    if (!isTypeWord(token)) return false;
+    token = read(++n);
+    if (token != nullptr && token->kind == TokenKind::LeftParen) {
+      token = read(++n);
+      if (token != nullptr && token->kind != TokenKind::RightParen) {
+        for (;;) {
+          if (!isTypeWord(token)) return false;
+          token = read(++n);
+          if (token == nullptr || token->kind != TokenKind::Comma) break;
+          token = read(++n);
+        }
+      }
+      if (token == nullptr || token->kind != TokenKind::RightParen) return false;
+      token = read(++n);
+    }
+    if (token == nullptr || token->type != Token::Type::Identifier) return false;
+    token = read(++n);
+    if (token == nullptr) return false;
+    if (token->kind == TokenKind::RightParen) return true;
+    if (token->kind != TokenKind::Comma) return false;
+    token = read(++n);
+  }
+}
+
 void Parser::markPlusAfterName(unsigned first, unsigned n, const Token* plus) {
   if (existentMarkTokenNum != NO_TOKEN) return;
   std::string qualifier;
@@ -700,8 +736,12 @@ Parser::Shortcut Parser::genericVariableShortcut(unsigned n) const {
     return Shortcut::NO;  // a certain type and a name, with neither parameters nor generic ones
   }
   // A certain type, a name and a parameter list is a function whatever the list
-  // holds; only a list that the match could fail on is left to it.
-  if (!isPlainParameterList(n)) return Shortcut::UNSURE;
+  // holds; only a list that the match could fail on is left to it. The match of a
+  // callback type of plain types in it nests one level below the parameter's, which
+  // the limit checked on entry leaves room for.
+  if (!isPlainParameterList(n)) {
+    return !beforeName && isCallbackParameterList(n) ? Shortcut::YES : Shortcut::UNSURE;
+  }
   if (!beforeName) return Shortcut::YES;
   // A bare name's type is not a certain one: the match takes it for a function where a
   // body follows the list, and answers other endings by what it made of the list. The
@@ -846,6 +886,36 @@ Parser::Shortcut Parser::plusAfterArgumentShortcut(Reader& read, unsigned n) {
   return Shortcut::NO;
 }
 
+template <class Reader>
+Parser::Shortcut Parser::functionArgumentShortcut(Reader& read, unsigned n) {
+  // "a.b(int(int v) {", "f(bool(string s, T t) {": a call whose first argument is a
+  // function expression with a plain return type and plain named parameters. The type
+  // takes the call's list as its parameters, whose first one is typed by the primitive
+  // word and the list at token n; that list ends where its body's "{" stands, which
+  // only a function's return type may have after it. So the parameter's type fails, and
+  // with it the list and the type: no function starts, and no mark is recorded on the way.
+  // The callback's parameters nest the match one level below the argument's type, which
+  // the limit checked on entry leaves room for.
+  const Token* open = read(n);
+  if (open == nullptr || open->kind != TokenKind::LeftParen) return Shortcut::UNSURE;
+  const Token* token = read(++n);
+  if (token != nullptr && token->kind != TokenKind::RightParen) {
+    for (;;) {
+      if (token == nullptr || (token->type != Token::Type::Identifier && !isPlainPrimitiveKind(token->kind))) {
+        return Shortcut::UNSURE;
+      }
+      const Token* name = read(++n);
+      if (name == nullptr || name->type != Token::Type::Identifier) return Shortcut::UNSURE;
+      token = read(++n);
+      if (token == nullptr || token->kind != TokenKind::Comma) break;
+      token = read(++n);
+    }
+  }
+  if (token == nullptr || token->kind != TokenKind::RightParen) return Shortcut::UNSURE;
+  const Token* body = read(n + 1);
+  return body != nullptr && body->kind == TokenKind::LeftBrace ? Shortcut::NO : Shortcut::UNSURE;
+}
+
 [[gnu::always_inline]] inline Parser::Shortcut Parser::functionExpressionShortcut(unsigned n) {
   QueuedReader read(*this);
   const Token* name = nestingDepth + 2 >= MAX_NESTING_DEPTH ? nullptr : read(n);
@@ -901,13 +971,33 @@ Parser::Shortcut Parser::plusAfterArgumentShortcut(Reader& read, unsigned n) {
            argument->kind != TokenKind::Ellipsis)) {
         return Shortcut::NO;
       }
-      // "()" or a list of one name: whatever the names are, the type takes the list and
-      // ends after it, where a token that starts no function ends the match.
+      // "()" or a list of one name or qualified name: whatever the names are, the type
+      // takes the list and ends after it, where a token that starts no function ends the
+      // match.
       unsigned close = n + 2;
       if (argument->type == Token::Type::Identifier) {
         const Token* after = read(++close);
         if (after == nullptr) return Shortcut::UNSURE;
-        if (after->kind != TokenKind::RightParen) return operatorAfterArgumentShortcut(read, close);
+        if (after->kind == TokenKind::Dot) {
+          do {
+            const Token* segment = read(++close);
+            if (segment == nullptr || segment->type != Token::Type::Identifier) return Shortcut::UNSURE;
+            after = read(++close);
+            if (after == nullptr) return Shortcut::UNSURE;
+          } while (after->kind == TokenKind::Dot);
+          if (after->kind == TokenKind::QuestionQuestion) {
+            // "a.b(c.d ?? 1)": the "??" adds no mark to the qualified name and is taken
+            // as the list's ")" (or fails a strict match); the type then ends at the
+            // literal after it, where no function starts.
+            const Token* operand = read(close + 1);
+            return operand != nullptr && isLiteral(operand->type) ? Shortcut::NO : Shortcut::UNSURE;
+          }
+          if (after->kind != TokenKind::RightParen) return Shortcut::UNSURE;
+        } else if (after->kind != TokenKind::RightParen) {
+          return operatorAfterArgumentShortcut(read, close);
+        }
+      } else if (isPlainPrimitiveKind(argument->kind)) {
+        return functionArgumentShortcut(read, n + 3);
       } else if (argument->kind != TokenKind::RightParen) {
         return Shortcut::UNSURE;
       }
@@ -983,8 +1073,22 @@ Parser::Shortcut Parser::plusAfterArgumentShortcut(Reader& read, unsigned n) {
     if (after == nullptr) return Shortcut::UNSURE;
     if (after->type == Token::Type::Punctuator) {
       switch (lexer->text[after->startOffset]) {
+        case '.': {
+          // "a].b(int(int v) {": a strict match ends the type before the run; any other
+          // goes on with the name after the ".", whose call fails the type where its first
+          // argument is a function expression (see functionArgumentShortcut).
+          if (after->kind != TokenKind::Dot) return Shortcut::UNSURE;
+          do {
+            const Token* segment = read(++end);
+            if (segment == nullptr || segment->type != Token::Type::Identifier) return Shortcut::UNSURE;
+            after = read(++end);
+            if (after == nullptr) return Shortcut::UNSURE;
+          } while (after->kind == TokenKind::Dot);
+          const Token* argument = after->kind == TokenKind::LeftParen ? read(end + 1) : nullptr;
+          if (argument == nullptr || !isPlainPrimitiveKind(argument->kind)) return Shortcut::UNSURE;
+          return functionArgumentShortcut(read, end + 2);
+        }
         case '+':
-        case '.':
         case '(':
           return Shortcut::UNSURE;
         case '?':

@@ -99,9 +99,30 @@ constexpr std::array<ByteClass, 256> BYTE_CLASS = [] {
 
 // The generic mode only keeps "=" from joining the character before it and ">" and "<"
 // from forming shifts: the punctuators that it reads otherwise have one of them second.
-bool splitsInGenericMode(const Token& token, const char* source) {
-  return token.type == Token::Type::Punctuator && token.endOffset - token.startOffset >= 2 &&
-         oneOf(static_cast<unsigned char>(source[token.startOffset + 1]), "=<>");
+// By kind: a punctuator's token has the kind of its text, and other tokens have no
+// punctuator's kind, so that the kind alone tells, with no look at the text.
+constexpr std::array<bool, 256> SPLITS_IN_GENERIC_MODE = [] {
+  std::array<bool, 256> splits{};
+  for (const token_kinds::Entry& entry : token_kinds::ENTRIES) {
+    splits[static_cast<uint8_t>(entry.kind)] =
+        !entry.keyword && entry.text.size() >= 2 && oneOf(static_cast<unsigned char>(entry.text[1]), "=<>");
+  }
+  return splits;
+}();
+
+bool splitsInGenericMode(const Token& token) { return SPLITS_IN_GENERIC_MODE[static_cast<uint8_t>(token.kind)]; }
+
+// Writes value, value + 1, ... to [out, end): four at a time where SSE2 serves.
+void writeCounting(uint32_t* out, uint32_t* end, uint32_t value) {
+#if defined(__SSE2__)
+  __m128i values = _mm_add_epi32(_mm_set1_epi32(static_cast<int>(value)), _mm_setr_epi32(0, 1, 2, 3));
+  const __m128i four = _mm_set1_epi32(4);
+  for (; end - out >= 4; out += 4, value += 4) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), values);
+    values = _mm_add_epi32(values, four);
+  }
+#endif
+  for (; out != end; ++out) *out = value++;
 }
 
 ByteClass byteClass(const char* p) { return BYTE_CLASS[static_cast<unsigned char>(*p)]; }
@@ -1068,20 +1089,19 @@ void Lexer::growGeneric(size_t want, size_t upTo) {
     // The run is found first and appended at once, so that a lane far behind the main
     // one costs the tokens it copies, not the main lane's rest at each token that splits.
     {
-      const size_t count = main.size() - k;
-      const char* const source = text.data();
       const Token* const* const run = main.data() + k;
-      size_t i = 0;
-      while (i < count && !splitsInGenericMode(*run[i], source)) ++i;
-      if (i != 0) {
+      const Token* const* const mainEnd = main.data() + main.size();
+      const Token* const* alike = run;
+      while (alike != mainEnd && !splitsInGenericMode(**alike)) ++alike;
+      if (alike != run) {
+        const auto i = static_cast<size_t>(alike - run);
         const auto first = static_cast<uint32_t>(items.size());
-        items.insert(items.end(), run, run + i);
+        items.insert(items.end(), run, alike);
         const size_t at = genericAt.size();
         genericAt.resize(at + i);
-        uint32_t* const next = genericAt.data() + at;
-        for (size_t j = 0; j < i; ++j) next[j] = first + static_cast<uint32_t>(j) + 1;
+        writeCounting(genericAt.data() + at, genericAt.data() + genericAt.size(), first + 1);
       }
-      if (i == count) continue;
+      if (alike == mainEnd) continue;
     }
     const Token& token = *main[genericAt.size() - 1];
     // Scanned again in generic mode from its start, as a scan from the end of the token
@@ -1386,7 +1406,7 @@ bool Lexer::keepRun() {
   return kept;
 }
 
-bool Lexer::readsAlikeInBothModes(const Token& token) const { return !splitsInGenericMode(token, text.data()); }
+bool Lexer::readsAlikeInBothModes(const Token& token) const { return !splitsInGenericMode(token); }
 
 Lexer::TokenPtr Lexer::createEOF() {
   settle();

@@ -4,6 +4,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "parser/ast/Nodes.h"
 #include "parser/lexer/Lexer.h"
@@ -364,6 +365,41 @@ TEST(LexerModesTest, KeptTokensServeAnotherModeOnlyWhereItReadsAlike) {
     auto mode = c.generic ? lexer.inGenericMode(true) : lexer.shouldParseDocComment(true);
     EXPECT_EQ(testing::lexAll(lexer), expected) << text;
   }
+}
+
+// The generic lane takes the normal tokens that it reads alike from the normal lane and
+// scans the others again: for every punctuator, the tokens read that way equal those
+// that the scanners give token by token in generic mode, pieces and positions included.
+TEST(LexerModesTest, GenericLaneFromTheNormalOneSplitsEveryPunctuatorAsAScanWould) {
+  std::string text;
+  unsigned punctuators = 0;
+  for (const token_kinds::Entry& entry : token_kinds::ENTRIES) {
+    if (entry.keyword) continue;
+    text += "a ";
+    text += entry.text;
+    text += (++punctuators % 4 == 0) ? "\n" : " ";
+  }
+  text += "z";
+  Lexer scanner(text);
+  auto scannerMode = scanner.inGenericMode(true);
+  std::vector<std::string> expected;
+  for (;;) {
+    const Lexer::TokenPtr token = scanner.advance();
+    expected.push_back(describe(token));
+    if (token->type == Token::Type::EndOfFile) break;
+  }
+  ASSERT_GT(expected.size(), 2 * punctuators);
+
+  // Read in generic mode from the start, and after the normal reading of the whole text.
+  Lexer generic(text);
+  auto genericMode = generic.inGenericMode(true);
+  EXPECT_EQ(testing::lexAll(generic), expected);
+  Lexer lexer(text);
+  const auto start = lexer.getCurState();
+  testing::lexAll(lexer);
+  lexer.restoreState(start);
+  auto mode = lexer.inGenericMode(true);
+  EXPECT_EQ(testing::lexAll(lexer), expected);
 }
 
 // A scan that fails past the tokens read so far fails alike from lookahead and from
