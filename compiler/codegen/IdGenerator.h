@@ -17,7 +17,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <queue>
 #include <string>
@@ -28,6 +27,7 @@
 #include "common/Hash.h"
 #include "common/Maybe.h"
 #include "common/PointerMap.h"
+#include "compiler/codegen/StableTexts.h"
 #include "compiler/types/ZorvType.h"
 
 namespace zorv::parser {
@@ -111,7 +111,7 @@ class IdGenerator {
   // One short name per name kind of compiler-made nodes.
   std::string getAbiName(global_annotation::NameType nameType);
   // Empty, or a compiler-made name starting with '<'.
-  static bool isFakeName(const std::string& name);
+  static bool isFakeName(const std::string& name) { return name.empty() || name.front() == '<'; }
   // A global of the host that the output reads: no declaration may hide it.
   // Taken at file scope at once; to be added before any name is decided.
   void addHostName(const std::string& name);
@@ -229,12 +229,12 @@ class IdGenerator {
   }
 
   // Keyed by node identity; only looked up, never iterated. The texts live in
-  // cachedTexts, whose elements never move.
+  // cachedTexts, where they never move.
   common::PointerMap<parser::Node, const std::string*> fileScopedNameCache;
   common::PointerMap<parser::Node, const std::string*> declarationNameCache;
   common::PointerMap<parser::Node, const std::string*> fqnCache;
   common::PointerMap<parser::Node, const std::string*> methodBodyNameCache;
-  std::deque<std::string> cachedTexts;
+  StableTexts cachedTexts;
   std::unordered_map<MultipleImplInterfaceStatement, std::string, MultipleImplInterfaceStatementHash>
       multiImplNameCache;
   std::unordered_map<global_annotation::NameType, std::string, common::EnumClassHash> nameTypeNames;
