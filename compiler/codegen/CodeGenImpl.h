@@ -182,6 +182,8 @@ class CodeGenImpl final : public parser::VisitorNothingByDefault, public ICodeGe
   void generateExtractingParamsForVariadicParmFunc(std::vector<std::unique_ptr<parser::Parameter>>& params,
                                                    const ZorvType& functionType);
   void generateVariable(symbol_table::Symbol* symbol);
+  // A variable declaration, field telling whether it declares class fields (CodeGenStatements.cpp).
+  void writeVariableDeclaration(parser::VariableDeclaration* node, bool field);
   void generateCallArguments(const ZorvType& calleeType, std::vector<std::unique_ptr<parser::Expression>>& arguments,
                              CallArgOpts options);
 
