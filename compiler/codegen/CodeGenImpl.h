@@ -244,6 +244,8 @@ class CodeGenImpl final : public parser::VisitorNothingByDefault, public ICodeGe
   }
   // A dictionary's backing object (CodeGenLiterals.cpp).
   void writeDictionaryBacking(parser::ObjectExpression* node);
+  // An identifier that the visit does not write on its short path (CodeGenNames.cpp).
+  [[gnu::noinline]] void writeIdentifier(parser::Identifier* node);
   // variableNamingOf() for a declarator without a record: makes it (CodeGenNames.cpp).
   VariableNaming& newVariableNaming(parser::VariableDeclarator* declarator);
 
