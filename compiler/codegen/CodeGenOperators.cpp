@@ -139,7 +139,7 @@ void CodeGenImpl::visit(UnaryExpression* node) {
 
 void CodeGenImpl::visit(BinaryExpression* node) {
   NodeGuard bracket = callNodeListener(node);
-  const Op own = ExprOrder::getOrderOf(node);
+  const Op own = ExprOrder::levelOfBinaryOperator(static_cast<uint32_t>(node->op));
 
   if (node->op == BinaryExpression::Op::INSTANCEOF && node->right) {
     std::shared_ptr<symbol_table::Symbol> target = global_annotation::getSymbolOfDecl(node->right.get());

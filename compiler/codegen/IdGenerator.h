@@ -29,6 +29,7 @@
 #include "common/PointerMap.h"
 #include "compiler/codegen/StableTexts.h"
 #include "compiler/types/ZorvType.h"
+#include "parser/ast/Nodes.h"
 
 namespace zorv::parser {
 class Node;
@@ -122,7 +123,11 @@ class IdGenerator {
   const std::string& getAbiName(parser::ConstructorDeclaration* constructor);
   const std::string& getAbiName(parser::ExternalDeclarator* declarator);
   const std::string& getAbiName(parser::VariableDeclarator* declarator);
-  const std::string& getAbiName(parser::FormalParameter* parameter);
+  // Inline: it runs for every reference to a parameter, and nearly always finds the record.
+  const std::string& getAbiName(parser::FormalParameter* parameter) {
+    const std::string* found = recorded(declarationNameCache, static_cast<const parser::Node*>(parameter));
+    return found != nullptr ? *found : nameParameter(parameter);
+  }
   const std::string& getAbiName(parser::ModuleDeclaration* module);
   // The name of a named function expression, bound inside it.
   const std::string& getAbiName(parser::FunctionExpression* function);
@@ -196,6 +201,8 @@ class IdGenerator {
   // or for a host global's name the one '$' name that stands for it: the given text
   // itself, or a text that lives as long as this IdGenerator.
   const std::string& hostSafeName(const std::string& name);
+  // getAbiName() for a parameter without a record: decides and records its name.
+  const std::string& nameParameter(parser::FormalParameter* parameter);
   // Records the name a declarator gets by its own rule, as decideVariableName decides it.
   const std::string& recordOwnVariableName(parser::VariableDeclarator* declarator);
   // Adds the name to reservedNames; a new name of the short-name shape that the
