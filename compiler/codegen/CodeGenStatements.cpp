@@ -291,7 +291,12 @@ void CodeGenImpl::writeVariableDeclaration(VariableDeclaration* node, bool field
       }
       generateAuxInlinedBody(declarator->init.get());
     }
-    out << (listOpen ? "," : "var ");
+    // A constant text each: its copy needs no test of its length.
+    if (listOpen) {
+      out << ',';
+    } else {
+      out << "var ";
+    }
     listOpen = true;
     NodeGuard declaratorBracket = callNodeListener(declarator);
     // The declarator's output name, also where its identifier was made as a
