@@ -155,6 +155,8 @@ CodeGenImpl::CodeGenImpl(const Settings& settings)
   // Every declaration written is used: the used nodes bound how many get a name.
   idGenerator.reserveForDeclarations(dceResult.usedNodes.size());
   variableNamings.reserve(dceResult.usedNodes.size());
+  // Most declarations written are the graph's, each marked once when written.
+  emittedDeclarations.reserve(dependencyGraph.size());
   for (const std::string& name : dceResult.hostNamesRead) idGenerator.addHostName(name);
   // The frame's object-creation function and dictionary maker read the host's Object.
   if (dceResult.inheritanceCount != 0 || dceResult.dictionaryMakerUsed) idGenerator.addHostName(HOST_OBJECT);
