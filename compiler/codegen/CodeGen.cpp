@@ -158,6 +158,8 @@ CodeGenImpl::CodeGenImpl(const Settings& settings)
   // compile's peak, and a program with more declarators grows it.
   idGenerator.reserveForDeclarations(dceResult.usedNodes.size());
   variableNamings.reserve(dceResult.usedNodes.size() - dceResult.usedNodes.size() / 4);
+  // Most declarations written are the graph's, each marked once when written.
+  emittedDeclarations.reserve(dependencyGraph.size());
   for (const std::string& name : dceResult.hostNamesRead) idGenerator.addHostName(name);
   // The frame's object-creation function and dictionary maker read the host's Object.
   if (dceResult.inheritanceCount != 0 || dceResult.dictionaryMakerUsed) idGenerator.addHostName(HOST_OBJECT);

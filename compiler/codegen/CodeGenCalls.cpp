@@ -122,7 +122,11 @@ void CodeGenImpl::visit(CallExpression* node) {
         member != nullptr && member->object ? storedTypeOf(member->object.get()) : ZorvType();
     out << idGenerator.getAbiFqn(static_cast<FunctionDeclaration*>(static_cast<Node*>(symbol->node)), receiverType);
     const bool applied = variadicPassing;
-    out << (applied ? ".apply(" : ".call(");
+    if (applied) {
+      out << ".apply(";
+    } else {
+      out << ".call(";
+    }
     {
       ExprOrderGuard order = setExprOrderWrappingEqual(ExprOrder::Op::COMMA, true);
       if (member != nullptr) {

@@ -182,6 +182,8 @@ class CodeGenImpl final : public parser::VisitorNothingByDefault, public ICodeGe
   void generateExtractingParamsForVariadicParmFunc(std::vector<std::unique_ptr<parser::Parameter>>& params,
                                                    const ZorvType& functionType);
   void generateVariable(symbol_table::Symbol* symbol);
+  // A variable declaration, field telling whether it declares class fields (CodeGenStatements.cpp).
+  void writeVariableDeclaration(parser::VariableDeclaration* node, bool field);
   void generateCallArguments(const ZorvType& calleeType, std::vector<std::unique_ptr<parser::Expression>>& arguments,
                              CallArgOpts options);
 
@@ -242,6 +244,8 @@ class CodeGenImpl final : public parser::VisitorNothingByDefault, public ICodeGe
   }
   // A dictionary's backing object (CodeGenLiterals.cpp).
   void writeDictionaryBacking(parser::ObjectExpression* node);
+  // An identifier that the visit does not write on its short path (CodeGenNames.cpp).
+  [[gnu::noinline]] void writeIdentifier(parser::Identifier* node);
   // variableNamingOf() for a declarator without a record: makes it (CodeGenNames.cpp).
   VariableNaming& newVariableNaming(parser::VariableDeclarator* declarator);
 

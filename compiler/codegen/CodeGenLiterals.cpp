@@ -121,11 +121,14 @@ void CodeGenImpl::visit(RegExpLiteral* node) {
 
 void CodeGenImpl::visit(NumericLiteral* node) {
   NodeGuard bracket = callNodeListener(node);
-  // Compared as views: their lengths first, without a call for most literals.
-  const std::string_view value = node->value;
-  const std::string_view text = value == std::string_view("0.0") ? std::string_view("0") : value;
-  out << text;
-  if (needsNumberDot() && text.find('.') == std::string_view::npos) out << ".";
+  // Compared as a view: its length first, without a call for most literals.
+  const bool zero = std::string_view(node->value) == std::string_view("0.0");
+  if (zero) {
+    out << '0';
+  } else {
+    out << node->value;
+  }
+  if (needsNumberDot() && (zero || node->value.find('.') == std::string::npos)) out << ".";
 }
 
 void CodeGenImpl::visit(CharLiteral* node) {

@@ -34,6 +34,35 @@ const ZorvType& receiverTypeOf(Node* member) {
 }  // namespace
 
 void CodeGenImpl::visit(Identifier* node) {
+  // Most identifiers are references to a variable or a parameter, written without a
+  // listener: those are written here, the rest by writeIdentifier, whose checks they
+  // pass in the same order.
+  if (nodeListener == nullptr && node->isReference && !memberPropertyFlag) {
+    const auto* kind = node->getAnnotation<global_annotation::NameKindInfo>();
+    symbol_table::Symbol* symbol = kind == nullptr ? global_annotation::getSymbolPtrOfDecl(node) : nullptr;
+    Node* declaration = symbol != nullptr ? declaringNode(*symbol) : nullptr;
+    if (declaration != nullptr && declaration->kindId == VariableDeclarator::ID) {
+      auto* declarator = static_cast<VariableDeclarator*>(declaration);
+      VariableNaming& naming = variableNamingOf(declarator);
+      if (naming.kind == VariableNaming::Kind::STATIC_FIELD) {
+        if (naming.fqn == nullptr) naming.fqn = &idGenerator.getAbiFqn(declarator);
+        out << *naming.fqn;
+        return;
+      }
+      if (naming.kind == VariableNaming::Kind::INSTANCE_FIELD) out << THIS_NAME << ".";
+      if (naming.name == nullptr) naming.name = &idGenerator.getAbiName(declarator);
+      out << *naming.name;
+      return;
+    }
+    if (declaration != nullptr && declaration->kindId == FormalParameter::ID) {
+      out << idGenerator.getAbiName(static_cast<FormalParameter*>(declaration));
+      return;
+    }
+  }
+  writeIdentifier(node);
+}
+
+void CodeGenImpl::writeIdentifier(Identifier* node) {
   NodeGuard bracket = callNodeListener(node);
   // The record is read in place: nearly every identifier has none, which one mask
   // test tells without a call.

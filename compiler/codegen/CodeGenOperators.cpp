@@ -59,23 +59,35 @@ bool targetsEliminatedVariable(const AssignmentExpression* node, const DceResult
 // The text of an operator, from a table made once of the parser's texts: the
 // parser's own lookup hashes the operator on every call.
 template <class Operator, uint32_t COUNT>
-[[gnu::always_inline]] inline std::string_view operatorText(Operator op) {
+[[gnu::always_inline]] inline const std::string& operatorText(Operator op) {
   static const auto texts = [] {
     std::array<std::string, COUNT> table;
     for (uint32_t i = 0; i < COUNT; ++i) table[i] = to_string(static_cast<Operator>(i));
     return table;
   }();
   const auto index = static_cast<uint32_t>(op);
-  return index < COUNT ? std::string_view(texts[index]) : std::string_view(to_string(op));
+  return index < COUNT ? texts[index] : to_string(op);
 }
 
-[[gnu::always_inline]] inline std::string_view textOf(BinaryExpression::Op op) {
+[[gnu::always_inline]] inline const std::string& textOf(UnaryExpression::Op op) {
+  return operatorText<UnaryExpression::Op, static_cast<uint32_t>(UnaryExpression::Op::TYPEID) + 1>(op);
+}
+
+[[gnu::always_inline]] inline const std::string& textOf(BinaryExpression::Op op) {
   return operatorText<BinaryExpression::Op, static_cast<uint32_t>(BinaryExpression::Op::IN) + 1>(op);
 }
 
-[[gnu::always_inline]] inline std::string_view textOf(AssignmentExpression::Op op) {
+[[gnu::always_inline]] inline const std::string& textOf(AssignmentExpression::Op op) {
   return operatorText<AssignmentExpression::Op, static_cast<uint32_t>(AssignmentExpression::Op::COALESCE_ASSIGN) + 1>(
       op);
+}
+
+[[gnu::always_inline]] inline const std::string& textOf(UpdateExpression::Op op) {
+  return operatorText<UpdateExpression::Op, static_cast<uint32_t>(UpdateExpression::Op::DECREMENT) + 1>(op);
+}
+
+[[gnu::always_inline]] inline const std::string& textOf(LogicalExpression::Op op) {
+  return operatorText<LogicalExpression::Op, static_cast<uint32_t>(LogicalExpression::Op::OR) + 1>(op);
 }
 
 }  // namespace
@@ -91,17 +103,17 @@ void CodeGenImpl::visit(UnaryExpression* node) {
     case UnaryExpression::Op::PLUS:
     case UnaryExpression::Op::MINUS:
       // The space keeps "- -a" and "+ +a" from fusing into "--" and "++".
-      out << " " << to_string(node->op);
+      out << " " << textOf(node->op);
       writeOperand();
       break;
     case UnaryExpression::Op::BIT_NOT:
     case UnaryExpression::Op::NOT:
-      out << to_string(node->op);
+      out << textOf(node->op);
       writeOperand();
       break;
     case UnaryExpression::Op::DELETE:
     case UnaryExpression::Op::TYPEID:
-      out << to_string(node->op) << " ";
+      out << textOf(node->op) << " ";
       writeOperand();
       break;
     case UnaryExpression::Op::TYPEOF: {
@@ -127,7 +139,7 @@ void CodeGenImpl::visit(UnaryExpression* node) {
 
 void CodeGenImpl::visit(BinaryExpression* node) {
   NodeGuard bracket = callNodeListener(node);
-  const Op own = ExprOrder::getOrderOf(node);
+  const Op own = ExprOrder::levelOfBinaryOperator(static_cast<uint32_t>(node->op));
 
   if (node->op == BinaryExpression::Op::INSTANCEOF && node->right) {
     std::shared_ptr<symbol_table::Symbol> target = global_annotation::getSymbolOfDecl(node->right.get());
@@ -210,11 +222,11 @@ void CodeGenImpl::visit(UpdateExpression* node) {
   ExprOrderGuard order = setExprOrder(own);
   // The spaces keep "a+ ++b" and "a++ +b" from fusing into longer operators.
   if (node->prefix) {
-    out << " " << to_string(node->op);
+    out << " " << textOf(node->op);
     visitNode(node->argument);
   } else {
     visitNode(node->argument);
-    out << to_string(node->op) << " ";
+    out << textOf(node->op) << " ";
   }
 }
 
@@ -226,7 +238,7 @@ void CodeGenImpl::visit(LogicalExpression* node) {
     ExprOrderGuard order = setExprOrder(own);
     visitNode(node->left);
   }
-  out << to_string(node->op);
+  out << textOf(node->op);
   {
     ExprOrderGuard order = setExprOrderWrappingEqual(own, true);
     visitNode(node->right);

@@ -8,6 +8,7 @@
 #include "compiler/services/AstUtilsNodeSymbols.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/services/NodeModifiers.h"
+#include "parser/ast/NodeUtils.h"
 #include "parser/ast/Nodes.h"
 #include "symbol_table/Symbol.h"
 
@@ -232,8 +233,9 @@ void CodeGenImpl::visit(DebuggerStatement* node) {
 }
 
 void CodeGenImpl::visit(VariableStatement* node) {
+  const bool field = astutils::declarations::ifClassField(node);
   bool staticField = false;
-  if (astutils::declarations::ifClassField(node)) {
+  if (field) {
     // Instance fields live in the constructor and on the prototype; only a static
     // field reached outside the class members is written here.
     if (classMembersFlag) return;
@@ -241,20 +243,35 @@ void CodeGenImpl::visit(VariableStatement* node) {
     staticField = true;
   }
   NodeGuard bracket = callNodeListener(node);
-  if (node->declaration) visit(node->declaration.get());
+  if (VariableDeclaration* declaration = node->declaration.get()) {
+    // A declaration below the statement holds fields exactly when the statement does.
+    writeVariableDeclaration(declaration,
+                             declaration->parent == node ? field : astutils::declarations::ifClassField(declaration));
+  }
   if (!staticField) out << ";";
   endStatement(*this, bracket);
 }
 
 void CodeGenImpl::visit(VariableDeclaration* node) {
-  if (node->declarators.empty()) return;
-  const VariableDeclarator* first = node->declarators.front().get();
+  writeVariableDeclaration(node, astutils::declarations::ifClassField(node));
+}
+
+void CodeGenImpl::writeVariableDeclaration(VariableDeclaration* node, bool field) {
+  auto& declarators = node->declarators;
+  if (declarators.empty()) return;
+  const VariableDeclarator* first = declarators.front().get();
   // An IllegalExpression is the placeholder initialiser of a field that a transformation created.
   if (first != nullptr && isa<IllegalExpression>(first->init)) return;
-  if (!dceResult.isUsed(static_cast<const VariableDeclaration*>(node))) return;
+  // Nothing is written without a used declarator; the first one is not asked again.
+  size_t firstUsed = 0;
+  while (firstUsed < declarators.size() &&
+         (declarators[firstUsed] == nullptr || !isUsedNode(declarators[firstUsed].get()))) {
+    ++firstUsed;
+  }
+  if (firstUsed == declarators.size()) return;
   NodeGuard bracket = callNodeListener(node);
-  if (astutils::declarations::ifStaticClassField(node)) {
-    for (auto& declarator : node->declarators) {
+  if (field && nodeutils::hasStaticModifier(node)) {
+    for (auto& declarator : declarators) {
       if (!declarator) continue;
       std::shared_ptr<symbol_table::Symbol> symbol = astutils::node_symbols::getSymbolOfNode(declarator.get());
       if (symbol) generateVariable(symbol.get());
@@ -264,8 +281,9 @@ void CodeGenImpl::visit(VariableDeclaration* node) {
   // The statements of an inlined initialiser's body cannot stand inside a "var"
   // list: the list written so far is closed before them and opened again after.
   bool listOpen = false;
-  for (auto& declarator : node->declarators) {
-    if (!declarator || !isUsedNode(declarator.get())) continue;
+  for (size_t i = firstUsed; i < declarators.size(); ++i) {
+    VariableDeclarator* declarator = declarators[i].get();
+    if (i != firstUsed && (declarator == nullptr || !isUsedNode(declarator))) continue;
     if (isAuxInlinedCall(declarator->init.get())) {
       if (listOpen) {
         out << ";";
@@ -273,15 +291,20 @@ void CodeGenImpl::visit(VariableDeclaration* node) {
       }
       generateAuxInlinedBody(declarator->init.get());
     }
-    out << (listOpen ? "," : "var ");
+    // A constant text each: its copy needs no test of its length.
+    if (listOpen) {
+      out << ',';
+    } else {
+      out << "var ";
+    }
     listOpen = true;
-    NodeGuard declaratorBracket = callNodeListener(declarator.get());
+    NodeGuard declaratorBracket = callNodeListener(declarator);
     // The declarator's output name, also where its identifier was made as a
     // reference (a catch parameter turned into a variable).
     if (declarator->id) {
       NodeGuard idBracket = callNodeListener(declarator->id.get());
-      VariableNaming& naming = variableNamingOf(declarator.get());
-      if (naming.name == nullptr) naming.name = &idGenerator.getAbiName(declarator.get());
+      VariableNaming& naming = variableNamingOf(declarator);
+      if (naming.name == nullptr) naming.name = &idGenerator.getAbiName(declarator);
       out << *naming.name;
     }
     if (declarator->init) {

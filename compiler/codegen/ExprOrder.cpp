@@ -1,6 +1,5 @@
 #include "compiler/codegen/ExprOrder.h"
 
-#include <array>
 #include <ostream>
 
 #include "parser/ast/Nodes.h"
@@ -8,23 +7,6 @@
 namespace zorv::compiler {
 
 using Op = ExprOrder::Op;
-
-namespace {
-
-// Levels of the binary operators numbered 2 ("*") to 21 ("in"); the two
-// additive operators before them, and any number past the table, are BIN_PLUS.
-constexpr uint32_t FIRST_LISTED_BINARY_OP = 2;
-constexpr std::array<Op, 20> BINARY_LEVELS = {
-    Op::BIN_MUL,     Op::BIN_MUL,   Op::BIN_MUL,                   // * / %
-    Op::BIT_AND,     Op::BIT_OR,    Op::BIT_XOR,                   // & | ^
-    Op::BIT_SHIFT,   Op::BIT_SHIFT, Op::BIT_SHIFT,                 // << >> >>>
-    Op::BIN_EQ,      Op::BIN_EQ,    Op::BIN_EQ,    Op::BIN_EQ,     // == != === !==
-    Op::BIN_LS_GT,   Op::BIN_LS_GT, Op::BIN_LS_GT, Op::BIN_LS_GT,  // < > <= >=
-    Op::CONDITIONAL,                                               // ??
-    Op::BIN_LS_GT,   Op::BIN_LS_GT,                                // instanceof in
-};
-
-}  // namespace
 
 Op ExprOrder::getOrderOf(parser::Identifier*) { return Op::ID; }
 
@@ -37,11 +19,7 @@ Op ExprOrder::getOrderOf(parser::SequenceExpression*) { return Op::COMMA; }
 Op ExprOrder::getOrderOf(parser::UnaryExpression*) { return Op::UNARY; }
 
 Op ExprOrder::getOrderOf(parser::BinaryExpression* expression) {
-  const auto number = static_cast<uint32_t>(expression->op);
-  if (number < FIRST_LISTED_BINARY_OP || number - FIRST_LISTED_BINARY_OP >= BINARY_LEVELS.size()) {
-    return Op::BIN_PLUS;
-  }
-  return BINARY_LEVELS[number - FIRST_LISTED_BINARY_OP];
+  return levelOfBinaryOperator(static_cast<uint32_t>(expression->op));
 }
 
 Op ExprOrder::getOrderOf(parser::AssignmentExpression*) { return Op::ASSIGN; }

@@ -4,6 +4,7 @@
 // operand in parentheses when the level its position demands is higher than the
 // operand's own level (or equal, where the position asks for that).
 
+#include <array>
 #include <cstdint>
 #include <iosfwd>
 
@@ -56,12 +57,35 @@ class ExprOrder {
 
   ExprOrder() = delete;
 
+ private:
+  // Levels of the binary operators numbered 2 ("*") to 21 ("in"); the two
+  // additive operators before them, and any number past the table, are BIN_PLUS.
+  static constexpr uint32_t FIRST_LISTED_BINARY_OP = 2;
+  static constexpr std::array<Op, 20> BINARY_LEVELS = {
+      Op::BIN_MUL,     Op::BIN_MUL,   Op::BIN_MUL,                   // * / %
+      Op::BIT_AND,     Op::BIT_OR,    Op::BIT_XOR,                   // & | ^
+      Op::BIT_SHIFT,   Op::BIT_SHIFT, Op::BIT_SHIFT,                 // << >> >>>
+      Op::BIN_EQ,      Op::BIN_EQ,    Op::BIN_EQ,    Op::BIN_EQ,     // == != === !==
+      Op::BIN_LS_GT,   Op::BIN_LS_GT, Op::BIN_LS_GT, Op::BIN_LS_GT,  // < > <= >=
+      Op::CONDITIONAL,                                               // ??
+      Op::BIN_LS_GT,   Op::BIN_LS_GT,                                // instanceof in
+  };
+
+ public:
   static Op getOrderOf(parser::Identifier* expression);
   static Op getOrderOf(parser::ArrayExpression* expression, Type type);
   static Op getOrderOf(parser::ObjectExpression* expression);
   static Op getOrderOf(parser::SequenceExpression* expression);
   static Op getOrderOf(parser::UnaryExpression* expression);
   static Op getOrderOf(parser::BinaryExpression* expression);
+  // The level of the binary operator numbered so in BinaryExpression::Op; inline, as
+  // every binary expression written asks it.
+  static Op levelOfBinaryOperator(uint32_t number) {
+    if (number < FIRST_LISTED_BINARY_OP || number - FIRST_LISTED_BINARY_OP >= BINARY_LEVELS.size()) {
+      return Op::BIN_PLUS;
+    }
+    return BINARY_LEVELS[number - FIRST_LISTED_BINARY_OP];
+  }
   static Op getOrderOf(parser::AssignmentExpression* expression);
   static Op getOrderOf(parser::UpdateExpression* expression);
   static Op getOrderOf(parser::LogicalExpression* expression);

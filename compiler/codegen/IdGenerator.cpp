@@ -72,7 +72,7 @@ void IdGenerator::reserveForDeclarations(size_t count) { declarationNameCache.re
 
 const std::string& IdGenerator::record(common::PointerMap<parser::Node, const std::string*>& cache,
                                        const parser::Node* node, std::string text) {
-  const std::string& kept = cachedTexts.emplace_back(std::move(text));
+  const std::string& kept = cachedTexts.add(std::move(text));
   cache.emplace(node, &kept);
   return kept;
 }
@@ -202,8 +202,6 @@ std::string IdGenerator::getAbiName(global_annotation::NameType nameType) {
   if (name.empty()) name = getUniqIdName();
   return name;
 }
-
-bool IdGenerator::isFakeName(const std::string& name) { return name.empty() || name.front() == '<'; }
 
 void IdGenerator::addHostName(const std::string& name) {
   hostNames.insert(name);

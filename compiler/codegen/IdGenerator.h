@@ -17,7 +17,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <queue>
 #include <string>
@@ -28,7 +27,9 @@
 #include "common/Hash.h"
 #include "common/Maybe.h"
 #include "common/PointerMap.h"
+#include "compiler/codegen/StableTexts.h"
 #include "compiler/types/ZorvType.h"
+#include "parser/ast/Nodes.h"
 
 namespace zorv::parser {
 class Node;
@@ -111,7 +112,7 @@ class IdGenerator {
   // One short name per name kind of compiler-made nodes.
   std::string getAbiName(global_annotation::NameType nameType);
   // Empty, or a compiler-made name starting with '<'.
-  static bool isFakeName(const std::string& name);
+  static bool isFakeName(const std::string& name) { return name.empty() || name.front() == '<'; }
   // A global of the host that the output reads: no declaration may hide it.
   // Taken at file scope at once; to be added before any name is decided.
   void addHostName(const std::string& name);
@@ -122,7 +123,11 @@ class IdGenerator {
   const std::string& getAbiName(parser::ConstructorDeclaration* constructor);
   const std::string& getAbiName(parser::ExternalDeclarator* declarator);
   const std::string& getAbiName(parser::VariableDeclarator* declarator);
-  const std::string& getAbiName(parser::FormalParameter* parameter);
+  // Inline: it runs for every reference to a parameter, and nearly always finds the record.
+  const std::string& getAbiName(parser::FormalParameter* parameter) {
+    const std::string* found = recorded(declarationNameCache, static_cast<const parser::Node*>(parameter));
+    return found != nullptr ? *found : nameParameter(parameter);
+  }
   const std::string& getAbiName(parser::ModuleDeclaration* module);
   // The name of a named function expression, bound inside it.
   const std::string& getAbiName(parser::FunctionExpression* function);
@@ -196,6 +201,8 @@ class IdGenerator {
   // or for a host global's name the one '$' name that stands for it: the given text
   // itself, or a text that lives as long as this IdGenerator.
   const std::string& hostSafeName(const std::string& name);
+  // getAbiName() for a parameter without a record: decides and records its name.
+  const std::string& nameParameter(parser::FormalParameter* parameter);
   // Records the name a declarator gets by its own rule, as decideVariableName decides it.
   const std::string& recordOwnVariableName(parser::VariableDeclarator* declarator);
   // Adds the name to reservedNames; a new name of the short-name shape that the
@@ -229,12 +236,12 @@ class IdGenerator {
   }
 
   // Keyed by node identity; only looked up, never iterated. The texts live in
-  // cachedTexts, whose elements never move.
+  // cachedTexts, where they never move.
   common::PointerMap<parser::Node, const std::string*> fileScopedNameCache;
   common::PointerMap<parser::Node, const std::string*> declarationNameCache;
   common::PointerMap<parser::Node, const std::string*> fqnCache;
   common::PointerMap<parser::Node, const std::string*> methodBodyNameCache;
-  std::deque<std::string> cachedTexts;
+  StableTexts cachedTexts;
   std::unordered_map<MultipleImplInterfaceStatement, std::string, MultipleImplInterfaceStatementHash>
       multiImplNameCache;
   std::unordered_map<global_annotation::NameType, std::string, common::EnumClassHash> nameTypeNames;

@@ -148,8 +148,7 @@ const std::string& IdGenerator::getAbiName(VariableDeclarator* declarator) {
   return text;
 }
 
-const std::string& IdGenerator::getAbiName(FormalParameter* parameter) {
-  if (const std::string* found = recorded(declarationNameCache, parameter)) return *found;
+const std::string& IdGenerator::nameParameter(FormalParameter* parameter) {
   const std::string& name = sourceText(parameter);
   if (isFakeOrArguments(name)) return record(declarationNameCache, parameter, getUniqIdName());
   return recordLasting(declarationNameCache, parameter, hostSafeName(name));

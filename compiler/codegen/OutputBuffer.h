@@ -22,6 +22,8 @@
 #include <string>
 #include <string_view>
 
+#include "common/Name.h"
+
 namespace zorv::compiler {
 
 class OutputBuffer {
@@ -55,6 +57,18 @@ class OutputBuffer {
       appendBeyond(piece);
     }
   }
+  // A string's storage is at least STRING_STORAGE bytes: its inline buffer, or a heap
+  // block for a longer text. A piece of a string up to that size is copied as one block
+  // of that size when the room holds it, without sorting it by length; the bytes past
+  // the piece land in the room, where the next piece overwrites them.
+  [[gnu::always_inline]] void append(const std::string& piece) {
+    if (piece.size() <= STRING_STORAGE && static_cast<size_t>(limit - cursor) >= STRING_STORAGE) {
+      std::memcpy(cursor, piece.data(), STRING_STORAGE);
+      cursor += piece.size();
+    } else {
+      append(std::string_view(piece));
+    }
+  }
   [[gnu::always_inline]] void append(char c) {
     if (cursor != limit) {
       *cursor++ = c;
@@ -72,6 +86,14 @@ class OutputBuffer {
 
   [[gnu::always_inline]] OutputBuffer& operator<<(std::string_view piece) {
     append(piece);
+    return *this;
+  }
+  [[gnu::always_inline]] OutputBuffer& operator<<(const std::string& piece) {
+    append(piece);
+    return *this;
+  }
+  [[gnu::always_inline]] OutputBuffer& operator<<(const common::Name& name) {
+    append(name.str());
     return *this;
   }
   [[gnu::always_inline]] OutputBuffer& operator<<(const char* piece) {
@@ -144,6 +166,10 @@ class OutputBuffer {
     while (from < size && static_cast<unsigned char>(written[from]) < 0x80U) ++from;
     return from;
   }
+
+  // The bytes every string's storage holds, whatever its length: the inline buffer's
+  // size; a string holds a longer text in a heap block at least as large.
+  static constexpr size_t STRING_STORAGE = 16;
 
   // The room added when a piece does not fit: below the size from which the
   // library fills by a string instruction, which costs an instruction per byte.

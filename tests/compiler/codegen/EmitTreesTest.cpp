@@ -61,6 +61,31 @@ TEST(EmitTrees, AssignmentToEliminatedVariableKeepsOnlyUsedValues) {
             (std::vector<std::string>{"var x=1;", "x=2;", "f(x=3);", "for(x=4;f();x=5)f();", "f((x=6)+1);", "x=x=7;"}));
 }
 
+// A list of declarators writes the used ones alone, in their order, whichever of
+// them come first; with none used the declaration writes nothing.
+TEST(EmitTrees, VariableListsWriteTheUsedDeclaratorsOnly) {
+  Snippet s("int a = 1, b = 2, c = 3;");
+  const std::vector<parser::VariableDeclarator*> declarators = s.nodes<parser::VariableDeclarator>();
+  ASSERT_EQ(declarators.size(), 3U);
+  const struct {
+    std::vector<size_t> used;
+    const char* expected;
+  } rows[] = {
+      {{}, ";"},
+      {{0}, "var a=1;"},
+      {{1}, "var b=2;"},
+      {{2}, "var c=3;"},
+      {{0, 2}, "var a=1,c=3;"},
+      {{1, 2}, "var b=2,c=3;"},
+      {{0, 1, 2}, "var a=1,b=2,c=3;"},
+  };
+  for (const auto& row : rows) {
+    compiler::DceResult used;
+    for (const size_t index : row.used) used.markAsUsed(declarators[index]);
+    EXPECT_EQ(writeEach(used, {s.statement(0)}), std::vector<std::string>{row.expected}) << row.expected;
+  }
+}
+
 TEST(EmitTrees, InlinedInitialiserBodiesStandBetweenVariableLists) {
   Snippet s("external f;\nint a = 1, b = function() { f(); return 2; }(), c = 3;");
   compiler::DceResult used;

@@ -161,6 +161,39 @@ TEST(OutputBuffer, PiecesOfEveryLengthCopiedExactly) {
   EXPECT_TRUE(text == plain);
 }
 
+// A short string is copied as one block of its storage's size: strings of every
+// length, held inline or in a heap block larger than the text, at every offset from
+// the end of the room, must give their bytes and no other, whatever the room held.
+TEST(OutputBuffer, StringPiecesOfEveryLengthCopiedExactly) {
+  std::vector<std::string> pieces;
+  for (size_t length = 0; length <= 40; ++length) {
+    std::string letters;
+    for (size_t i = 0; i < length; ++i) letters += static_cast<char>('a' + (i + length) % 26);
+    pieces.push_back(letters);
+    // The same text in a heap block: grown long, then cut short.
+    std::string heap(100, '#');
+    heap.assign(letters);
+    pieces.push_back(heap);
+  }
+  const std::string_view filler("0123456789ABCDEFGHIJ");
+  std::string plain;
+  std::string text;
+  {
+    OutputBuffer out(text);
+    out.openWrites();
+    for (size_t round = 0; round < 70; ++round) {
+      for (const std::string& piece : pieces) {
+        // A view of odd length between the strings moves them across the room's end.
+        out << filler.substr(0, round % 7) << piece;
+        plain += filler.substr(0, round % 7);
+        plain += piece;
+      }
+    }
+    ASSERT_EQ(out.size(), plain.size());
+  }
+  EXPECT_TRUE(text == plain);
+}
+
 // While the writes are open the string holds room after the text: the text, its size
 // and its counts must be those of a buffer that appends through the string, across
 // the room's growth, with pieces longer than the room, and once closed (also by

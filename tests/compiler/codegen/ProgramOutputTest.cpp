@@ -123,6 +123,40 @@ TEST(ProgramOutput, DebugOutputDiffersOnlyBySpaces) {
   }
 }
 
+// Without a source map the common identifiers (locals, parameters, fields named bare
+// or through their class) take a shorter way than with one: both must write the same
+// names, so the two texts differ by spaces only.
+TEST(ProgramOutput, IdentifiersWrittenAlikeWithAndWithoutASourceMap) {
+  const struct {
+    const char* name;
+    const char* source;
+  } cases[] = {
+      {"fields, locals and parameters",
+       "external console;|class Counter {|  private int count = 0;|  public static int made = 0;|"
+       "  public Counter(int start) { count = start; made++; }|"
+       "  public int step(int by) { int local = count + by; count = local; return local + made; }|}|"
+       "Counter c = new Counter(2);|int total = c.step(3);|console.log(total, Counter.made, c.step(total));"},
+      {"loop variables and a parameter",
+       "external console;|int sum(int n) { int total = 0; for (int i = 0; i < n; i++) { total += i; } return total; }|"
+       "console.log(sum(4));"},
+  };
+  // The program's line, without the source map's comment after it.
+  const auto withoutSpaces = [](const std::string& text) {
+    std::string line = text.substr(0, text.find('\n', HEADER.size()));
+    std::erase(line, ' ');
+    return line;
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir plainDir;
+    TempDir debugDir;
+    const std::string plain = writtenProgram(plainDir, {{"main.zorv", c.source}}, {"main.zorv", "-o", "out.js"});
+    const std::string debug = writtenProgram(debugDir, {{"main.zorv", c.source}}, {"-d", "main.zorv", "-o", "out.js"});
+    ASSERT_GT(plain.size(), HEADER.size());
+    EXPECT_EQ(withoutSpaces(plain), withoutSpaces(debug));
+  }
+}
+
 // The files run with -e; the text of the uncaught error on the standard error
 // tells how far the program came, and -e still exits with 0.
 void expectExecutionError(const std::vector<SourceFile>& files, const std::string& err) {

@@ -1,0 +1,54 @@
+#pragma once
+
+// Texts that keep their place once stored, so that references to them stay valid while
+// the store lives. They are moved into blocks of BLOCK strings' room, each allocated
+// once: storing a text constructs it in the next free place of the last block.
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace zorv::compiler {
+
+class StableTexts {
+ public:
+  static constexpr size_t BLOCK = 1024;
+
+  StableTexts() = default;
+  StableTexts(const StableTexts&) = delete;
+  StableTexts& operator=(const StableTexts&) = delete;
+  ~StableTexts() {
+    std::allocator<std::string> allocator;
+    for (std::string* block : blocks) {
+      if (block == nullptr) continue;
+      std::string* const filled = block == blocks.back() ? next : block + BLOCK;
+      std::destroy(block, filled);
+      allocator.deallocate(block, BLOCK);
+    }
+  }
+
+  // The stored text; valid while the store lives.
+  const std::string& add(std::string&& text) {
+    if (next == end) {
+      // The entry first: a block is never allocated without one that frees it.
+      blocks.emplace_back();
+      next = blocks.back() = std::allocator<std::string>().allocate(BLOCK);
+      end = next + BLOCK;
+    }
+    return *std::construct_at(next++, std::move(text));
+  }
+
+  size_t size() const {
+    return blocks.empty() ? 0 : (blocks.size() - 1) * BLOCK + static_cast<size_t>(next - blocks.back());
+  }
+
+ private:
+  std::vector<std::string*> blocks;
+  // The free room of the last block.
+  std::string* next = nullptr;
+  std::string* end = nullptr;
+};
+
+}  // namespace zorv::compiler
