@@ -122,13 +122,14 @@ void CodeGenImpl::visit(RegExpLiteral* node) {
 void CodeGenImpl::visit(NumericLiteral* node) {
   NodeGuard bracket = callNodeListener(node);
   // Compared as a view: its length first, without a call for most literals.
-  const bool zero = std::string_view(node->value) == std::string_view("0.0");
+  const std::string_view value = node->value;
+  const bool zero = value == std::string_view("0.0");
   if (zero) {
     out << '0';
   } else {
     out << node->value;
   }
-  if (needsNumberDot() && (zero || node->value.find('.') == std::string::npos)) out << ".";
+  if (needsNumberDot() && (zero || value.find('.') == std::string_view::npos)) out << ".";
 }
 
 void CodeGenImpl::visit(CharLiteral* node) {

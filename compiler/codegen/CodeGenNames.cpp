@@ -37,7 +37,7 @@ void CodeGenImpl::visit(Identifier* node) {
   // Most identifiers are references to a variable or a parameter, written without a
   // listener: those are written here, the rest by writeIdentifier, whose checks they
   // pass in the same order.
-  if (nodeListener == nullptr && node->isReference && !memberPropertyFlag) {
+  if (nodeListener == nullptr && node->isReference() && !memberPropertyFlag) {
     const auto* kind = node->getAnnotation<global_annotation::NameKindInfo>();
     symbol_table::Symbol* symbol = kind == nullptr ? global_annotation::getSymbolPtrOfDecl(node) : nullptr;
     Node* declaration = symbol != nullptr ? declaringNode(*symbol) : nullptr;
