@@ -896,7 +896,7 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
     parser::ClassDeclaration* declaration = enclosingClass(constructor);
     std::shared_ptr<symbol_table::Class> classSymbol =
         declaration != nullptr ? astutils::node_symbols::getSymbolOfNode(declaration) : nullptr;
-    const bool isStatic = modifiersManager.fromNode(constructor).modifiers.test(Modifiers::STATIC);
+    const bool isStatic = hasModifier(constructor, Modifiers::STATIC);
     if (!isStatic && declaration != nullptr && classSymbol != nullptr) {
       markClassAsUsed(declaration, classSymbol.get());
       if (auto* fake = annotation::getFakeConstructor(declaration); fake != nullptr && fake->body != nullptr) {
@@ -1022,8 +1022,10 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
     }
   }
 
+  // Asked of every variable statement and field read walked: nothing is remembered
+  // for the nodes that nobody else asks about.
   bool hasModifier(const parser::Node* node, Modifiers modifier) const {
-    return modifiersManager.fromNode(node).modifiers.test(modifier);
+    return modifiersManager.hasAnyModifier(node, {modifier});
   }
 
   void traversePrototypeFields(parser::ClassDeclaration* declaration) {
@@ -1428,8 +1430,7 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
   void visit(parser::ExpressionModifier* node) override { visitChildren(node); }
   void visit(parser::ParameterModifier* node) override { visitChildren(node); }
   void visit(parser::VariableStatement* node) override {
-    const auto modifiers = modifiersManager.fromNode(node).modifiers;
-    if (modifiers.test(Modifiers::STATIC) || modifiers.test(Modifiers::PROTOTYPE)) return;
+    if (modifiersManager.hasAnyModifier(node, {Modifiers::STATIC, Modifiers::PROTOTYPE})) return;
     if (node->declaration != nullptr && annotation::isMarkedAsTargetedByDce(node->declaration.get())) return;
     visitChildren(node);
   }
