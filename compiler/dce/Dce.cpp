@@ -136,7 +136,8 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
     lastResult = result.markedBy;
     result.usedNodes.reserve(lastUsedCount);
     parser::Program* main = *mainProgram;
-    runUnit(indexOf(main), [this, main] { visitNode(main); });
+    runUnit(
+        indexOf(main), [this, main] { visitNode(main); }, false);
     drain();
     traverseAllFileScopedExternals(programs);
     traverseAllModuleScopedStaticConstructors();
@@ -266,6 +267,7 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
     statementEnds.clear();
     operands.clear();
     methodCalls.clear();
+    locals.clear();
     listCount = 0;
   }
 
@@ -326,10 +328,12 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
     INSTANCEOF,        // the instanceof expression first
     DCE_FLAG,          // the call first names a polyfill
     INFERRED_ARGS,     // the inferred generic arguments of the call first
+    LOCAL,             // a variable walked in the list; the edges of its walk follow
   };
   // One action of a list: the declarations walked through (CONSTRUCTOR, VARIABLE) by
-  // their number, a method call by its place in methodCalls, the other actions by the
-  // place of their first operand in operands (CONVERSION: two in a row).
+  // their number, a method call by its place in methodCalls, a variable walked in the
+  // list by its place in locals, the other actions by the place of their first operand
+  // in operands (CONVERSION: two in a row).
   struct Edge {
     Ev kind;
     uint32_t index;
@@ -337,6 +341,17 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
   struct MethodCall {
     uint32_t method;
     symbol_table::Struct* through;
+  };
+  // A variable that only the walk of the list holding it reaches (a local of a
+  // function, a constructor or an initialiser): it needs no record of its own, and
+  // the edges of its initialiser and type follow its edge instead of forming a list.
+  struct Local {
+    parser::VariableDeclarator* declarator;
+    // The run that walked the variable; 0 when none. A list may be performed more
+    // than once in a run (a fake constructor's block, once per used constructor).
+    uint32_t walked;
+    // The number of edges that follow.
+    uint32_t length;
   };
 
   // Performs the action now (the information run) or adds it to the list being gathered.
@@ -383,8 +398,12 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
   // Walks the body whose record is the index with walk: in a marking run through its
   // list, gathered first when there is none or it is stale. Lists are never gathered
   // while another is: the walk performs nothing.
+  // Unless foldLocals is false, the variables that the walk meets are folded into the
+  // list as locals: not in the main program, whose variables are globals, nor in the
+  // member list of a class, whose fields other lists name and whose entries the
+  // lowering notes as edited.
   template <class Walk>
-  void runUnit(uint32_t index, Walk&& walk) {
+  void runUnit(uint32_t index, Walk&& walk, bool foldLocals = true) {
     if (phase != Phase::MARK_USED) {
       walk();
       return;
@@ -392,7 +411,7 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
     uint32_t begin;
     uint32_t end;
     if (decls[index].gathered == 0) {
-      begin = gather(walk);
+      begin = gather(walk, foldLocals);
       end = static_cast<uint32_t>(edges.size());
       // By index: the walk may have added records.
       Decl& decl = decls[index];
@@ -404,21 +423,43 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
       begin = decls[index].begin;
       end = decls[index].end;
     }
-    // By index and by value: performing gathers further lists at the end of the edges.
+    replayRange(begin, end);
+  }
+
+  // Performs the edges from begin to end. By index and by value: performing gathers
+  // further lists at the end of the edges.
+  void replayRange(uint32_t begin, uint32_t end) {
     for (uint32_t i = begin; i < end; ++i) {
       const Edge edge = edges[i];
-      replay(edge);
+      if (edge.kind == Ev::LOCAL) {
+        i += replayLocal(edge.index, i + 1);
+      } else {
+        replay(edge);
+      }
     }
+  }
+
+  // As markAsUsedAndVisit for a variable with a record, the walk of the variable
+  // being the edges that follow its edge at from; returns their number.
+  uint32_t replayLocal(uint32_t index, uint32_t from) {
+    Local& local = locals[index];
+    const uint32_t length = local.length;
+    if (local.walked == walkRun) return length;
+    local.walked = walkRun;
+    if (annotation::isMarkedAsForceInline(local.declarator)) return length;
+    result.markAsUsed(local.declarator);
+    nested([this, from, length] { replayRange(from, from + length); });
+    return length;
   }
 
   // runUnit for a body that is no declaration met otherwise, numbered in marking runs only.
   template <class Walk>
-  void runUnitOf(parser::Node* key, Walk&& walk) {
+  void runUnitOf(parser::Node* key, Walk&& walk, bool foldLocals = true) {
     if (phase != Phase::MARK_USED) {
       walk();
       return;
     }
-    runUnit(indexOf(key), std::forward<Walk>(walk));
+    runUnit(indexOf(key), std::forward<Walk>(walk), foldLocals);
   }
 
   // runUnit for a block with a list of its own. The list notes where the edges of
@@ -447,11 +488,13 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
 
   // Gathers the edges of the walk at the end of the edges; returns where they begin.
   template <class Walk>
-  uint32_t gather(Walk&& walk) {
+  uint32_t gather(Walk&& walk, bool foldLocals) {
     const auto begin = static_cast<uint32_t>(edges.size());
     gathering = true;
+    foldingLocals = foldLocals;
     walk();
     gathering = false;
+    foldingLocals = false;
     return begin;
   }
 
@@ -509,9 +552,11 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
   // index, before its list; where its statements end is not known afterwards.
   void gatherFront(uint32_t index, parser::BlockStatement* block, uint32_t count) {
     const Decl old = decls[index];
-    const uint32_t begin = gather([this, block, count] {
-      for (uint32_t i = 0; i < count && i < block->body.size(); ++i) visitNode(block->body[i].get());
-    });
+    const uint32_t begin = gather(
+        [this, block, count] {
+          for (uint32_t i = 0; i < count && i < block->body.size(); ++i) visitNode(block->body[i].get());
+        },
+        true);
     // Grown by doubling: an exact reservation would copy all edges for every block.
     const size_t wanted = edges.size() + (old.end - old.begin);
     if (wanted > edges.capacity()) edges.reserve(std::max(wanted, edges.capacity() * 2));
@@ -541,6 +586,9 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
       case Ev::CAST_EXCEPTION:
       case Ev::DICTIONARY_MAKER:
         perform(edge.kind, nullptr, nullptr);
+        return;
+      case Ev::LOCAL:
+        // Performed by replayRange, which passes the edges that follow.
         return;
       case Ev::CONVERSION:
         perform(edge.kind, operands[edge.index], operands[edge.index + 1]);
@@ -629,6 +677,9 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
         break;
       case Ev::INFERRED_ARGS:
         collectCastInfoForInferredGenericArgs(static_cast<parser::CallExpression*>(first));
+        break;
+      case Ev::LOCAL:
+        // Only gathered, never emitted.
         break;
     }
   }
@@ -868,7 +919,7 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
     parser::ClassDeclaration* declaration = enclosingClass(constructor);
     std::shared_ptr<symbol_table::Class> classSymbol =
         declaration != nullptr ? astutils::node_symbols::getSymbolOfNode(declaration) : nullptr;
-    const bool isStatic = modifiersManager.fromNode(constructor).modifiers.test(Modifiers::STATIC);
+    const bool isStatic = hasModifier(constructor, Modifiers::STATIC);
     if (!isStatic && declaration != nullptr && classSymbol != nullptr) {
       markClassAsUsed(declaration, classSymbol.get());
       if (auto* fake = annotation::getFakeConstructor(declaration); fake != nullptr && fake->body != nullptr) {
@@ -881,9 +932,12 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
     }
     nested([this, constructor, index, declaration, classSymbol] {
       if (declaration != nullptr) {
-        runUnitOf(declaration, [this, declaration] {
-          for (const auto& member : declaration->body) visitNode(member.get());
-        });
+        runUnitOf(
+            declaration,
+            [this, declaration] {
+              for (const auto& member : declaration->body) visitNode(member.get());
+            },
+            false);
       }
       if (classSymbol != nullptr && classSymbol->hasBaseClass && !classSymbol->bases.empty()) {
         auto* base = static_cast<symbol_table::Class*>(classSymbol->bases.front());
@@ -991,8 +1045,10 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
     }
   }
 
+  // Asked of every variable statement and field read walked: nothing is remembered
+  // for the nodes that nobody else asks about.
   bool hasModifier(const parser::Node* node, Modifiers modifier) const {
-    return modifiersManager.fromNode(node).modifiers.test(modifier);
+    return modifiersManager.hasAnyModifier(node, {modifier});
   }
 
   void traversePrototypeFields(parser::ClassDeclaration* declaration) {
@@ -1393,8 +1449,7 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
   void visit(parser::ExpressionModifier* node) override { visitChildren(node); }
   void visit(parser::ParameterModifier* node) override { visitChildren(node); }
   void visit(parser::VariableStatement* node) override {
-    const auto modifiers = modifiersManager.fromNode(node).modifiers;
-    if (modifiers.test(Modifiers::STATIC) || modifiers.test(Modifiers::PROTOTYPE)) return;
+    if (modifiersManager.hasAnyModifier(node, {Modifiers::STATIC, Modifiers::PROTOTYPE})) return;
     if (node->declaration != nullptr && annotation::isMarkedAsTargetedByDce(node->declaration.get())) return;
     visitChildren(node);
   }
@@ -1402,6 +1457,20 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
     for (const auto& declarator : node->declarators) visitNode(declarator.get());
   }
   void visit(parser::VariableDeclarator* node) override {
+    if (gathering && foldingLocals) {
+      const auto at = static_cast<uint32_t>(locals.size());
+      locals.push_back({node, 0, 0});
+      edges.push_back({Ev::LOCAL, at});
+      const auto first = static_cast<uint32_t>(edges.size());
+      // As markAsUsedAndVisit walks a variable.
+      visitNode(node->init.get());
+      auto* declaration = parser::dyn_cast<parser::VariableDeclaration>(node->parent);
+      if (declaration != nullptr) visitNode(declaration->type.get());
+      locals[at].length = static_cast<uint32_t>(edges.size()) - first;
+      if (node->init != nullptr && declaration != nullptr && declaration->type != nullptr)
+        emitConversion(node->init.get(), declaration->type.get());
+      return;
+    }
     if (gathering) {
       const uint32_t index = indexOf(node);
       if (reGathering) gatheredAgain(index);
@@ -1625,6 +1694,7 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
   std::vector<Edge> edges;
   std::vector<void*> operands;
   std::vector<MethodCall> methodCalls;
+  std::vector<Local> locals;
   // Per block list, where the edges of each statement end, counted from the list's begin.
   std::vector<uint32_t> statementEnds;
   // The number of lists gathered since they were last all dropped.
@@ -1635,6 +1705,8 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
   RunSet<parser::Node> visited;
   // Whether a list is being gathered.
   bool gathering = false;
+  // Whether the variables met are folded into the list being gathered as locals.
+  bool foldingLocals = false;
   // Whether the lists gathered now may replace lists of an earlier run.
   bool reGathering = false;
   // The result of the last marking run.

@@ -171,6 +171,29 @@ bool NodeModifiersManager::hasModifier(const parser::Node* node, Modifiers modif
   return explicitModifiers(node).test(modifier);
 }
 
+bool NodeModifiersManager::hasAnyModifier(const parser::Node* node, NodeModifiers::Set modifiers) const {
+  const uint64_t wanted = modifiers.getBits();
+  // The node whose entry fromNode gives, found as fromNode finds it.
+  for (;;) {
+    if (node == nullptr) return false;
+    if (const uint32_t* cached = cache.find(node)) return (unpacked(*cached).modifiers.getBits() & wanted) != 0;
+    const parser::Node* parent = node->parent;
+    if (node->kindId == parser::VariableDeclarator::ID) {
+      if (parent == nullptr || !parser::isa<parser::VariableStatement>(parent->parent)) return false;
+      node = parent->parent;
+    } else if (node->kindId == parser::VariableDeclaration::ID || node->kindId == parser::ExternalDeclarator::ID) {
+      if (parent == nullptr) return false;
+      node = parent;
+    } else {
+      break;
+    }
+  }
+  if (cacheFunctionModifiers && parser::isa<parser::FunctionDeclaration>(node)) {
+    return (fromNode(node).modifiers.getBits() & wanted) != 0;
+  }
+  return (wrapperModifiers(node).getBits() & wanted) != 0;
+}
+
 NodeModifiers NodeModifiersManager::compute(const parser::Node* node, NodeModifiers::Set explicitModifiers) const {
   NodeModifiers::Set full = explicitModifiers;
   if (parser::isa<parser::FunctionDeclaration>(node)) {

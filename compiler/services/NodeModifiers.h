@@ -68,6 +68,10 @@ class NodeModifiersManager {
   // variable statement and a variable declaration answer for the statement, an
   // external declarator for its external statement.
   NodeModifiers fromNode(const parser::Node* node) const;
+  // Whether fromNode(node).modifiers has any of the modifiers, all of them never
+  // implied (property, static, prototype). Nothing is stored: a node without an entry
+  // answers by its wrappers.
+  bool hasAnyModifier(const parser::Node* node, NodeModifiers::Set modifiers) const;
   // Of the function or variable behind a symbol (the setter of a getter-and-setter
   // pair, the first function of an overload set); else the empty value.
   NodeModifiers fromSymbol(const symbol_table::Symbol* symbol) const;

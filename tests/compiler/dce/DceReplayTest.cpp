@@ -83,6 +83,12 @@ TEST(DceReplay, SecondRunEqualsAFreshRun) {
       {"overloaded constructors become init functions",
        "class K { }|class P { public P() { } public P(int x) { new K(); } }|"
        "class Q : P { public Q() { super(1); } }|new P();|new Q();"},
+      {"locals of functions, lambdas and constructors",
+       "class K { }|class L { }|int h() { return 2; }|int apply(int(int) f) { return f(1); }|"
+       "class B { public B() { } }|class C : B { public int m = apply(int(int v) { int b = h(); return b + v; }); "
+       "public C() { super(); K k = new K(); } public C(int n) { super(); L l = new L(); } }|"
+       "void f() { int a = apply(int(int v) { int c = h(); return c; }); for (int i = 0; i < a; i++) { new C(i); } }|"
+       "new C();|f();"},
       {"a dictionary and a host name",
        "import System;|external Error;|Dictionary<int> d = {};|class C { public C() { d[\"a\"] = 1; } }|new C();|"
        "for (string k in d) { if (k == \"b\") throw new Error(k); }"},

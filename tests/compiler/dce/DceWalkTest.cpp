@@ -120,6 +120,41 @@ TEST(DceWalk, UsesThroughTypedExpressions) {
   });
 }
 
+// Locals are walked as part of the list of the body that holds them: each is kept,
+// what its initialiser names is kept, and what follows it in the body is not passed by.
+TEST(DceWalk, LocalsOfBodies) {
+  const char* lambdaLocal =
+      "class H { }\nclass K { public int n = 1; }\nclass M { }\nint apply(int(int) fn) { return fn(1); }\n"
+      "void f() { int a = apply(int(int v) { H b = new H(); return v; }); int c = new K().n; new M(); }\nf();";
+  const char* twoConstructors =
+      "class K { public int n = 1; }\nclass L { }\nclass M { public int n = 2; }\n"
+      "class C { public C() { int k = new K().n; int m = new M().n; } public C(int n) { L l = new L(); } }\n"
+      "new C();\nnew C(1);";
+  const char* fieldLambda =
+      "class H { }\nint apply(int(int) fn) { return fn(1); }\n"
+      "class C { public int m = apply(int(int v) { H b = new H(); return v; }); public C() { } }\nnew C();";
+  checkUses({
+      {"local of a called function", "class K { }\nvoid f() { K a = new K(); }\nf();", "a", true},
+      {"class named by a local's initialiser", "class K { }\nvoid f() { K a = new K(); }\nf();", "K", true},
+      {"local of an unused function", "class K { }\nvoid f() { K a = new K(); }", "a", false},
+      {"class named only by a local of an unused function", "class K { }\nvoid f() { K a = new K(); }", "K", false},
+      {"local holding a lambda", lambdaLocal, "a", true},
+      {"local of a lambda in a local's initialiser", lambdaLocal, "b", true},
+      {"class named by a local of a lambda", lambdaLocal, "H", true},
+      {"local after a local holding a lambda", lambdaLocal, "c", true},
+      {"class named by a local after a local holding a lambda", lambdaLocal, "K", true},
+      {"class named after the locals", lambdaLocal, "M", true},
+      {"loop variable", "void f() { for (int i = 0; i < 3; i++) { } }\nf();", "i", true},
+      {"local of the first of two used constructors", twoConstructors, "k", true},
+      {"local of the second of two used constructors", twoConstructors, "l", true},
+      {"class named by a local of a constructor", twoConstructors, "L", true},
+      {"local after a local of a constructor", twoConstructors, "m", true},
+      {"class named by a local after a local of a constructor", twoConstructors, "M", true},
+      {"local of a lambda in a field initialiser", fieldLambda, "b", true},
+      {"class named by a local of a lambda in a field initialiser", fieldLambda, "H", true},
+  });
+}
+
 // The analysis rejects an external after other statements (error 3); the walk
 // must not take it as a root either.
 TEST(DceWalk, ExternalAfterAFunctionIsNoRoot) {

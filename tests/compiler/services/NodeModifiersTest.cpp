@@ -300,6 +300,31 @@ TEST(NodeModifiersManagerTest, DeclaratorsShareTheEntryOfTheirStatement) {
   EXPECT_EQ(text(manager.fromNode(y)), "modifiers: private; explicitModifiers: ");
 }
 
+// A query for modifiers that are never implied reads the wrappers until an entry is
+// stored, stores none itself, and answers from a stored entry as fromNode does.
+TEST(NodeModifiersManagerTest, AnyOfNeverImpliedModifiers) {
+  Compilation program({"class C { int x; int y; }"}, false);
+  const NodeModifiersManager manager(program.finder());
+  auto* x = program.node<VariableDeclarator>("x");
+  auto* y = program.node<VariableDeclarator>("y");
+  auto* statement = static_cast<Statement*>(x->parent->parent);
+  const NodeModifiers::Set staticOrPrototype{Modifiers::STATIC, Modifiers::PROTOTYPE};
+
+  EXPECT_FALSE(manager.hasAnyModifier(statement, staticOrPrototype));
+  wrap(statement, Modifiers::PROTOTYPE);
+  EXPECT_TRUE(manager.hasAnyModifier(statement, staticOrPrototype));
+  EXPECT_TRUE(manager.hasAnyModifier(x, {Modifiers::PROTOTYPE}));
+  EXPECT_FALSE(manager.hasAnyModifier(x, {Modifiers::STATIC}));
+  EXPECT_FALSE(manager.hasAnyModifier(y, staticOrPrototype));
+
+  // Once fromNode stores the entry, a later wrapper changes no answer.
+  EXPECT_EQ(text(manager.fromNode(statement)), "modifiers: private, prototype; explicitModifiers: prototype");
+  wrap(statement, Modifiers::STATIC);
+  EXPECT_FALSE(manager.hasAnyModifier(statement, {Modifiers::STATIC}));
+  EXPECT_FALSE(manager.hasAnyModifier(x, {Modifiers::STATIC}));
+  EXPECT_TRUE(manager.hasAnyModifier(x, staticOrPrototype));
+}
+
 // ---- Symbols ----
 
 class SymbolModifiers : public ::testing::Test {
