@@ -87,6 +87,10 @@ class Symbol : public std::enable_shared_from_this<Symbol> {
   // symbol at another node clears it. Atomic: the checks that run on several
   // threads may ask about one symbol at once (they all store the same answer).
   mutable std::atomic<uint8_t> propertyAnswer = 0;
+  // A variable whose reads the compiler replaces by its initialiser: set by the
+  // linker on the symbol of each declarator it marks so, so that a read of any
+  // other variable is told apart without looking up the declarator's records.
+  bool forcedVariable = false;
   std::string fqn;  // fully qualified, dot-separated name; empty until a scope sets it
   NodeBase* node;   // the declaring node, not owned; null for overload sets
 };

@@ -13,6 +13,7 @@
 #include "compiler/services/NodeAnnotations.h"
 #include "compiler/stdlib/StdLib.h"
 #include "parser/ast/Nodes.h"
+#include "symbol_table/Symbol.h"
 
 namespace zorv::compiler {
 
@@ -119,6 +120,7 @@ struct Linker::Intrinsics {
     if (parser::isa<parser::VariableDeclarator>(site.statement)) {
       auto* declarator = static_cast<parser::VariableDeclarator*>(site.statement);
       annotation::markAsForceInline(declarator);
+      if (declarator->symbol) declarator->symbol->forcedVariable = true;
       linker.forceInlineDeclarators.push_back(declarator);
       return true;
     }

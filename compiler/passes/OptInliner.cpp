@@ -91,9 +91,12 @@ FunctionDeclaration* calledFunction(const Expression* callee) {
 namespace {
 
 // The initialiser of a variable marked for forced inlining that the expression
-// refers to, or null.
+// refers to, or null. The symbol's flag rules out the other variables before
+// the declarator's records are looked up.
 Expression* forcedInitializerOf(const Expression* expression) {
-  auto* declarator = dyn_cast<parser::VariableDeclarator>(nodeOf(global_annotation::getSymbolOfDecl(expression).get()));
+  const symbol_table::Symbol* symbol = global_annotation::getSymbolPtrOfDecl(expression);
+  if (symbol == nullptr || !symbol->forcedVariable) return nullptr;
+  auto* declarator = dyn_cast<parser::VariableDeclarator>(nodeOf(symbol));
   if (declarator == nullptr || !annotation::isMarkedAsForceInline(declarator)) return nullptr;
   return declarator->init.get();
 }

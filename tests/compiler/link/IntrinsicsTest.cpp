@@ -76,6 +76,12 @@ TEST(Intrinsics, AcceptedMarksAndFakeStatementsRemoved) {
   ASSERT_EQ(a->body->body.size(), 1u);  // the two fake statements are gone
   auto* declarator = all<parser::VariableDeclarator>(front, "lib", "x").front();
   EXPECT_TRUE(annotation::isMarkedAsForceInline(declarator));
+  // The symbol carries the mark as well; an unmarked variable's does not.
+  ASSERT_NE(declarator->symbol, nullptr);
+  EXPECT_TRUE(declarator->symbol->forcedVariable);
+  auto* plain = all<parser::VariableDeclarator>(front, "lib", "y").front();
+  ASSERT_NE(plain->symbol, nullptr);
+  EXPECT_FALSE(plain->symbol->forcedVariable);
   ASSERT_NE(declarator->init, nullptr);
   EXPECT_EQ(declarator->init->kindId, parser::CallExpression::ID);
   EXPECT_EQ(declarator->init->parent, declarator);
