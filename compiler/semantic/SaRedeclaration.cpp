@@ -92,17 +92,17 @@ bool SemanticAnalysisImpl::checkRedeclaration(Node* node, parser::Identifier* na
 
 void SemanticAnalysisImpl::checkShadowing(Node* node, parser::Identifier* name, symbol_table::Scope* scope) {
   if (!mayReportShadowing(node) || !node->loc || name == nullptr || !name->loc || scope == nullptr) return;
-  const std::string* own = &name->name.str();
-  if (!isa<parser::LabeledStatement>(node)) {
-    if (symbol_table::Scope* ownScope = node->scope.get()) {
-      const std::shared_ptr<Symbol>* local = ownScope->symbols->get(symbol_table::NameKey(name->name));
-      if (local != nullptr && *local) own = &(*local)->fqn;
-    }
-  }
   // The only report kept needs the walk to find a class or interface whose fqn is
-  // the scope part of the own fqn. A class or interface's fqn ends with the name it
-  // is found under, so a scope part that does not (a local's, a file root's) skips
-  // the walk.
+  // the scope part of the own fqn. The symbols of an unnamed scope (a block's, a
+  // function's) or of a file root have their bare names as fqns, with no scope part,
+  // and a class or interface's fqn is never empty: such declarations skip the walk.
+  symbol_table::Scope* ownScope = node->scope.get();
+  if (ownScope == nullptr || !ownScope->named || ownScope->fqn.empty()) return;
+  const std::string* own = &name->name.str();
+  const std::shared_ptr<Symbol>* local = ownScope->symbols->get(symbol_table::NameKey(name->name));
+  if (local != nullptr && *local) own = &(*local)->fqn;
+  // A class or interface's fqn ends with the name it is found under: a scope part
+  // that does not end so cannot be one.
   if (lastPartOf(scopePartOf(*own)) != name->name.view()) return;
   std::shared_ptr<Symbol> shadowed = lookupOutsideFileRoots(scope, name->name);
   if (!shadowed) return;
