@@ -1,7 +1,9 @@
+#include <string>
+#include <string_view>
+
 #include "compiler/diagnostics/ErrorLog.h"
 #include "compiler/semantic/SemanticAnalysisImpl.h"
 #include "compiler/services/AstUtilsDeclarations.h"
-#include "compiler/services/AstUtilsExpressions.h"
 #include "compiler/services/DeclarationIdGetter.h"
 #include "compiler/types/TreeSteps.h"
 #include "parser/ast/Nodes.h"
@@ -55,6 +57,18 @@ bool mayReportShadowing(const Node* node) {
   return isa<parser::ClassDeclaration>(node) || isa<parser::VariableDeclarator>(node);
 }
 
+// The scope part of a fully qualified name: all before its last dot, or nothing.
+std::string_view scopePartOf(std::string_view fqn) {
+  const size_t dot = fqn.rfind('.');
+  return dot == std::string_view::npos ? std::string_view() : fqn.substr(0, dot);
+}
+
+// The last part of a fully qualified name: all after its last dot.
+std::string_view lastPartOf(std::string_view fqn) {
+  const size_t dot = fqn.rfind('.');
+  return dot == std::string_view::npos ? fqn : fqn.substr(dot + 1);
+}
+
 }  // namespace
 
 bool SemanticAnalysisImpl::checkRedeclaration(Node* node, parser::Identifier* name) {
@@ -78,25 +92,31 @@ bool SemanticAnalysisImpl::checkRedeclaration(Node* node, parser::Identifier* na
 
 void SemanticAnalysisImpl::checkShadowing(Node* node, parser::Identifier* name, symbol_table::Scope* scope) {
   if (!mayReportShadowing(node) || !node->loc || name == nullptr || !name->loc || scope == nullptr) return;
+  // The only report kept needs the walk to find a class or interface whose fqn is
+  // the scope part of the own fqn. The symbols of an unnamed scope (a block's, a
+  // function's) or of a file root have their bare names as fqns, with no scope part,
+  // and a class or interface's fqn is never empty: such declarations skip the walk.
+  symbol_table::Scope* ownScope = node->scope.get();
+  if (ownScope == nullptr || !ownScope->named || ownScope->fqn.empty()) return;
+  const std::string* own = &name->name.str();
+  const std::shared_ptr<Symbol>* local = ownScope->symbols->get(symbol_table::NameKey(name->name));
+  if (local != nullptr && *local) own = &(*local)->fqn;
+  // A class or interface's fqn ends with the name it is found under: a scope part
+  // that does not end so cannot be one.
+  if (lastPartOf(scopePartOf(*own)) != name->name.view()) return;
   std::shared_ptr<Symbol> shadowed = lookupOutsideFileRoots(scope, name->name);
   if (!shadowed) return;
   Symbol* stand = representative(shadowed.get());
   Node* declaration = nodeOf(stand);
   if (declaration == nullptr || !declaration->isBefore(*node)) return;
 
-  std::string own = name->name;
-  if (!isa<parser::LabeledStatement>(node)) {
-    if (symbol_table::Scope* ownScope = node->scope.get()) {
-      const std::shared_ptr<Symbol>* local = ownScope->symbols->get(symbol_table::NameKey(name->name));
-      if (local != nullptr && *local) own = (*local)->fqn;
-    }
-  }
   // Functions of one overloaded name.
-  if (isa<parser::FunctionDeclaration>(node) && isa<parser::FunctionDeclaration>(declaration) && own == shadowed->fqn) {
+  if (isa<parser::FunctionDeclaration>(node) && isa<parser::FunctionDeclaration>(declaration) &&
+      *own == shadowed->fqn) {
     return;
   }
   const bool member = (isa<parser::ClassDeclaration>(declaration) || isa<parser::InterfaceDeclaration>(declaration)) &&
-                      astutils::expressions::getScopeName(own) == shadowed->fqn;
+                      scopePartOf(*own) == shadowed->fqn;
   // A method named like its class is judged by the function visit.
   if (isa<parser::FunctionDeclaration>(node) && member) return;
   // Parameters may be named like fields.
@@ -109,7 +129,7 @@ void SemanticAnalysisImpl::checkShadowing(Node* node, parser::Identifier* name, 
     return;
   }
   errorLog->warn(WarningCode::ShadowsInaccessible, {name->getLoc(), nameLocationOf(declaration)},
-                 {{"fqn1", own}, {"fqn2", shadowed->fqn}});
+                 {{"fqn1", *own}, {"fqn2", shadowed->fqn}});
 }
 
 void SemanticAnalysisImpl::checkDeclaration(Node* node, parser::Identifier* name) {

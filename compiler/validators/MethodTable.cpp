@@ -63,6 +63,11 @@ MethodsInfo::MethodsInfo(symbol_table::Symbol* method, ZorvType structType, bool
   methods.push_back({method, std::move(structType), abstract});
 }
 
+void MethodsInfo::reset(symbol_table::Symbol* method, const ZorvType& structType, bool abstract) {
+  methods.clear();
+  methods.push_back({method, structType, abstract});
+}
+
 void MethodsInfo::mergeMethodsFrom(const MethodsInfo& other, const ZorvType& structType) {
   for (const ElType& element : other.methods) {
     bool present = false;
@@ -130,25 +135,37 @@ std::pair<MethodSignature, MethodsInfo>& MethodTable::entry(const MethodSignatur
   return *place(signature).first;
 }
 
-std::pair<std::pair<MethodSignature, MethodsInfo>*, bool> MethodTable::place(const MethodSignature& signature) {
-  return place(signature, signature.hashCode());
-}
-
-std::pair<std::pair<MethodSignature, MethodsInfo>*, bool> MethodTable::place(const MethodSignature& signature,
-                                                                             uint32_t hash) {
+template <typename Signature>
+std::pair<std::pair<MethodSignature, MethodsInfo>*, bool> MethodTable::placeForwarded(Signature&& signature,
+                                                                                      uint32_t hash) {
   const size_t position = positionOf(signature, hash);
   if (position != list.size()) return {&list[position], false};
-  list.emplace_back(signature, MethodsInfo());
+  list.emplace_back(std::forward<Signature>(signature), MethodsInfo());
   hashes.push_back(hash);
   if (!slots.empty() || list.size() > LINEAR_LIMIT) {
     if (list.size() * 4 > slots.size() * 3) {
       // Indexes every entry, the new one included.
       grow(std::max<size_t>(slots.size() * 2, list.size() * 4 / 3 + 1));
     } else {
-      slots[slotOf(signature, hash)] = static_cast<uint32_t>(list.size());
+      // The signature may have moved into the entry: its key is looked up.
+      slots[slotOf(list.back().first, hash)] = static_cast<uint32_t>(list.size());
     }
   }
   return {&list.back(), true};
+}
+
+std::pair<std::pair<MethodSignature, MethodsInfo>*, bool> MethodTable::place(const MethodSignature& signature) {
+  return placeForwarded(signature, signature.hashCode());
+}
+
+std::pair<std::pair<MethodSignature, MethodsInfo>*, bool> MethodTable::place(MethodSignature&& signature) {
+  const uint32_t hash = signature.hashCode();
+  return placeForwarded(std::move(signature), hash);
+}
+
+std::pair<std::pair<MethodSignature, MethodsInfo>*, bool> MethodTable::place(const MethodSignature& signature,
+                                                                             uint32_t hash) {
+  return placeForwarded(signature, hash);
 }
 
 }  // namespace zorv::compiler

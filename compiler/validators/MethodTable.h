@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/InlineVector.h"
 #include "common/Name.h"
 #include "compiler/types/ZorvType.h"
 
@@ -48,11 +49,15 @@ class MethodsInfo {
   MethodsInfo() = default;
   MethodsInfo(symbol_table::Symbol* method, ZorvType structType, bool abstract = false);
 
+  // Leaves the method as the record's only one, made in place.
+  void reset(symbol_table::Symbol* method, const ZorvType& structType, bool abstract);
+
   // Adds the other record's methods; a generic struct type (one without
   // generic arguments) is replaced by the given type.
   void mergeMethodsFrom(const MethodsInfo& other, const ZorvType& structType);
 
-  std::vector<ElType> methods;
+  // Most signatures have one implementation: it is kept in place, without allocation.
+  common::InlineVector<ElType, 1> methods;
 };
 
 // Signatures to their records, iterated in insertion order. A small table is
@@ -68,6 +73,8 @@ class MethodTable {
   std::pair<MethodSignature, MethodsInfo>& entry(const MethodSignature& signature);
   // As entry, with whether the entry was created now; the signature is hashed once.
   std::pair<std::pair<MethodSignature, MethodsInfo>*, bool> place(const MethodSignature& signature);
+  // As place, moving the signature into the entry when one is created.
+  std::pair<std::pair<MethodSignature, MethodsInfo>*, bool> place(MethodSignature&& signature);
   // As place, with the signature's hash already known (hashCode's value).
   std::pair<std::pair<MethodSignature, MethodsInfo>*, bool> place(const MethodSignature& signature, uint32_t hash);
   // The hash of each entry's signature, position by position.
@@ -89,6 +96,9 @@ class MethodTable {
   // The slot of the signature in `slots`: the one holding its entry, or the
   // empty one where it would go.
   size_t slotOf(const MethodSignature& signature, uint32_t hash) const;
+  // The entry of the signature, made from the forwarded signature when absent.
+  template <typename Signature>
+  std::pair<std::pair<MethodSignature, MethodsInfo>*, bool> placeForwarded(Signature&& signature, uint32_t hash);
   // Re-indexes the entries in at least `minimum` slots (a power of two, at least 16).
   void grow(size_t minimum);
 

@@ -350,7 +350,7 @@ void VirtualMethodChecker::PImpl::mergeInheritedMethods(MethodTable& target, con
                                         own.getVariadicParamIndx()),
         map);
     copy.returnType = typeUtils.substituteGenericParamsByMap(copy.returnType, map);
-    target.entry(copy).second.mergeMethodsFrom(record, baseType);
+    target.place(std::move(copy)).first->second.mergeMethodsFrom(record, baseType);
   }
 }
 
@@ -377,10 +377,10 @@ void VirtualMethodChecker::PImpl::processOwnMethod(const Symbol* owner, const Zo
   MethodSignature signature(member);
   if (signature.paramsType.getKind() == ZorvType::Kind::ERROR) return;
   // The table does not change until the record is replaced below.
-  const auto [entry, added] = table.place(signature);
+  const auto [entry, added] = table.place(std::move(signature));
   const Set modifiers = modifiersOf(declaration);
   if (added) {
-    entry->second = MethodsInfo(member, ownType, modifiers.test(Modifiers::ABSTRACT));
+    entry->second.reset(member, ownType, modifiers.test(Modifiers::ABSTRACT));
     validateMethodNoParent(declaration, modifiers);
     return;
   }
@@ -411,7 +411,7 @@ void VirtualMethodChecker::PImpl::processOwnMethod(const Symbol* owner, const Zo
       }
     }
   }
-  entry->second = MethodsInfo(member, ownType, modifiers.test(Modifiers::ABSTRACT));
+  entry->second.reset(member, ownType, modifiers.test(Modifiers::ABSTRACT));
 }
 
 void VirtualMethodChecker::PImpl::checkClassMembers(parser::ClassDeclaration* declaration, symbol_table::Struct* symbol,

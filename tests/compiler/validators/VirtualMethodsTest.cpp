@@ -288,8 +288,14 @@ TEST(SemanticVirtualMethods, MethodTableFindsEverySignatureAfterGrowing) {
       ASSERT_TRUE(t->place(signatures[i]).second) << i;
     }
   }
+  // Signatures moved into their entries are indexed by the entries' keys.
+  compiler::MethodTable moved;
+  for (size_t i = 0; i < signatures.size(); ++i) {
+    MethodSignature signature = signatures[i];
+    ASSERT_TRUE(moved.place(std::move(signature)).second) << i;
+  }
   compiler::MethodTable copy = grown;
-  for (compiler::MethodTable* t : {&grown, &reserved, &copy}) {
+  for (compiler::MethodTable* t : {&grown, &reserved, &moved, &copy}) {
     ASSERT_EQ(t->entries().size(), signatures.size());
     for (size_t i = 0; i < signatures.size(); ++i) {
       SCOPED_TRACE(signatures[i].name);
