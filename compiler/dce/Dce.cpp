@@ -1532,7 +1532,7 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
   }
   // The instanceof that the expression was made from, when there is one.
   void emitOriginalTest(parser::Expression* node) {
-    if (phase != Phase::MARK_USED) return;
+    if (phase != Phase::MARK_USED || !annotation::anyOriginalInstanceofMarked()) return;
     const auto* types = annotation::getOriginalInstanceofTypes(node);
     if (types == nullptr || types->first.getKind() == ZorvType::Kind::NONE) return;
     emit(Ev::ORIGINAL_TEST, node);
@@ -1611,8 +1611,9 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
 
   void visit(parser::CallExpression* node) override {
     emitOriginalTest(node);
-    if (annotation::isMarkAsDceFlagCall(node) && finder.isStdLibUsed()) emit(Ev::DCE_FLAG, node);
+    // A call that names a polyfill is always marked transparent too.
     if (global_annotation::isTransparentCall(node)) {
+      if (annotation::isMarkAsDceFlagCall(node) && finder.isStdLibUsed()) emit(Ev::DCE_FLAG, node);
       if (!node->arguments.empty()) visitNode(node->arguments.back().get());
       return;
     }

@@ -304,6 +304,50 @@ TEST(DceWalk, ClassTestsThroughNonClassTypesKeepTheClassInSubclasses) {
   }
 }
 
+// A test that the lowering rewrites (of a generic class) no longer
+// reads as an instanceof: the walk keeps the cast between the tested value's type and
+// the tested type from the types noted on the rewritten expression.
+TEST(DceWalk, RewrittenTypeTestsKeepTheirCasts) {
+  const std::string hierarchy = "class G<T> { }\nclass H<T> : G<T> { }\nclass K { }\n";
+  struct Case {
+    const char* what;
+    const char* test;
+    const char* from;
+    const char* to;
+    bool kept;
+  };
+  const Case cases[] = {
+      {"a generic class tested on its base", "G<int> g = new H<int>();\nbool t = g instanceof H<int>;", "G", "H", true},
+      {"a nullable generic class tested on its base", "G<int>? g = null;\nbool t = g instanceof H<int>;", "G", "H",
+       true},
+      {"a generic class tested on an unrelated class", "K k = new K();\nbool t = k instanceof H<int>;", "K", "H",
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Compiled compiled(hierarchy + c.test);
+    ASSERT_TRUE(compiled.ok);
+    const auto structOf = [&](const char* name) -> symbol_table::Struct* {
+      for (parser::Node* node : testing::allNodes(compiled.program())) {
+        if (testing::nameOf(node) != name) continue;
+        if (auto* declaration = dyn_cast<parser::ClassDeclaration>(node)) {
+          return astutils::node_symbols::getSymbolOfNode(declaration).get();
+        }
+        if (auto* declaration = dyn_cast<parser::InterfaceDeclaration>(node)) {
+          return astutils::node_symbols::getSymbolOfNode(declaration).get();
+        }
+      }
+      return nullptr;
+    };
+    symbol_table::Struct* from = structOf(c.from);
+    symbol_table::Struct* to = structOf(c.to);
+    ASSERT_NE(from, nullptr);
+    ASSERT_NE(to, nullptr);
+    const DceResult& result = compiled.compiler->getDceResult();
+    EXPECT_EQ(result.hasCast(from, to) || result.hasCast(to, from), c.kept);
+  }
+}
+
 // A conversion between classes keeps the cast while one class derives from the
 // other in the run that meets it: a later run over changed base lists answers anew,
 // in both directions.
