@@ -158,8 +158,12 @@ CodeGenImpl::CodeGenImpl(const Settings& settings)
   // compile's peak, and a program with more declarators grows it.
   idGenerator.reserveForDeclarations(dceResult.usedNodes.size());
   variableNamings.reserve(dceResult.usedNodes.size() - dceResult.usedNodes.size() / 4);
-  // Most declarations written are the graph's, each marked once when written.
-  emittedDeclarations.reserve(dependencyGraph.size());
+  // Each declaration written is marked once, and the member accesses' declarations are
+  // sorted once: each about a fifth to a third of the used nodes in the programs
+  // measured, so room for a quarter saves the growth steps of both tables.
+  const size_t quarter = dceResult.usedNodes.size() / 4;
+  emittedDeclarations.reserve(std::max<size_t>(dependencyGraph.size(), quarter));
+  globalObjectDeclarations.reserve(quarter);
   for (const std::string& name : dceResult.hostNamesRead) idGenerator.addHostName(name);
   // The frame's object-creation function and dictionary maker read the host's Object.
   if (dceResult.inheritanceCount != 0 || dceResult.dictionaryMakerUsed) idGenerator.addHostName(HOST_OBJECT);

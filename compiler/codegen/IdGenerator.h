@@ -142,8 +142,9 @@ class IdGenerator {
   // The name under which the function is reached through the receiver type
   // (NONE when there is none); overriding methods share the name of the methods
   // they override.
-  std::string getAbiName(parser::FunctionDeclaration* function, const ZorvType& receiverType);
-  std::string getAbiName(parser::FunctionDeclaration* function);
+  // The reference stays valid while this IdGenerator lives.
+  const std::string& getAbiName(parser::FunctionDeclaration* function, const ZorvType& receiverType);
+  const std::string& getAbiName(parser::FunctionDeclaration* function);
   // The key under which a method of an interface implemented several times is
   // named for that receiver; nothing for every other function.
   Maybe<MultipleImplInterfaceStatement> getMultiImplKey(parser::FunctionDeclaration* function,
@@ -188,13 +189,19 @@ class IdGenerator {
   template <class Decl>
   const std::string& recordFqnViaParentFqnAndName(Decl* declaration);
 
-  std::string getMethodAbiName(parser::FunctionDeclaration* function, const ZorvType& receiverType);
+  const std::string& getMethodAbiName(parser::FunctionDeclaration* function, const ZorvType& receiverType);
   std::string computeMethodAbiName(parser::FunctionDeclaration* function, const ZorvType& receiverType);
-  // The recorded name of the function itself for that receiver; empty without record.
-  std::string getOwnRecordedName(parser::FunctionDeclaration* function, const ZorvType& receiverType) const;
+  // The names below are recorded texts, or null where the public queries above give an
+  // empty name (an empty record counts as none).
+  // The recorded name of the function itself for that receiver.
+  const std::string* ownRecordedName(parser::FunctionDeclaration* function, const ZorvType& receiverType) const;
+  const std::string* parentOverrideName(parser::FunctionDeclaration* function, const ZorvType& receiverType);
+  const std::string* cachedParentOverrideName(parser::FunctionDeclaration* function,
+                                              const ZorvType& receiverType) const;
+  const std::string* onlyCachedNodeName(parser::FunctionDeclaration* function, const ZorvType& receiverType) const;
   // Records the name for the function and receiver unless a record exists; returns the record.
-  std::string recordMethodName(parser::FunctionDeclaration* function, const ZorvType& receiverType,
-                               const std::string& name);
+  const std::string& recordMethodName(parser::FunctionDeclaration* function, const ZorvType& receiverType,
+                                      const std::string& name);
   // The name a variable declarator gets by its own rule, without shared names.
   std::string decideVariableName(parser::VariableDeclarator* declarator);
   // The source name of a declaration bound in a function's or the file's scope,

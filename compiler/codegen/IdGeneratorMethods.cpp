@@ -3,6 +3,7 @@
 // of an interface that one class implements several times is named per
 // instantiation of that interface.
 
+#include <algorithm>
 #include <unordered_set>
 #include <vector>
 
@@ -26,14 +27,32 @@ using tree_steps::nodeOf;
 
 namespace {
 
-// The declarations of the methods the function overrides, in recorded order.
-std::vector<FunctionDeclaration*> overriddenMethods(const FunctionDeclaration* function) {
-  std::vector<FunctionDeclaration*> methods;
-  for (const auto& symbol : global_annotation::getParentOverrideMethods(function)) {
-    if (auto* method = dyn_cast<FunctionDeclaration>(nodeOf(symbol.get()))) methods.push_back(method);
-  }
-  return methods;
+// The declaration of an overridden method's symbol, or null when it is none.
+FunctionDeclaration* overriddenMethod(const global_annotation::SymbolPtr& symbol) {
+  return dyn_cast<FunctionDeclaration>(nodeOf(symbol.get()));
 }
+
+// The methods reached by a search, each tested once. Override chains are short: a few
+// are compared in a list, and a set takes over past them.
+class VisitedMethods {
+ public:
+  // Whether the method was not reached before; it is reached afterwards.
+  bool insert(const FunctionDeclaration* method) {
+    if (!many.empty()) return many.insert(method).second;
+    if (std::find(few.begin(), few.end(), method) != few.end()) return false;
+    if (few.size() < FEW) {
+      few.push_back(method);
+      return true;
+    }
+    many.insert(few.begin(), few.end());
+    return many.insert(method).second;
+  }
+
+ private:
+  static constexpr size_t FEW = 16;
+  std::vector<const FunctionDeclaration*> few;
+  std::unordered_set<const FunctionDeclaration*> many;
+};
 
 // The function's source name as the tree holds it, which outlives the generator.
 const std::string& sourceName(const FunctionDeclaration* function) {
@@ -43,11 +62,13 @@ const std::string& sourceName(const FunctionDeclaration* function) {
 
 }  // namespace
 
-std::string IdGenerator::getAbiName(FunctionDeclaration* function, const ZorvType& receiverType) {
+const std::string& IdGenerator::getAbiName(FunctionDeclaration* function, const ZorvType& receiverType) {
   return getMethodAbiName(function, receiverType);
 }
 
-std::string IdGenerator::getAbiName(FunctionDeclaration* function) { return getMethodAbiName(function, Types::NONE()); }
+const std::string& IdGenerator::getAbiName(FunctionDeclaration* function) {
+  return getMethodAbiName(function, Types::NONE());
+}
 
 Maybe<IdGenerator::MultipleImplInterfaceStatement> IdGenerator::getMultiImplKey(FunctionDeclaration* function,
                                                                                 const ZorvType& receiverType) const {
@@ -73,26 +94,27 @@ Maybe<IdGenerator::MultipleImplInterfaceStatement> IdGenerator::getMultiImplKey(
   return MultipleImplInterfaceStatement{function, key};
 }
 
-std::string IdGenerator::getOwnRecordedName(FunctionDeclaration* function, const ZorvType& receiverType) const {
+const std::string* IdGenerator::ownRecordedName(FunctionDeclaration* function, const ZorvType& receiverType) const {
+  const std::string* found = nullptr;
   if (auto key = getMultiImplKey(function, receiverType)) {
-    auto found = multiImplNameCache.find(*key);
-    return found != multiImplNameCache.end() ? found->second : std::string();
+    auto entry = multiImplNameCache.find(*key);
+    if (entry != multiImplNameCache.end()) found = &entry->second;
+  } else {
+    found = recorded(declarationNameCache, function);
   }
-  const std::string* found = recorded(declarationNameCache, function);
-  return found != nullptr ? *found : std::string();
+  return found != nullptr && !found->empty() ? found : nullptr;
 }
 
-std::string IdGenerator::recordMethodName(FunctionDeclaration* function, const ZorvType& receiverType,
-                                          const std::string& name) {
+const std::string& IdGenerator::recordMethodName(FunctionDeclaration* function, const ZorvType& receiverType,
+                                                 const std::string& name) {
   if (auto key = getMultiImplKey(function, receiverType)) return multiImplNameCache.emplace(*key, name).first->second;
   // An override cycle may have recorded the function while its name was decided.
   if (const std::string* found = recorded(declarationNameCache, function)) return *found;
   return record(declarationNameCache, function, name);
 }
 
-std::string IdGenerator::getMethodAbiName(FunctionDeclaration* function, const ZorvType& receiverType) {
-  std::string recorded = getOwnRecordedName(function, receiverType);
-  if (!recorded.empty()) return recorded;
+const std::string& IdGenerator::getMethodAbiName(FunctionDeclaration* function, const ZorvType& receiverType) {
+  if (const std::string* found = ownRecordedName(function, receiverType)) return *found;
   return recordMethodName(function, receiverType, computeMethodAbiName(function, receiverType));
 }
 
@@ -101,8 +123,9 @@ std::string IdGenerator::computeMethodAbiName(FunctionDeclaration* function, con
   auto decide = [&]() -> std::string {
     if (astutils::declarations::isDefaultToString(function)) return source;
     const auto key = getMultiImplKey(function, receiverType);
-    std::string inherited = tryGetParentOverrideNameAbi(function, key ? key->receiverType : receiverType);
-    if (!inherited.empty()) return inherited;
+    if (const std::string* inherited = parentOverrideName(function, key ? key->receiverType : receiverType)) {
+      return *inherited;
+    }
     if (global_annotation::isOverloadManglingRequired(function)) {
       return genUniqNameBased(astutils::mangling::getMangledFunctionName(function), function);
     }
@@ -126,56 +149,81 @@ std::string IdGenerator::computeMethodAbiName(FunctionDeclaration* function, con
 }
 
 std::string IdGenerator::tryGetParentOverrideNameAbi(FunctionDeclaration* function, const ZorvType& receiverType) {
-  const std::vector<FunctionDeclaration*> parents = overriddenMethods(function);
-  if (parents.empty()) return {};
-  std::string name;
-  for (FunctionDeclaration* parent : parents) {
-    name = getOnlyCachedNodeName(parent, receiverType);
-    if (!name.empty()) break;
+  const std::string* name = parentOverrideName(function, receiverType);
+  return name != nullptr ? *name : std::string();
+}
+
+const std::string* IdGenerator::parentOverrideName(FunctionDeclaration* function, const ZorvType& receiverType) {
+  const auto& parents = global_annotation::getParentOverrideMethods(function);
+  if (parents.empty()) return nullptr;
+  const std::string* name = nullptr;
+  for (const auto& symbol : parents) {
+    FunctionDeclaration* parent = overriddenMethod(symbol);
+    if (parent != nullptr && (name = onlyCachedNodeName(parent, receiverType)) != nullptr) break;
   }
-  if (name.empty()) {
+  if (name == nullptr) {
     // None is named yet: decide upwards. A method met again while its own name
     // is being decided (an override cycle) is passed over.
     methodsBeingNamed.insert(function);
     common::Guard done([this, function] { methodsBeingNamed.erase(function); });
-    for (FunctionDeclaration* parent : parents) {
-      if (methodsBeingNamed.contains(parent)) continue;
-      name = getMethodAbiName(parent, receiverType);
-      if (!name.empty()) break;
+    for (const auto& symbol : parents) {
+      FunctionDeclaration* parent = overriddenMethod(symbol);
+      if (parent == nullptr || methodsBeingNamed.contains(parent)) continue;
+      const std::string& decided = getMethodAbiName(parent, receiverType);
+      if (!decided.empty()) {
+        name = &decided;
+        break;
+      }
     }
   }
-  if (name.empty()) return name;
-  for (FunctionDeclaration* parent : parents) recordMethodName(parent, receiverType, name);
+  if (name == nullptr) return nullptr;
+  for (const auto& symbol : parents) {
+    if (FunctionDeclaration* parent = overriddenMethod(symbol)) recordMethodName(parent, receiverType, *name);
+  }
   return name;
 }
 
 std::string IdGenerator::getOnlyCachedNodeName(FunctionDeclaration* function, const ZorvType& receiverType) const {
-  std::string name = getOwnRecordedName(function, receiverType);
-  return name.empty() ? tryGetCachedOnlyParentOverrideNameAbi(function, receiverType) : name;
+  const std::string* name = onlyCachedNodeName(function, receiverType);
+  return name != nullptr ? *name : std::string();
+}
+
+const std::string* IdGenerator::onlyCachedNodeName(FunctionDeclaration* function, const ZorvType& receiverType) const {
+  const std::string* name = ownRecordedName(function, receiverType);
+  return name != nullptr ? name : cachedParentOverrideName(function, receiverType);
 }
 
 std::string IdGenerator::tryGetCachedOnlyParentOverrideNameAbi(FunctionDeclaration* function,
                                                                const ZorvType& receiverType) const {
+  const std::string* name = cachedParentOverrideName(function, receiverType);
+  return name != nullptr ? *name : std::string();
+}
+
+const std::string* IdGenerator::cachedParentOverrideName(FunctionDeclaration* function,
+                                                         const ZorvType& receiverType) const {
   // Depth first through the overridden methods, each before the methods above
   // it, in recorded order. Nothing is recorded during the search, so a method
   // reached a second time answers as it did the first time and is skipped:
   // shared ancestors are searched once and a cycle ends.
+  const auto& direct = global_annotation::getParentOverrideMethods(function);
+  if (direct.empty()) return nullptr;
   std::vector<FunctionDeclaration*> pending;
-  std::unordered_set<const FunctionDeclaration*> visited{function};
-  auto pushParents = [&pending](const FunctionDeclaration* method) {
-    const std::vector<FunctionDeclaration*> parents = overriddenMethods(method);
-    pending.insert(pending.end(), parents.rbegin(), parents.rend());
+  VisitedMethods visited;
+  visited.insert(function);
+  auto pushParents = [&pending](const std::vector<global_annotation::SymbolPtr>& parents) {
+    for (auto symbol = parents.rbegin(); symbol != parents.rend(); ++symbol) {
+      if (FunctionDeclaration* method = overriddenMethod(*symbol)) pending.push_back(method);
+    }
   };
-  pushParents(function);
+  pushParents(direct);
   while (!pending.empty()) {
     FunctionDeclaration* method = pending.back();
     pending.pop_back();
-    if (!visited.insert(method).second) continue;
-    std::string name = getOwnRecordedName(method, receiverType);
-    if (!name.empty()) return name;
-    pushParents(method);
+    if (!visited.insert(method)) continue;
+    if (const std::string* name = ownRecordedName(method, receiverType)) return name;
+    pushParents(global_annotation::getParentOverrideMethods(method));
   }
-  return {};
+  return nullptr;
 }
 
 }  // namespace zorv::compiler

@@ -283,5 +283,45 @@ TEST(OverrideRecords, ACycleEndsAndSharedAncestorsAreSearchedOnce) {
   EXPECT_EQ(n.ids.getAbiName(y), "c");
 }
 
+TEST(OverrideRecords, ASearchWithoutDecidingFindsANameManyMethodsAbove) {
+  // The levels of interfaces above, without the cycle: one method is named, and
+  // the search from another finds that name exactly when it lies above, however
+  // many methods the search passes first.
+  constexpr size_t LEVELS = 40;
+  std::string text;
+  for (size_t level = 0; level < LEVELS; ++level) {
+    for (const char* side : {"L", "R"}) {
+      text += "interface " + std::string(side) + std::to_string(level) + " {\n  void m();\n}\n";
+    }
+  }
+  struct Row {
+    const char* namedSide;
+    size_t namedLevel;
+    const char* searchSide;
+    size_t searchLevel;
+    const char* expected;
+  };
+  // Naming a method of the lowest level records no other; the search from the
+  // top passes every method of the left side before it reaches the right side.
+  const std::vector<Row> rows{
+      {"L", 0, "L", 39, "m"}, {"R", 0, "L", 39, "m"}, {"R", 0, "R", 20, "m"},
+      {"L", 0, "L", 1, "m"},  {"L", 0, "R", 0, ""},   {"R", 0, "L", 0, ""},
+  };
+  for (const Row& row : rows) {
+    Naming n{{{"main", text}}};
+    auto at = [&](const char* side, size_t level) { return n.method("main", side + std::to_string(level), "m"); };
+    for (size_t level = 1; level < LEVELS; ++level) {
+      for (const char* side : {"L", "R"}) {
+        Naming::overrides(at(side, level), at("L", level - 1));
+        Naming::overrides(at(side, level), at("R", level - 1));
+      }
+    }
+    const std::string where = std::string(row.namedSide) + std::to_string(row.namedLevel) + " named, " +
+                              row.searchSide + std::to_string(row.searchLevel) + " searched";
+    ASSERT_EQ(n.ids.getAbiName(at(row.namedSide, row.namedLevel)), "m") << where;
+    EXPECT_EQ(n.ids.getOnlyCachedNodeName(at(row.searchSide, row.searchLevel), Types::NONE()), row.expected) << where;
+  }
+}
+
 }  // namespace
 }  // namespace zorv::compiler
