@@ -671,11 +671,27 @@ Parser::Shortcut Parser::genericVariableShortcut(unsigned n) const {
   QueuedReader read(*this);
   const Token* type = read(n);
   if (type == nullptr) return Shortcut::UNSURE;
+  // "int? a = b;", "a.B? c;": a nullable type word or name chain, whose "?" at `mark`
+  // no fork decision reads, and a name that neither "(" nor "<" follows is no
+  // function, however the match reads the "?". Anything else after the "?" is left
+  // to the match.
+  const auto nullableBeforeName = [&](unsigned mark) {
+    const Token* name = read(mark + 1);
+    if (name == nullptr || name->type != Token::Type::Identifier) return Shortcut::UNSURE;
+    const Token* after = read(mark + 2);
+    if (after == nullptr) return Shortcut::UNSURE;
+    const char opening = after->type == Token::Type::Punctuator ? lexer->text[after->startOffset] : '\0';
+    return opening == '(' || opening == '<' ? Shortcut::UNSURE : Shortcut::NO;
+  };
   bool beforeName = false;  // a name chain right before the function's name
   if (type->type == Token::Type::Identifier) {
     const unsigned last = nameChainEnd(n);
     const Token* next = last == NO_TOKEN ? nullptr : scannedTokenAt(last + 1);
     if (next == nullptr) return Shortcut::UNSURE;
+    if (next->kind == TokenKind::Question && !matchGenericVarianceKeyword(n)) {
+      read.refresh();  // the walk may have scanned past the queue
+      return nullableBeforeName(last + 1);
+    }
     if (next->kind == TokenKind::PlusAssign) {
       // "a += b": the type is the name with the existent mark "+", and "=" follows it.
       markPlusAfterName(n, last, next);
@@ -710,15 +726,7 @@ Parser::Shortcut Parser::genericVariableShortcut(unsigned n) const {
   } else if (!isPlainPrimitiveKind(type->kind)) {
     return Shortcut::UNSURE;
   } else if (const Token* mark = read(n + 1); mark != nullptr && mark->kind == TokenKind::Question) {
-    // "int? a = b;", "string? s;": a nullable primitive word and a name that neither "("
-    // nor "<" follows is no function, however the match reads the "?". Anything else
-    // after the "?" is left to the match.
-    const Token* name = read(n + 2);
-    if (name == nullptr || name->type != Token::Type::Identifier) return Shortcut::UNSURE;
-    const Token* after = read(n + 3);
-    if (after == nullptr) return Shortcut::UNSURE;
-    const char opening = after->type == Token::Type::Punctuator ? lexer->text[after->startOffset] : '\0';
-    return opening == '(' || opening == '<' ? Shortcut::UNSURE : Shortcut::NO;
+    return nullableBeforeName(n + 1);
   }
   // The word or name, with well-formed array postfixes, is a certain type.
   const Token* token = read(++n);
@@ -1205,16 +1213,21 @@ bool Parser::namesFollowType(unsigned n, VarMatchKind kind) const {
 
 bool Parser::matchVariableDeclaration(unsigned n, VarMatchKind kind) {
   if (nestingDepth + 2 < MAX_NESTING_DEPTH) {
-    // A primitive word or a name, with well-formed array postfixes, before a name: the
-    // type match would read the word or the name (which no fork decision reads before
-    // "[" or a name) and the postfixes as the type, entering one level and recording no
-    // mark, and end at the name.
+    // A primitive word or a name, with well-formed array postfixes and "?" marks in any
+    // order, before a name: the type match would read the word or the name (which no
+    // fork decision reads before "[", "?" or a name), the postfixes and the marks as
+    // the type, entering one level and recording no mark, and end at the name.
     const Token* word = scannedTokenAt(n);
     if (word != nullptr && (isPlainPrimitiveKind(word->kind) ||
                             (word->type == Token::Type::Identifier && !matchGenericVarianceKeyword(n)))) {
       unsigned at = n + 1;
       const Token* name = scannedTokenAt(at);
-      while (name != nullptr && name->kind == TokenKind::LeftBracket) {
+      while (name != nullptr) {
+        if (name->kind == TokenKind::Question) {
+          name = scannedTokenAt(++at);
+          continue;
+        }
+        if (name->kind != TokenKind::LeftBracket) break;
         const Token* close = scannedTokenAt(at + 1);
         if (close == nullptr || close->kind != TokenKind::RightBracket) break;
         at += 2;

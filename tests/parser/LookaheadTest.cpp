@@ -1075,6 +1075,12 @@ TEST(LookaheadTest, FunctionDeclarationShortcutsAnswerAsTheTypeMatch) {
       "a(b)[] c() {",  "a(b c);",          "a(b, c);",        "a.b(c)",        "a()",           "a(b) ;",
       "a(b)? c() {",   "a(1, b);",         "a.b(c) + d;",
   };
+  // A nullable name or name chain before a name.
+  const char* const nullableNameSources[] = {
+      "a? b = c;", "a? b;",      "a? b",       "a? b(c) {",  "a? b<c>() {", "a.b? c = d;", "a.b.c? d;",  "a? 1;",
+      "a? b.c;",   "a ? b : c;", "a ? b = c;", "a? this;",   "a? ? b;",     "a?? b;",      "a? b, c;",   "a?[] b;",
+      "a? b()",    "a? b(c d);", "descend? b;", "a?.b c;",   "a? b[c];",    "a? b + c;",   "a.b? c(d) {",
+  };
   // clang-format on
   // Type arguments before a name.
   const char* const genericSources[] = {
@@ -1094,6 +1100,8 @@ TEST(LookaheadTest, FunctionDeclarationShortcutsAnswerAsTheTypeMatch) {
                                       &Parser::matchFunctionDeclarationByType);
   // These also record the fork decisions the match records.
   expectShortcutAnswersAsTheTypeMatch(namedSources, declared, &Parser::matchFunctionDeclaration,
+                                      &Parser::matchFunctionDeclarationByType, true);
+  expectShortcutAnswersAsTheTypeMatch(nullableNameSources, declared, &Parser::matchFunctionDeclaration,
                                       &Parser::matchFunctionDeclarationByType, true);
   // A list long enough that reading it scans far past the queue, which moves the
   // lexer's lane under the shortcut's reader (caught by the address sanitizer).
@@ -1125,6 +1133,12 @@ TEST(LookaheadTest, VariableDeclarationShortcutsAnswerAsTheTypeMatch) {
       "int[][] b, c;", "int[ b;", "descend b;",  "descend[] b;", "a b",     "a b in c",  "a.b c = d;", "a[] b[] c;",
       "a b, 1;",       "a[]] b;", "a[b[] c;",    "a[1][] b;",    "a[[] b;", "a[]b c;",
   };
+  // The same with "?" marks among the postfixes.
+  const char* const nullableSources[] = {
+      "a? b = null;",   "a? b, c = d;", "a?[] b;",     "a[]?[] b;", "a? ? b;", "a?? b;",   "a ? b : c;",
+      "a ? b = c : d;", "a? 1;",        "a?.b c;",     "a? b(c);",  "a?+ b;",  "a? [ b;",  "descend? b;",
+      "int? b = c;",    "int?[]? b;",   "int? b in c", "a.b? c;",   "a? b c;", "a?[1] b;", "a? b += c;",
+  };
   const char* const declared[] = {"", "a", "b", "a,b", "a.b"};
   for (const Parser::VarMatchKind kind : {Parser::VarMatchKind::STATEMENT, Parser::VarMatchKind::FOR_HEADER}) {
     const std::function<bool(Parser&, unsigned)> shortcut = [kind](Parser& p, unsigned n) {
@@ -1135,6 +1149,7 @@ TEST(LookaheadTest, VariableDeclarationShortcutsAnswerAsTheTypeMatch) {
     };
     expectShortcutAnswersAsTheTypeMatch(sources, declared, shortcut, full, true);
     expectShortcutAnswersAsTheTypeMatch(plainSources, declared, shortcut, full, true);
+    expectShortcutAnswersAsTheTypeMatch(nullableSources, declared, shortcut, full, true);
   }
 }
 
