@@ -562,25 +562,61 @@ unsigned plainTypeArgumentsEnd(Reader& read, unsigned n) {
 // character, which both modes read alike. Each level of nesting that the match would
 // enter is left free, so that it could not have failed with the nesting error either.
 
-bool Parser::isPlainParameterList(unsigned n) const {
+bool Parser::isPlainParameterList(unsigned n) const { return plainParameterListEnd(n) != NO_TOKEN; }
+
+unsigned Parser::plainParameterListEnd(unsigned n) const {
   QueuedReader read(*this);
   const Token* token = read(n);
-  if (token == nullptr || token->kind != TokenKind::LeftParen) return false;
+  if (token == nullptr || token->kind != TokenKind::LeftParen) return NO_TOKEN;
   token = read(++n);
-  if (token != nullptr && token->kind == TokenKind::RightParen) return true;
+  if (token != nullptr && token->kind == TokenKind::RightParen) return n;
   for (;;) {
     // A parameter: a type that is a primitive word or a name, then its name.
     if (token == nullptr || (token->type != Token::Type::Identifier && !isPlainPrimitiveKind(token->kind))) {
-      return false;
+      return NO_TOKEN;
     }
     token = read(++n);
-    if (token == nullptr || token->type != Token::Type::Identifier) return false;
+    if (token == nullptr || token->type != Token::Type::Identifier) return NO_TOKEN;
     token = read(++n);
-    if (token == nullptr) return false;
-    if (token->kind == TokenKind::RightParen) return true;
-    if (token->kind != TokenKind::Comma) return false;
+    if (token == nullptr) return NO_TOKEN;
+    if (token->kind == TokenKind::RightParen) return n;
+    if (token->kind != TokenKind::Comma) return NO_TOKEN;
     token = read(++n);
   }
+}
+
+bool Parser::primitiveWordStartsFunctionBody() {
+  // "bool(int v) { ... }": the type match reads the word, then the list as a callback's
+  // parameters, and stops before the list as a "{" follows it, entering a level for the
+  // type, one for the list and one for each parameter's type; only words and
+  // one-character punctuators are read, alike in both modes, and no mark is recorded.
+  if (nestingDepth + 3 >= MAX_NESTING_DEPTH) return false;
+  const Token* word = scannedTokenAt(0);
+  if (word == nullptr || !isPlainPrimitiveKind(word->kind)) return false;
+  const unsigned close = plainParameterListEnd(1);
+  if (close == NO_TOKEN) return false;
+  const Token* body = scannedTokenAt(close + 1);
+  if (body == nullptr || body->kind != TokenKind::LeftBrace) return false;
+  ++lookaheadMatchesRun;
+  lookaheadTrace.deepest = std::max(lookaheadTrace.deepest, nestingDepth + 3);
+  return true;
+}
+
+bool Parser::typeStartsFunctionExpression(bool* parenFollows) {
+  bool typed = false;
+  unsigned n = 0;
+  GuardedTokenNum cursor(&n);
+  if (matchTypeAnnotation("function", 0, &cursor) != 0) {
+    typed = true;
+  } else {
+    unsigned m = 0;
+    if (matchBaseType(0, &m, "") == 2) {
+      typed = true;
+      n = m;
+    }
+  }
+  *parenFollows = typed && (isPunctuator(n, "(") || isPunctuator(n + 1, "("));
+  return typed;
 }
 
 bool Parser::isCallbackParameterList(unsigned n) const {

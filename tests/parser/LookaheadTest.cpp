@@ -1153,6 +1153,70 @@ TEST(LookaheadTest, VariableDeclarationShortcutsAnswerAsTheTypeMatch) {
   }
 }
 
+// Where the shortcut for a primitive word before a plain list and a body answers, the
+// full reading must answer a typed start with "(" after the type, raise no error, leave
+// no mark, mode or token consumed; the
+// plain shapes must be answered by it while the levels are free.
+TEST(LookaheadTest, APrimitiveWordBeforeAPlainListAndABodyStartsAFunctionAsTheTypeMatchTells) {
+  struct Row {
+    const char* source;
+    bool answered;  // by the shortcut, with the levels free
+  };
+  const Row rows[] = {
+      {"bool(int v) { return v; }", true},
+      {"int() {}", true},
+      {"string(a b, int c) {", true},
+      {"void(a b, c d, e f) {", true},
+      {"bool(int v)", false},
+      {"bool(int v) => v", false},
+      {"bool(int v).x", false},
+      {"bool(int) {", false},
+      {"bool(int v,) {", false},
+      {"bool(int(T) v) {", false},
+      {"bool(int[] v) {", false},
+      {"bool(a<b> v) {", false},
+      {"bool(int v) ;", false},
+      {"bool[](int v) {", false},
+      {"bool?(int v) {", false},
+      {"function(int v) {", false},
+      {"unsigned(int v) {", false},
+      {"external(int v) {", false},
+      {"bool (1) {", false},
+      {"bool(descend a b) {", false},
+  };
+  for (const Row& row : rows) {
+    for (const char* names : {"", "a", "a,b"}) {
+      for (const int freeLevels : {-1, 1, 2, 3, 4}) {
+        const auto prepare = [&](Parser& p) {
+          declare(p, names);
+          if (freeLevels >= 0) p.nestingDepth = Parser::MAX_NESTING_DEPTH - static_cast<unsigned>(freeLevels);
+          p.existentMarkTokenNum = Parser::NO_TOKEN;
+        };
+        ParserOver shortOver(row.source);
+        Parser& s = shortOver.parser;
+        prepare(s);
+        bool answered = false;
+        EXPECT_EQ(errorOf([&] { answered = s.primitiveWordStartsFunctionBody(); }), "no error") << row.source;
+        const bool free = freeLevels < 0 || freeLevels > 3;
+        EXPECT_EQ(answered, row.answered && free) << row.source << " free " << freeLevels;
+        if (!answered) continue;
+        ParserOver fullOver(row.source);
+        Parser& f = fullOver.parser;
+        prepare(f);
+        bool typed = false;
+        bool parenFollows = false;
+        EXPECT_EQ(errorOf([&] { typed = f.typeStartsFunctionExpression(&parenFollows); }), "no error")
+            << row.source << " free " << freeLevels;
+        EXPECT_TRUE(typed && parenFollows) << row.source << " declared '" << names << "'";
+        EXPECT_EQ(f.existentMarkTokenNum, Parser::NO_TOKEN) << row.source;
+        EXPECT_FALSE(f.lexer->genericMode) << row.source;
+        EXPECT_EQ(f.lexer->peek().start().index, 0u) << row.source;
+        EXPECT_EQ(s.lexer->peek().start().index, 0u) << row.source;
+      }
+    }
+  }
+}
+
 TEST(LookaheadTest, MatchAndSkipPunctuatorConsumesOnlyAMatch) {
   ParserOver over(", ;");
   EXPECT_FALSE(over.parser.matchAndSkipPunctuator(";"));
