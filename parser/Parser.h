@@ -608,6 +608,15 @@ class Parser {
   // Whether token n opens a list of parameters of a primitive word or a name each,
   // each named, which a parameter match accepts without nesting.
   bool isPlainParameterList(unsigned n) const;
+  // The ")" that closes such a list opened at token n; NO_TOKEN where there is none.
+  unsigned plainParameterListEnd(unsigned n) const;
+  // Whether the tokens ahead are a primitive word, a plain parameter list and a "{":
+  // a function expression, as typeStartsFunctionExpression would answer with "(" after
+  // the type, told without the type match.
+  bool primitiveWordStartsFunctionBody();
+  // Whether the keyword ahead reads as a type that starts a function expression (a type
+  // match, or a base type that is certain), and whether a "(" follows the type.
+  bool typeStartsFunctionExpression(bool* parenFollows);
   // The same where a parameter's type may also be a callback's: such a word before a
   // list of such words ("int(T) f", "bool(int, string) test").
   bool isCallbackParameterList(unsigned n) const;

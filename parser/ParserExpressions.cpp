@@ -90,22 +90,11 @@ std::unique_ptr<Expression> Parser::parsePrimaryExpression(bool scopeLookup, con
       }
       // A start that reads as a type begins a function expression: "function",
       // a type word, "signed"/"unsigned" with their type.
-      bool typed = false;
-      bool parenFollows = false;
-      {
-        unsigned n = 0;
-        GuardedTokenNum cursor(&n);
-        if (matchTypeAnnotation("function", 0, &cursor) != 0) {
-          typed = true;
-        } else {
-          unsigned m = 0;
-          if (matchBaseType(0, &m, "") == 2) {
-            typed = true;
-            n = m;
-          }
-        }
-        parenFollows = typed && (isPunctuator(n, "(") || isPunctuator(n + 1, "("));
+      if (primitiveWordStartsFunctionBody()) {
+        return parseFunctionExpression();
       }
+      bool parenFollows = false;
+      const bool typed = typeStartsFunctionExpression(&parenFollows);
       if (parenFollows) {
         return parseFunctionExpression();
       }

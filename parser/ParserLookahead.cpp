@@ -562,25 +562,61 @@ unsigned plainTypeArgumentsEnd(Reader& read, unsigned n) {
 // character, which both modes read alike. Each level of nesting that the match would
 // enter is left free, so that it could not have failed with the nesting error either.
 
-bool Parser::isPlainParameterList(unsigned n) const {
+bool Parser::isPlainParameterList(unsigned n) const { return plainParameterListEnd(n) != NO_TOKEN; }
+
+unsigned Parser::plainParameterListEnd(unsigned n) const {
   QueuedReader read(*this);
   const Token* token = read(n);
-  if (token == nullptr || token->kind != TokenKind::LeftParen) return false;
+  if (token == nullptr || token->kind != TokenKind::LeftParen) return NO_TOKEN;
   token = read(++n);
-  if (token != nullptr && token->kind == TokenKind::RightParen) return true;
+  if (token != nullptr && token->kind == TokenKind::RightParen) return n;
   for (;;) {
     // A parameter: a type that is a primitive word or a name, then its name.
     if (token == nullptr || (token->type != Token::Type::Identifier && !isPlainPrimitiveKind(token->kind))) {
-      return false;
+      return NO_TOKEN;
     }
     token = read(++n);
-    if (token == nullptr || token->type != Token::Type::Identifier) return false;
+    if (token == nullptr || token->type != Token::Type::Identifier) return NO_TOKEN;
     token = read(++n);
-    if (token == nullptr) return false;
-    if (token->kind == TokenKind::RightParen) return true;
-    if (token->kind != TokenKind::Comma) return false;
+    if (token == nullptr) return NO_TOKEN;
+    if (token->kind == TokenKind::RightParen) return n;
+    if (token->kind != TokenKind::Comma) return NO_TOKEN;
     token = read(++n);
   }
+}
+
+bool Parser::primitiveWordStartsFunctionBody() {
+  // "bool(int v) { ... }": the type match reads the word, then the list as a callback's
+  // parameters, and stops before the list as a "{" follows it, entering a level for the
+  // type, one for the list and one for each parameter's type; only words and
+  // one-character punctuators are read, alike in both modes, and no mark is recorded.
+  if (nestingDepth + 3 >= MAX_NESTING_DEPTH) return false;
+  const Token* word = scannedTokenAt(0);
+  if (word == nullptr || !isPlainPrimitiveKind(word->kind)) return false;
+  const unsigned close = plainParameterListEnd(1);
+  if (close == NO_TOKEN) return false;
+  const Token* body = scannedTokenAt(close + 1);
+  if (body == nullptr || body->kind != TokenKind::LeftBrace) return false;
+  ++lookaheadMatchesRun;
+  lookaheadTrace.deepest = std::max(lookaheadTrace.deepest, nestingDepth + 3);
+  return true;
+}
+
+bool Parser::typeStartsFunctionExpression(bool* parenFollows) {
+  bool typed = false;
+  unsigned n = 0;
+  GuardedTokenNum cursor(&n);
+  if (matchTypeAnnotation("function", 0, &cursor) != 0) {
+    typed = true;
+  } else {
+    unsigned m = 0;
+    if (matchBaseType(0, &m, "") == 2) {
+      typed = true;
+      n = m;
+    }
+  }
+  *parenFollows = typed && (isPunctuator(n, "(") || isPunctuator(n + 1, "("));
+  return typed;
 }
 
 bool Parser::isCallbackParameterList(unsigned n) const {
@@ -671,11 +707,27 @@ Parser::Shortcut Parser::genericVariableShortcut(unsigned n) const {
   QueuedReader read(*this);
   const Token* type = read(n);
   if (type == nullptr) return Shortcut::UNSURE;
+  // "int? a = b;", "a.B? c;": a nullable type word or name chain, whose "?" at `mark`
+  // no fork decision reads, and a name that neither "(" nor "<" follows is no
+  // function, however the match reads the "?". Anything else after the "?" is left
+  // to the match.
+  const auto nullableBeforeName = [&](unsigned mark) {
+    const Token* name = read(mark + 1);
+    if (name == nullptr || name->type != Token::Type::Identifier) return Shortcut::UNSURE;
+    const Token* after = read(mark + 2);
+    if (after == nullptr) return Shortcut::UNSURE;
+    const char opening = after->type == Token::Type::Punctuator ? lexer->text[after->startOffset] : '\0';
+    return opening == '(' || opening == '<' ? Shortcut::UNSURE : Shortcut::NO;
+  };
   bool beforeName = false;  // a name chain right before the function's name
   if (type->type == Token::Type::Identifier) {
     const unsigned last = nameChainEnd(n);
     const Token* next = last == NO_TOKEN ? nullptr : scannedTokenAt(last + 1);
     if (next == nullptr) return Shortcut::UNSURE;
+    if (next->kind == TokenKind::Question && !matchGenericVarianceKeyword(n)) {
+      read.refresh();  // the walk may have scanned past the queue
+      return nullableBeforeName(last + 1);
+    }
     if (next->kind == TokenKind::PlusAssign) {
       // "a += b": the type is the name with the existent mark "+", and "=" follows it.
       markPlusAfterName(n, last, next);
@@ -710,15 +762,7 @@ Parser::Shortcut Parser::genericVariableShortcut(unsigned n) const {
   } else if (!isPlainPrimitiveKind(type->kind)) {
     return Shortcut::UNSURE;
   } else if (const Token* mark = read(n + 1); mark != nullptr && mark->kind == TokenKind::Question) {
-    // "int? a = b;", "string? s;": a nullable primitive word and a name that neither "("
-    // nor "<" follows is no function, however the match reads the "?". Anything else
-    // after the "?" is left to the match.
-    const Token* name = read(n + 2);
-    if (name == nullptr || name->type != Token::Type::Identifier) return Shortcut::UNSURE;
-    const Token* after = read(n + 3);
-    if (after == nullptr) return Shortcut::UNSURE;
-    const char opening = after->type == Token::Type::Punctuator ? lexer->text[after->startOffset] : '\0';
-    return opening == '(' || opening == '<' ? Shortcut::UNSURE : Shortcut::NO;
+    return nullableBeforeName(n + 1);
   }
   // The word or name, with well-formed array postfixes, is a certain type.
   const Token* token = read(++n);
@@ -1205,16 +1249,21 @@ bool Parser::namesFollowType(unsigned n, VarMatchKind kind) const {
 
 bool Parser::matchVariableDeclaration(unsigned n, VarMatchKind kind) {
   if (nestingDepth + 2 < MAX_NESTING_DEPTH) {
-    // A primitive word or a name, with well-formed array postfixes, before a name: the
-    // type match would read the word or the name (which no fork decision reads before
-    // "[" or a name) and the postfixes as the type, entering one level and recording no
-    // mark, and end at the name.
+    // A primitive word or a name, with well-formed array postfixes and "?" marks in any
+    // order, before a name: the type match would read the word or the name (which no
+    // fork decision reads before "[", "?" or a name), the postfixes and the marks as
+    // the type, entering one level and recording no mark, and end at the name.
     const Token* word = scannedTokenAt(n);
     if (word != nullptr && (isPlainPrimitiveKind(word->kind) ||
                             (word->type == Token::Type::Identifier && !matchGenericVarianceKeyword(n)))) {
       unsigned at = n + 1;
       const Token* name = scannedTokenAt(at);
-      while (name != nullptr && name->kind == TokenKind::LeftBracket) {
+      while (name != nullptr) {
+        if (name->kind == TokenKind::Question) {
+          name = scannedTokenAt(++at);
+          continue;
+        }
+        if (name->kind != TokenKind::LeftBracket) break;
         const Token* close = scannedTokenAt(at + 1);
         if (close == nullptr || close->kind != TokenKind::RightBracket) break;
         at += 2;

@@ -1075,6 +1075,12 @@ TEST(LookaheadTest, FunctionDeclarationShortcutsAnswerAsTheTypeMatch) {
       "a(b)[] c() {",  "a(b c);",          "a(b, c);",        "a.b(c)",        "a()",           "a(b) ;",
       "a(b)? c() {",   "a(1, b);",         "a.b(c) + d;",
   };
+  // A nullable name or name chain before a name.
+  const char* const nullableNameSources[] = {
+      "a? b = c;", "a? b;",      "a? b",       "a? b(c) {",  "a? b<c>() {", "a.b? c = d;", "a.b.c? d;",  "a? 1;",
+      "a? b.c;",   "a ? b : c;", "a ? b = c;", "a? this;",   "a? ? b;",     "a?? b;",      "a? b, c;",   "a?[] b;",
+      "a? b()",    "a? b(c d);", "descend? b;", "a?.b c;",   "a? b[c];",    "a? b + c;",   "a.b? c(d) {",
+  };
   // clang-format on
   // Type arguments before a name.
   const char* const genericSources[] = {
@@ -1094,6 +1100,8 @@ TEST(LookaheadTest, FunctionDeclarationShortcutsAnswerAsTheTypeMatch) {
                                       &Parser::matchFunctionDeclarationByType);
   // These also record the fork decisions the match records.
   expectShortcutAnswersAsTheTypeMatch(namedSources, declared, &Parser::matchFunctionDeclaration,
+                                      &Parser::matchFunctionDeclarationByType, true);
+  expectShortcutAnswersAsTheTypeMatch(nullableNameSources, declared, &Parser::matchFunctionDeclaration,
                                       &Parser::matchFunctionDeclarationByType, true);
   // A list long enough that reading it scans far past the queue, which moves the
   // lexer's lane under the shortcut's reader (caught by the address sanitizer).
@@ -1125,6 +1133,12 @@ TEST(LookaheadTest, VariableDeclarationShortcutsAnswerAsTheTypeMatch) {
       "int[][] b, c;", "int[ b;", "descend b;",  "descend[] b;", "a b",     "a b in c",  "a.b c = d;", "a[] b[] c;",
       "a b, 1;",       "a[]] b;", "a[b[] c;",    "a[1][] b;",    "a[[] b;", "a[]b c;",
   };
+  // The same with "?" marks among the postfixes.
+  const char* const nullableSources[] = {
+      "a? b = null;",   "a? b, c = d;", "a?[] b;",     "a[]?[] b;", "a? ? b;", "a?? b;",   "a ? b : c;",
+      "a ? b = c : d;", "a? 1;",        "a?.b c;",     "a? b(c);",  "a?+ b;",  "a? [ b;",  "descend? b;",
+      "int? b = c;",    "int?[]? b;",   "int? b in c", "a.b? c;",   "a? b c;", "a?[1] b;", "a? b += c;",
+  };
   const char* const declared[] = {"", "a", "b", "a,b", "a.b"};
   for (const Parser::VarMatchKind kind : {Parser::VarMatchKind::STATEMENT, Parser::VarMatchKind::FOR_HEADER}) {
     const std::function<bool(Parser&, unsigned)> shortcut = [kind](Parser& p, unsigned n) {
@@ -1135,6 +1149,71 @@ TEST(LookaheadTest, VariableDeclarationShortcutsAnswerAsTheTypeMatch) {
     };
     expectShortcutAnswersAsTheTypeMatch(sources, declared, shortcut, full, true);
     expectShortcutAnswersAsTheTypeMatch(plainSources, declared, shortcut, full, true);
+    expectShortcutAnswersAsTheTypeMatch(nullableSources, declared, shortcut, full, true);
+  }
+}
+
+// Where the shortcut for a primitive word before a plain list and a body answers, the
+// full reading must answer a typed start with "(" after the type, raise no error, leave
+// no mark, mode or token consumed; the
+// plain shapes must be answered by it while the levels are free.
+TEST(LookaheadTest, APrimitiveWordBeforeAPlainListAndABodyStartsAFunctionAsTheTypeMatchTells) {
+  struct Row {
+    const char* source;
+    bool answered;  // by the shortcut, with the levels free
+  };
+  const Row rows[] = {
+      {"bool(int v) { return v; }", true},
+      {"int() {}", true},
+      {"string(a b, int c) {", true},
+      {"void(a b, c d, e f) {", true},
+      {"bool(int v)", false},
+      {"bool(int v) => v", false},
+      {"bool(int v).x", false},
+      {"bool(int) {", false},
+      {"bool(int v,) {", false},
+      {"bool(int(T) v) {", false},
+      {"bool(int[] v) {", false},
+      {"bool(a<b> v) {", false},
+      {"bool(int v) ;", false},
+      {"bool[](int v) {", false},
+      {"bool?(int v) {", false},
+      {"function(int v) {", false},
+      {"unsigned(int v) {", false},
+      {"external(int v) {", false},
+      {"bool (1) {", false},
+      {"bool(descend a b) {", false},
+  };
+  for (const Row& row : rows) {
+    for (const char* names : {"", "a", "a,b"}) {
+      for (const int freeLevels : {-1, 1, 2, 3, 4}) {
+        const auto prepare = [&](Parser& p) {
+          declare(p, names);
+          if (freeLevels >= 0) p.nestingDepth = Parser::MAX_NESTING_DEPTH - static_cast<unsigned>(freeLevels);
+          p.existentMarkTokenNum = Parser::NO_TOKEN;
+        };
+        ParserOver shortOver(row.source);
+        Parser& s = shortOver.parser;
+        prepare(s);
+        bool answered = false;
+        EXPECT_EQ(errorOf([&] { answered = s.primitiveWordStartsFunctionBody(); }), "no error") << row.source;
+        const bool free = freeLevels < 0 || freeLevels > 3;
+        EXPECT_EQ(answered, row.answered && free) << row.source << " free " << freeLevels;
+        if (!answered) continue;
+        ParserOver fullOver(row.source);
+        Parser& f = fullOver.parser;
+        prepare(f);
+        bool typed = false;
+        bool parenFollows = false;
+        EXPECT_EQ(errorOf([&] { typed = f.typeStartsFunctionExpression(&parenFollows); }), "no error")
+            << row.source << " free " << freeLevels;
+        EXPECT_TRUE(typed && parenFollows) << row.source << " declared '" << names << "'";
+        EXPECT_EQ(f.existentMarkTokenNum, Parser::NO_TOKEN) << row.source;
+        EXPECT_FALSE(f.lexer->genericMode) << row.source;
+        EXPECT_EQ(f.lexer->peek().start().index, 0u) << row.source;
+        EXPECT_EQ(s.lexer->peek().start().index, 0u) << row.source;
+      }
+    }
   }
 }
 
