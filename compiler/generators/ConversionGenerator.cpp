@@ -36,14 +36,14 @@ using parser::Expression;
 using parser::UnaryExpression;
 
 // The mark of a node that the generator recorded as converted. It names the node
-// it was put on: a copy of the node carries the mark of the original, which does
-// not make the copy converted.
+// it was put on, so that a mark moved to another node does not make that one
+// converted; a copy of the node is not converted and gets no mark.
 class ConvertedMark final : public parser::AnnotationsHolder::Annotation {
  public:
   static constexpr const char* KEY = "conversion-generator-converted";
   ConvertedMark() = default;
   explicit ConvertedMark(const Expression* node) : node(node) {}
-  std::unique_ptr<Annotation> clone() const override { return std::make_unique<ConvertedMark>(node); }
+  std::unique_ptr<Annotation> clone() const override { return nullptr; }
   const Expression* node = nullptr;
 };
 

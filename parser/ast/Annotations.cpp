@@ -129,19 +129,44 @@ uint32_t AnnotationsHolder::newClassId() {
 
 AnnotationsHolder::AnnotationsHolder(const AnnotationsHolder& other) {
   if (other.links.held != nullptr) links.held = copyHeld(other.links.held);
-  const uint32_t count = countBits(other.links.mask);
-  if (count == 0) return;
+  const uint32_t mask = other.links.mask;
+  if (mask == 0) return;
   try {
-    if (count == 1) {
+    if ((mask & (mask - 1)) == 0) {
       links.store.single = other.links.store.single->clone().release();
-      links.mask = other.links.mask;
+      if (links.store.single != nullptr) links.mask = mask;
       return;
     }
-    Array* many = newArray(capacityFor(count));
-    std::memset(many, 0, capacityFor(count) * sizeof(Array));
-    links.store.many = many;
-    links.mask = other.links.mask;
-    for (uint32_t i = 0; i < count; ++i) many[i] = other.links.store.many[i]->clone().release();
+    // The clones first: a record that gives none leaves its kind out of the copy.
+    Annotation* clones[MAX_KINDS];
+    uint32_t kept = 0;
+    uint32_t keptMask = 0;
+    uint32_t rest = mask;
+    try {
+      for (uint32_t i = 0; rest != 0; ++i, rest &= rest - 1) {
+        Annotation* clone = other.links.store.many[i]->clone().release();
+        if (clone == nullptr) continue;
+        clones[kept++] = clone;
+        keptMask |= rest & (~rest + 1);
+      }
+    } catch (...) {
+      for (uint32_t i = 0; i < kept; ++i) delete clones[i];
+      throw;
+    }
+    if (kept == 1) {
+      links.store.single = clones[0];
+    } else if (kept > 1) {
+      Array* many;
+      try {
+        many = newArray(capacityFor(kept));
+      } catch (...) {
+        for (uint32_t i = 0; i < kept; ++i) delete clones[i];
+        throw;
+      }
+      std::memcpy(many, clones, kept * sizeof(Array));
+      links.store.many = many;
+    }
+    links.mask = keptMask;
   } catch (...) {
     clear();
     throw;
@@ -152,7 +177,8 @@ AnnotationsHolder& AnnotationsHolder::operator=(const AnnotationsHolder& other) 
   if (this == &other) return *this;
   uint32_t rest = other.links.mask;
   for (uint32_t i = 0; rest != 0; ++i, rest &= rest - 1) {
-    put(lowestKind(rest), other.at(i)->clone(), MoveStrategy::OVERWRITE);
+    std::unique_ptr<Annotation> clone = other.at(i)->clone();
+    if (clone != nullptr) put(lowestKind(rest), std::move(clone), MoveStrategy::OVERWRITE);
   }
   if (other.links.held != nullptr) {
     void* copy = copyHeld(other.links.held);

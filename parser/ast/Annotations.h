@@ -139,7 +139,9 @@ void giveBackSlow(void* block, std::size_t size) noexcept;
 class AnnotationsHolder {
  public:
   // Base of every record family. A family has a static text KEY, a default
-  // constructor and a clone().
+  // constructor and a clone(). A record that means nothing on a copy of its node
+  // (one that names the node itself) gives a null clone: copies of the holder then
+  // leave its family out, with no record made and destroyed for nothing.
   class Annotation {
    public:
     virtual ~Annotation() = default;
@@ -162,11 +164,12 @@ class AnnotationsHolder {
   };
 
   AnnotationsHolder() = default;
-  // Clones every record and the held value of the source.
+  // Clones every record (but those that give no clone) and the held value of the source.
   AnnotationsHolder(const AnnotationsHolder& other);
   // Stores a clone of every record of the source, replacing records under the same
-  // keys, and of its held value; records under other keys stay, and so does the held
-  // value when the source holds none.
+  // keys, and of its held value; records under other keys, or under the key of a
+  // record that gives no clone, stay, and so does the held value when the source
+  // holds none.
   AnnotationsHolder& operator=(const AnnotationsHolder& other);
   AnnotationsHolder(AnnotationsHolder&& other) noexcept : links(other.links) { other.links = {}; }
   AnnotationsHolder& operator=(AnnotationsHolder&& other) noexcept;

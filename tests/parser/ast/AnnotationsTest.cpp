@@ -37,6 +37,16 @@ struct Other : AnnotationsHolder::Annotation {
   int value = 0;
 };
 
+// A family that names its node: it gives no clone, so copies of a node go without it.
+struct OwnMark : AnnotationsHolder::Annotation {
+  static inline const std::string KEY = "test-own-mark";
+  static inline int alive = 0;
+  OwnMark() { ++alive; }
+  ~OwnMark() override { --alive; }
+  std::unique_ptr<Annotation> clone() const override { return nullptr; }
+  const Node* node = nullptr;
+};
+
 // A family without a live-instance count, for use on several threads.
 struct Label : AnnotationsHolder::Annotation {
   static inline const std::string KEY = "test-label";
@@ -237,6 +247,96 @@ TEST(AnnotationsTest, RemoveAndNodeCopiesAndMoves) {
   node.makeAnnotation<Tag>("y");
   node.rmAnnotation(Tag::KEY);
   EXPECT_FALSE(node.hasAnnotations());
+}
+
+TEST(AnnotationsTest, RecordsThatGiveNoCloneAreLeftOutOfCopies) {
+  // The kinds are named in this order, so that the mark's kind lies between the others.
+  const std::vector<std::string> below{"order-0", "order-1"};
+  const std::vector<std::string> above{"order-2", "order-3", "order-4"};
+  {
+    Identifier naming;
+    for (const std::string& key : below) naming.insertAnnotation(key, std::make_unique<Tag>(key));
+    naming.makeAnnotation<OwnMark>();
+    for (const std::string& key : above) naming.insertAnnotation(key, std::make_unique<Tag>(key));
+  }
+  struct Case {
+    const char* name;
+    std::vector<std::string> keys;  // the records beside the mark
+    bool held;
+  };
+  const Case cases[] = {
+      {"the mark alone", {}, false},
+      {"the mark and a held value", {}, true},
+      {"one below", {"order-0"}, false},
+      {"one above", {"order-2"}, false},
+      {"below and above", {"order-0", "order-3"}, true},
+      {"a full array left", {"order-0", "order-1", "order-2", "order-4"}, false},
+      {"all", {"order-0", "order-1", "order-2", "order-3", "order-4"}, false},
+  };
+  enum class Carry { CLONE, COPY_ASSIGN };
+  for (const Case& c : cases) {
+    for (Carry carry : {Carry::CLONE, Carry::COPY_ASSIGN}) {
+      SCOPED_TRACE(std::string(c.name) + (carry == Carry::CLONE ? ", cloned" : ", assigned"));
+      Tag::alive = 0;
+      OwnMark::alive = 0;
+      {
+        Identifier source;
+        for (const std::string& key : c.keys) source.insertAnnotation(key, std::make_unique<Tag>(key));
+        source.setAnnotationFieldTo(&OwnMark::node, static_cast<const Node*>(&source));
+        if (c.held) source.holdValue<Held>("held");
+        std::unique_ptr<Node> cloned;
+        Identifier assigned;
+        Node* copy = &assigned;
+        if (carry == Carry::CLONE) {
+          cloned = source.clone();
+          copy = cloned.get();
+        } else {
+          // A mark of the target's own stays: the source's gives nothing to put there.
+          assigned.setAnnotationFieldTo(&OwnMark::node, static_cast<const Node*>(&assigned));
+          static_cast<Node&>(assigned) = static_cast<const Node&>(source);
+        }
+        const OwnMark* mark = copy->getAnnotation<OwnMark>();
+        if (carry == Carry::CLONE) {
+          EXPECT_EQ(mark, nullptr);
+        } else {
+          ASSERT_NE(mark, nullptr);
+          EXPECT_EQ(mark->node, copy);
+        }
+        EXPECT_EQ(copy->annotationCount(), c.keys.size() + (c.held ? 1 : 0) + (mark != nullptr ? 1 : 0));
+        EXPECT_EQ(heldText(*copy), c.held ? "held" : "<none>");
+        for (const std::string& key : c.keys) {
+          auto* record = static_cast<Tag*>(copy->getAnnotation(key));
+          ASSERT_NE(record, nullptr) << key;
+          EXPECT_EQ(record->text, key);
+          EXPECT_NE(record, source.getAnnotation(key));
+        }
+        // The source keeps everything.
+        ASSERT_NE(source.getAnnotation<OwnMark>(), nullptr);
+        EXPECT_EQ(source.getAnnotation<OwnMark>()->node, &source);
+        EXPECT_EQ(source.annotationCount(), c.keys.size() + 1 + (c.held ? 1 : 0));
+
+        // The copy's records take added and removed kinds as any holder's do.
+        copy->setAnnotationFieldTo(&OwnMark::node, static_cast<const Node*>(copy));
+        copy->insertAnnotation("order-5", std::make_unique<Tag>("added"));
+        for (const std::string& key : c.keys) {
+          auto* record = static_cast<Tag*>(copy->getAnnotation(key));
+          ASSERT_NE(record, nullptr) << key;
+          EXPECT_EQ(record->text, key);
+        }
+        EXPECT_EQ(static_cast<Tag*>(copy->getAnnotation("order-5"))->text, "added");
+        ASSERT_NE(copy->getAnnotation<OwnMark>(), nullptr);
+        EXPECT_EQ(copy->getAnnotation<OwnMark>()->node, copy);
+        if (!c.keys.empty()) {
+          copy->rmAnnotation(c.keys.front());
+          EXPECT_EQ(copy->getAnnotation(c.keys.front()), nullptr);
+          EXPECT_EQ(copy->getAnnotation(c.keys.back()) != nullptr, c.keys.size() > 1);
+        }
+        EXPECT_EQ(OwnMark::alive, 2);
+      }
+      EXPECT_EQ(Tag::alive, 0);
+      EXPECT_EQ(OwnMark::alive, 0);
+    }
+  }
 }
 
 TEST(AnnotationsTest, ManyKeysOnOneNodeStaySeparate) {
