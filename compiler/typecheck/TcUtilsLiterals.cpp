@@ -122,8 +122,13 @@ ZorvType TcUtils::getAllIntegralTypes(parser::NumericLiteral* literal, bool nega
   size_t count = 0;
   const Range* ranges = literalRanges(&count);
   size_t holding = 0;
-  for (size_t i = 0; i < count; ++i) {
-    if (within(value, ranges[i].low, ranges[i].high)) holding |= size_t{1} << i;
+  if (within(value, 0.0, 127.0)) {
+    // Every range holds 0 to 127, the values of most literals: no range is tested.
+    holding = (size_t{1} << count) - 1;
+  } else {
+    for (size_t i = 0; i < count; ++i) {
+      if (within(value, ranges[i].low, ranges[i].high)) holding |= size_t{1} << i;
+    }
   }
   if (holding == 0) return Types::DOUBLE();
   if (literalTypesByRanges.empty()) literalTypesByRanges.resize(size_t{1} << count);

@@ -417,10 +417,24 @@ class AnnotationsHolder {
     return nullptr;
   }
 
+  // A record found missing is added without insert's second search.
   template <class T>
   T* recordToWrite() {
-    T* record = getAnnotation<T>();
-    return record ? record : makeAnnotation<T>();
+    Annotation* stored;
+    if constexpr (hasFixedKind<T>()) {
+      stored = findFixed<T::FIXED_KIND>();
+    } else {
+      stored = find(keyIdOf<T>());
+    }
+    if (stored != nullptr) {
+      if (stored->classId == classIdOf<T>()) return static_cast<T*>(stored);
+      if (T* record = castOtherClass<T>(stored)) return record;
+      return makeAnnotation<T>();  // throws: the key holds another class
+    }
+    auto record = std::make_unique<T>();
+    record->classId = classIdOf<T>();
+    add(keyIdOf<T>(), record.get());
+    return record.release();
   }
 
   // The only record, or an array of the records in kind order (capacity as

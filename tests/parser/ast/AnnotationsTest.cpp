@@ -115,6 +115,27 @@ TEST(AnnotationsTest, SetFieldCreatesTheRecordOnceAndRefusesAForeignClass) {
   EXPECT_THROW(node.setAnnotationFieldTo(&Other::value, 5), zorv::common::InternalError);
 }
 
+TEST(AnnotationsTest, SetFieldAddsTheRecordAmongOtherKinds) {
+  // Kinds named before and after the family's, so that the new record lands
+  // between records the node already holds.
+  Identifier node;
+  node.insertAnnotation("set-field-before", std::make_unique<Tag>("before"));
+  EXPECT_EQ(node.getAnnotation<Other>(), nullptr);
+  node.insertAnnotation("set-field-after", std::make_unique<Tag>("after"));
+  node.setAnnotationFieldTo(&Other::value, 7);
+  node.setAnnotationFieldTo(&Other::value, 8);
+  ASSERT_NE(node.getAnnotation<Other>(), nullptr);
+  EXPECT_EQ(node.getAnnotation<Other>()->value, 8);
+  EXPECT_EQ(static_cast<Tag*>(node.getAnnotation("set-field-before"))->text, "before");
+  EXPECT_EQ(static_cast<Tag*>(node.getAnnotation("set-field-after"))->text, "after");
+  EXPECT_EQ(node.annotationCount(), 3u);
+  // A clone of the node holds a copy of the record made by the write.
+  auto copy = node.clone();
+  ASSERT_NE(copy->getAnnotation<Other>(), nullptr);
+  EXPECT_NE(copy->getAnnotation<Other>(), node.getAnnotation<Other>());
+  EXPECT_EQ(copy->getAnnotation<Other>()->value, 8);
+}
+
 TEST(AnnotationsTest, MoveAllWithBothStrategies) {
   struct Case {
     AnnotationsHolder::MoveStrategy strategy;
