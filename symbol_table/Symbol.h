@@ -91,6 +91,11 @@ class Symbol : public std::enable_shared_from_this<Symbol> {
   // linker on the symbol of each declarator it marks so, so that a read of any
   // other variable is told apart without looking up the declarator's records.
   bool forcedVariable = false;
+  // A constructor whose whole work is to store one own parameter into a field: the
+  // index of that parameter, after any the compiler added. Set with storedField.
+  uint32_t storedFieldParam = 0;
+  // That field, set by the compiler's optimisation marks; null for any other symbol.
+  const Symbol* storedField = nullptr;
   std::string fqn;  // fully qualified, dot-separated name; empty until a scope sets it
   NodeBase* node;   // the declaring node, not owned; null for overload sets
 };

@@ -55,18 +55,12 @@ Expression* skipTransparentWrappers(Expression* expression) {
 }
 
 size_t constructedFieldRead(const MemberExpression* node, const NewExpression* construction) {
-  auto* constructor =
-      dyn_cast<ConstructorDeclaration>(nodeOf(global_annotation::getSymbolOfDecl(construction->callee.get()).get()));
-  if (constructor == nullptr || !annotation::isMarkedAsPureSetConstr(constructor)) return kNoFieldRead;
-  size_t added = 0;
-  if (annotation::hasOrigFuncType(constructor)) {
-    const uint32_t own = annotation::getOrigFuncType(constructor).getFormalParamsNumber();
-    added = constructor->params.size() > own ? constructor->params.size() - own : 0;
-  }
-  if (construction->arguments.size() != added + 1 || constructor->params.size() <= added) return kNoFieldRead;
-  const SymbolPtr* field = transformation_annotation::getCorrespondingField(constructor->params[added].get());
-  if (field == nullptr || !*field) return kNoFieldRead;
-  if (*field != global_annotation::getSymbolOfDecl(static_cast<const Expression*>(node))) return kNoFieldRead;
+  // The constructor's symbol holds what the optimisation marks found in it.
+  const symbol_table::Symbol* constructor = global_annotation::getSymbolPtrOfDecl(construction->callee.get());
+  if (constructor == nullptr || constructor->storedField == nullptr) return kNoFieldRead;
+  const size_t added = constructor->storedFieldParam;
+  if (construction->arguments.size() != added + 1) return kNoFieldRead;
+  if (constructor->storedField != global_annotation::getSymbolPtrOfDecl(node)) return kNoFieldRead;
   return added;
 }
 

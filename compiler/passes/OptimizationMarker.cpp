@@ -76,8 +76,7 @@ class PureSetConstructorFinder final : public VisitorNothingByDefault {
     if (fields.size() != 1 && !annotation::isMarkedAsPureSetConstr(constructor)) return;
     if (std::find(fields.begin(), fields.end(), field) == fields.end()) return;
 
-    annotation::markedAsPureSetConstr(constructor);
-    transformation_annotation::setCorrespondingField(param, field);
+    transformation_annotation::markPureSetting(constructor, added, field);
   }
 
   const NodeModifiersManager& modifiers;

@@ -1,7 +1,11 @@
 #include "compiler/services/TransformationAnnotations.h"
 
+#include "compiler/services/FunctionAnnotations.h"
 #include "compiler/types/RecordAccess.h"
+#include "compiler/types/TreeSteps.h"
+#include "parser/ast/NodeUtils.h"
 #include "parser/ast/Nodes.h"
+#include "symbol_table/Symbol.h"
 
 namespace zorv::compiler::transformation_annotation {
 
@@ -135,6 +139,21 @@ const SymbolPtr* getCorrespondingField(const parser::FormalParameter* param) {
 const SymbolPtr* getCorrespondingField(const parser::Parameter* param) {
   const auto* record = find<ParamInfo>(param);
   return record ? &record->correspondingField : nullptr;
+}
+
+void markPureSetting(parser::ConstructorDeclaration* constructor, size_t index, const SymbolPtr& field) {
+  annotation::markedAsPureSetConstr(constructor);
+  parser::Parameter* param = constructor->params[index].get();
+  parser::FormalParameter* formal = parser::nodeutils::getFormalParameter(param);
+  setCorrespondingField(formal, field);
+  // A parameter under modifiers keeps its record on the inner node, where a read of
+  // the construction does not look; the symbol then tells nothing either.
+  symbol_table::Symbol* symbol = constructor->symbol.get();
+  if (symbol == nullptr || tree_steps::nodeOf(symbol) != constructor || static_cast<parser::Node*>(formal) != param) {
+    return;
+  }
+  symbol->storedFieldParam = static_cast<uint32_t>(index);
+  symbol->storedField = field.get();
 }
 
 void markAsUsedOnce(parser::FormalParameter* param) { param->setAnnotationFieldTo(&ParamInfo::usedOnce, true); }

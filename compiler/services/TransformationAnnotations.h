@@ -16,6 +16,7 @@ class Expression;
 class Identifier;
 class Declaration;
 class FunctionDeclaration;
+class ConstructorDeclaration;
 class FunctionExpression;
 class FormalParameter;
 class Parameter;
@@ -121,6 +122,10 @@ void setCorrespondingField(parser::FormalParameter* param, const SymbolPtr& fiel
 // Null when the given node has no record; the pointed-to symbol may be empty.
 const SymbolPtr* getCorrespondingField(const parser::FormalParameter* param);
 const SymbolPtr* getCorrespondingField(const parser::Parameter* param);
+// Marks a constructor whose whole work is to store its parameter at `index` into
+// `field`: the constructor, that parameter and the constructor's symbol record it.
+// The symbol's copy lets a construction be read without looking up the records.
+void markPureSetting(parser::ConstructorDeclaration* constructor, size_t index, const SymbolPtr& field);
 void markAsUsedOnce(parser::FormalParameter* param);
 bool isUsedOnce(const parser::FormalParameter* param);
 

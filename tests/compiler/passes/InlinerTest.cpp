@@ -125,9 +125,7 @@ void markPureSetting(LoweringHarness& harness) {
         constructor->params.size() != 1) {
       continue;
     }
-    compiler::annotation::markedAsPureSetConstr(constructor);
-    compiler::transformation_annotation::setCorrespondingField(
-        nodeutils::getFormalParameter(constructor->params[0].get()), field->symbol);
+    compiler::transformation_annotation::markPureSetting(constructor, 0, field->symbol);
   }
 }
 

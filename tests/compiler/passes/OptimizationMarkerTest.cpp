@@ -27,14 +27,27 @@ using namespace parser;
 namespace ta = compiler::transformation_annotation;
 
 // "pure" when the constructor of W is marked pure-setting, then each parameter
-// with the field it records ("p -> field"), or "-" for none.
+// with the field it records ("p -> field"), or "-" for none. The constructor's
+// symbol must tell the same: the marked parameter and its field, or nothing.
 std::string marks(ConstructorDeclaration* constructor) {
-  std::string text = compiler::annotation::isMarkedAsPureSetConstr(constructor) ? "pure" : "-";
+  const bool pure = compiler::annotation::isMarkedAsPureSetConstr(constructor);
+  std::string text = pure ? "pure" : "-";
+  std::string recorded = "-";
   for (auto& param : constructor->params) {
     const FormalParameter* formal = nodeutils::getFormalParameter(param.get());
     const auto* field = ta::getCorrespondingField(formal);
-    if (field != nullptr && *field) text += " " + nameOf(formal) + " -> " + (*field)->fqn;
+    if (field == nullptr || !*field) continue;
+    text += " " + nameOf(formal) + " -> " + (*field)->fqn;
+    if (pure) recorded = nameOf(formal) + " -> " + (*field)->fqn;
   }
+  std::string held = "-";
+  if (const symbol_table::Symbol* symbol = constructor->symbol.get(); symbol != nullptr && symbol->storedField) {
+    held = symbol->storedFieldParam < constructor->params.size()
+               ? nameOf(nodeutils::getFormalParameter(constructor->params[symbol->storedFieldParam].get()))
+               : "parameter " + std::to_string(symbol->storedFieldParam);
+    held += " -> " + symbol->storedField->fqn;
+  }
+  EXPECT_EQ(held, recorded) << "what the constructor's symbol holds";
   return text;
 }
 
