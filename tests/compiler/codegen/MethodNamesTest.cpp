@@ -252,16 +252,22 @@ TEST_F(TwoOverriddenMethods, WithNoneNamedTheFirstOverriddenMethodDecidesForBoth
   EXPECT_EQ(n.ids.getAbiName(face()), "m$");
 }
 
-TEST(OverrideRecords, ACycleEndsAndSharedAncestorsAreSearchedOnce) {
-  // Levels of two interfaces, each method overriding both methods of the level
-  // above: a search that followed every path would take 2^40 steps.
-  constexpr size_t LEVELS = 40;
+// Interfaces L0, R0, L1, R1, ... each declaring `void m()`.
+std::string interfaceLevels(size_t levels) {
   std::string text;
-  for (size_t level = 0; level < LEVELS; ++level) {
+  for (size_t level = 0; level < levels; ++level) {
     for (const char* side : {"L", "R"}) {
       text += "interface " + std::string(side) + std::to_string(level) + " {\n  void m();\n}\n";
     }
   }
+  return text;
+}
+
+TEST(OverrideRecords, ACycleEndsAndSharedAncestorsAreSearchedOnce) {
+  // Levels of two interfaces, each method overriding both methods of the level
+  // above: a search that followed every path would take 2^40 steps.
+  constexpr size_t LEVELS = 40;
+  std::string text = interfaceLevels(LEVELS);
   text += "class X {\n  void c() { }\n}\nclass Y {\n  void c() { }\n}\n";
   Naming n{{{"main", text}}};
   auto at = [&](const char* side, size_t level) { return n.method("main", side + std::to_string(level), "m"); };
@@ -288,12 +294,7 @@ TEST(OverrideRecords, ASearchWithoutDecidingFindsANameManyMethodsAbove) {
   // the search from another finds that name exactly when it lies above, however
   // many methods the search passes first.
   constexpr size_t LEVELS = 40;
-  std::string text;
-  for (size_t level = 0; level < LEVELS; ++level) {
-    for (const char* side : {"L", "R"}) {
-      text += "interface " + std::string(side) + std::to_string(level) + " {\n  void m();\n}\n";
-    }
-  }
+  std::string text = interfaceLevels(LEVELS);
   struct Row {
     const char* namedSide;
     size_t namedLevel;
