@@ -22,7 +22,7 @@ class Program;
 namespace zorv::symbol_table {
 class Struct;
 class Symbol;
-}
+}  // namespace zorv::symbol_table
 
 namespace zorv::compiler {
 
