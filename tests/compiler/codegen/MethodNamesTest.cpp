@@ -263,6 +263,21 @@ std::string interfaceLevels(size_t levels) {
   return text;
 }
 
+FunctionDeclaration* levelMethod(Naming& n, const char* side, size_t level) {
+  return n.method("main", side + std::to_string(level), "m");
+}
+
+// Records each method of `interfaceLevels` as overriding both methods of the
+// level above it.
+void linkLevels(Naming& n, size_t levels) {
+  for (size_t level = 1; level < levels; ++level) {
+    for (const char* side : {"L", "R"}) {
+      Naming::overrides(levelMethod(n, side, level), levelMethod(n, "L", level - 1));
+      Naming::overrides(levelMethod(n, side, level), levelMethod(n, "R", level - 1));
+    }
+  }
+}
+
 TEST(OverrideRecords, ACycleEndsAndSharedAncestorsAreSearchedOnce) {
   // Levels of two interfaces, each method overriding both methods of the level
   // above: a search that followed every path would take 2^40 steps.
@@ -270,13 +285,8 @@ TEST(OverrideRecords, ACycleEndsAndSharedAncestorsAreSearchedOnce) {
   std::string text = interfaceLevels(LEVELS);
   text += "class X {\n  void c() { }\n}\nclass Y {\n  void c() { }\n}\n";
   Naming n{{{"main", text}}};
-  auto at = [&](const char* side, size_t level) { return n.method("main", side + std::to_string(level), "m"); };
-  for (size_t level = 1; level < LEVELS; ++level) {
-    for (const char* side : {"L", "R"}) {
-      Naming::overrides(at(side, level), at("L", level - 1));
-      Naming::overrides(at(side, level), at("R", level - 1));
-    }
-  }
+  auto at = [&](const char* side, size_t level) { return levelMethod(n, side, level); };
+  linkLevels(n, LEVELS);
   EXPECT_EQ(n.ids.getAbiName(at("L", LEVELS - 1)), "m");
   EXPECT_EQ(n.ids.getOnlyCachedNodeName(at("R", 0), Types::NONE()), "m");
 
@@ -310,13 +320,8 @@ TEST(OverrideRecords, ASearchWithoutDecidingFindsANameManyMethodsAbove) {
   };
   for (const Row& row : rows) {
     Naming n{{{"main", text}}};
-    auto at = [&](const char* side, size_t level) { return n.method("main", side + std::to_string(level), "m"); };
-    for (size_t level = 1; level < LEVELS; ++level) {
-      for (const char* side : {"L", "R"}) {
-        Naming::overrides(at(side, level), at("L", level - 1));
-        Naming::overrides(at(side, level), at("R", level - 1));
-      }
-    }
+    auto at = [&](const char* side, size_t level) { return levelMethod(n, side, level); };
+    linkLevels(n, LEVELS);
     const std::string where = std::string(row.namedSide) + std::to_string(row.namedLevel) + " named, " +
                               row.searchSide + std::to_string(row.searchLevel) + " searched";
     ASSERT_EQ(n.ids.getAbiName(at(row.namedSide, row.namedLevel)), "m") << where;
