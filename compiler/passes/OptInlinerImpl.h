@@ -82,6 +82,9 @@ struct CopyStep {
     PARAMETER,   // a reference to a parameter: its substitute takes its place
     RECEIVER,    // `this` or `super`: the call's receiver takes its place
     FIELD_READ,  // a member read through `this`
+    // The instantiation that an unsafe cast calls: its type arguments, which
+    // nothing after the inliner reads of a cast that emits nothing, are left out.
+    BARE_INSTANTIATION,
   };
   parser::Expression* source = nullptr;
   // The parameter a PARAMETER or FIELD_READ node stands for, when `keyed`.

@@ -11,6 +11,7 @@
 #include "compiler/passes/OptInlinerImpl.h"
 #include "compiler/services/AstUtilsNodeSymbols.h"
 #include "compiler/services/GlobalAnnotations.h"
+#include "compiler/services/NodeAnnotations.h"
 #include "compiler/services/NodeModifiers.h"
 #include "compiler/services/TransformationAnnotations.h"
 #include "compiler/types/TreeSteps.h"
@@ -349,6 +350,10 @@ class _CopyPlanner {
         step.symbol = symbol;
         step.keyed = true;
       }
+    } else if (auto* call = dyn_cast<CallExpression>(expression->parent);
+               call != nullptr && call->callee.get() == expression &&
+               parser::isa<parser::GenericInstantiation>(expression) && annotation::isMarkAsUnsafeCast(call)) {
+      step.action = CopyStep::Action::BARE_INSTANTIATION;
     }
     return step;
   }
@@ -419,6 +424,9 @@ class _SubstitutingCopier {
           if (result == nullptr) result.reset(static_cast<Expression*>(expression->clone().release()));
         }
         break;
+      case CopyStep::Action::BARE_INSTANTIATION:
+        result = copyBareInstantiation(static_cast<parser::GenericInstantiation*>(expression));
+        break;
       case CopyStep::Action::COPY:
         break;
     }
@@ -449,6 +457,21 @@ class _SubstitutingCopier {
  private:
   std::unique_ptr<Expression> substitute(const Expression* leaf, parser::Node* parent, Substitute& source) {
     return substituteFor(leaf, true, parent, source, types, modifyHelper);
+  }
+
+  // The instantiation with its callee copied and no type arguments.
+  std::unique_ptr<Expression> copyBareInstantiation(parser::GenericInstantiation* node) {
+    std::unique_ptr<Expression> callee = std::move(node->expression);
+    std::vector<std::unique_ptr<parser::Type>> arguments = std::move(node->arguments);
+    std::vector<parser::VarianceKind> variances = std::move(node->variances);
+    node->arguments.clear();
+    node->variances.clear();
+    auto copy = std::make_unique<parser::GenericInstantiation>(*node);
+    node->expression = std::move(callee);
+    node->arguments = std::move(arguments);
+    node->variances = std::move(variances);
+    copy->expression = this->copy(node->expression.get(), copy.get());
+    return copy;
   }
 
   // Whether the copied calls take the receiver's generic arguments; asked at the

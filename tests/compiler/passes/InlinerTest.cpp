@@ -493,7 +493,7 @@ TEST(Inliner, CopiesOfOneFunctionEachTakeTheirOwnArguments) {
        "print(1*10+2|0,x*10+3|0,g()*10+x|0);", "12 33 43\n"},
       {"arguments that are copies of the same function", "print(Ops.add(Ops.add(x, 1), Ops.add(2, Ops.add(x, x))));",
        "print((x*10+1|0)*10+(2*10+(x*10+x|0)|0)|0);", "363\n"},
-      {"arguments of other types for one parameter",
+      {"arguments of other types for one parameter, into an unsafe cast",
        "print(Ops.text(x), Ops.text(\"s\"), Ops.text(true), Ops.sizeOf([1, 2, 3]), Ops.sizeOf(\"abcd\"));",
        "print(\"<\"+x+'>',\"<\"+\"s\"+'>',\"<\"+true+'>',[1,2,3].length|0,\"abcd\".length|0);", "<3> <s> <true> 3 4\n"},
       {"receivers of two instantiations",
