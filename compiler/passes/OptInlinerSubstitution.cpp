@@ -391,6 +391,8 @@ class _SubstitutingCopier {
   // The substituted copy of the expression, placed under the parent.
   std::unique_ptr<Expression> copy(Expression* expression, parser::Node* parent) {
     if (expression == nullptr) return nullptr;
+    // The copy reads the nodes it is given; a step's node is only compared with
+    // them, so steps that no longer fit the expression stop the copy here.
     if (next == last || next->source != expression) {
       common::internalError("Internal Error: the inliner's copy steps do not match the expression.");
     }
