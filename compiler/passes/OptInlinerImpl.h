@@ -6,6 +6,7 @@
 // copied expressions, the rewrite of same-class method calls into twin calls,
 // and the final walk that drops wrapper objects that need not exist.
 
+#include <cstdint>
 #include <deque>
 #include <memory>
 #include <unordered_map>
@@ -58,15 +59,46 @@ class SubstitutionMap {
     return entries.emplace_back(symbol.get(), Substitute{}).second;
   }
   // The entry of the symbol, or null.
-  Substitute* find(const SymbolPtr& symbol) {
+  Substitute* find(const SymbolPtr& symbol) { return find(symbol.get()); }
+  Substitute* find(const symbol_table::Symbol* symbol) {
     for (auto& [key, substitute] : entries) {
-      if (key == symbol.get()) return &substitute;
+      if (key == symbol) return &substitute;
     }
     return nullptr;
   }
 
  private:
   std::vector<std::pair<const symbol_table::Symbol*, Substitute>> entries;
+};
+
+// A node of a function's returned expression as the substituting copy meets it:
+// the copies of the function follow these steps, worked out once, in place of
+// asking each node what it is on every copy. The steps of an expression are its
+// nodes in the order the copy meets them, children after their parent, null
+// children left out.
+struct CopyStep {
+  enum class Action : uint8_t {
+    COPY,        // copied, its children after it
+    PARAMETER,   // a reference to a parameter: its substitute takes its place
+    RECEIVER,    // `this` or `super`: the call's receiver takes its place
+    FIELD_READ,  // a member read through `this`
+    // The instantiation that an unsafe cast calls: its type arguments, which
+    // nothing after the inliner reads of a cast that emits nothing, are left out.
+    BARE_INSTANTIATION,
+  };
+  parser::Expression* source = nullptr;
+  // The parameter a PARAMETER or FIELD_READ node stands for, when `keyed`.
+  const symbol_table::Symbol* symbol = nullptr;
+  // One past the last step of the node's subtree.
+  uint32_t end = 0;
+  Action action = Action::COPY;
+  bool keyed = false;
+  // A call, whose type takes the receiver's generic arguments.
+  bool call = false;
+  // The subtree holds a node that is not COPY, or a call: without them it is
+  // copied whole, as a plain clone.
+  bool changes = false;
+  bool holdsCall = false;
 };
 
 // The type of a parameter or receiver leaf of a generic function as the
@@ -83,9 +115,12 @@ class SubstitutedTypes {
   // as the copies of one function mostly ask it again with the same types. A site
   // whose types differ from the kept ones is asked anew.
   const ZorvType& substitute(const parser::Node* site, const ZorvType& leafType, const ZorvType& argumentType);
-  // Whether the type gives generic arguments to put in.
-  bool hasGenericArgs(const ZorvType& argumentType) const {
-    return typeUtils.buildGenericArgsMap(argumentType) != nullptr;
+  // Whether the type gives generic arguments to put in; computed once per type
+  // for the whole walk.
+  bool hasGenericArgs(const ZorvType& argumentType) {
+    auto [found, added] = genericArgsKnown.try_emplace(argumentType, false);
+    if (added) found->second = typeUtils.buildGenericArgsMap(argumentType) != nullptr;
+    return found->second;
   }
 
  private:
@@ -120,6 +155,7 @@ class SubstitutedTypes {
     const ZorvType* answer = nullptr;
   };
   common::PointerMap<parser::Node, SiteEntry> bySite;
+  std::unordered_map<ZorvType, bool> genericArgsKnown;
 };
 
 // Looks through groups, generic instantiations, casts that keep the type and
@@ -313,6 +349,8 @@ class _CallInlineVisitor final : public parser::SkipTypeAnnotations<_SlotReplaci
     // order: a copy for a receiver built from its one value reads the value
     // instead. Empty when it has no such leaf or uses `this` otherwise.
     std::vector<const parser::MemberExpression*> thisFieldReads;
+    // The steps of a copy made in one walk; empty when it cannot be made so.
+    std::vector<CopyStep> copySteps;
   };
   const ReturnedFacts& returnedFacts(parser::FunctionDeclaration* function, parser::Expression* returned);
   // The value the receiver was built with, moved out of it, when every use of

@@ -5,11 +5,13 @@
 
 #include <type_traits>
 
+#include "common/InternalError.h"
 #include "common/TypeNames.h"
 #include "compiler/astedit/AstNodeCreator.h"
 #include "compiler/passes/OptInlinerImpl.h"
 #include "compiler/services/AstUtilsNodeSymbols.h"
 #include "compiler/services/GlobalAnnotations.h"
+#include "compiler/services/NodeAnnotations.h"
 #include "compiler/services/NodeModifiers.h"
 #include "compiler/services/TransformationAnnotations.h"
 #include "compiler/types/TreeSteps.h"
@@ -271,35 +273,39 @@ ZORV_AST_NODE_KINDS(ZORV_INLINER_DEFINE)
 #undef ZORV_INLINER_FIELD_CHECK
 #undef ZORV_INLINER_FIELD_COPYABLE
 
-// Copies an expression, putting the substitutes in place of the parameters and
-// of `this` as it goes, in the order and with the casts of a copy that an
-// _IdReplacer walks: the replaced nodes are never copied.
-class _SubstitutingCopier {
+// Works out the steps of the copies of a function's returned expression, and
+// whether every node of it is of a kind copied this way.
+class _CopyPlanner {
  public:
-  _SubstitutingCopier(SubstitutedTypes& types, AstModifyHelper& modifyHelper, SubstitutionMap& substitutions,
-                      std::unique_ptr<Expression> thisReplacement)
-      : types(types),
-        modifyHelper(modifyHelper),
-        substitutions(substitutions),
-        thisReplacement{std::move(thisReplacement)},
-        hasThisReplacement(this->thisReplacement.expression != nullptr) {
-    if (hasThisReplacement) thisType = global_annotation::getZorvType(this->thisReplacement.expression.get());
-  }
+  _CopyPlanner(const FunctionDeclaration* function, std::vector<CopyStep>& steps) : function(function), steps(steps) {}
 
-  // Whether every node of the expression is of a kind copied this way.
   bool copyable(Expression* expression) {
     if (expression == nullptr) return true;
+    const size_t index = steps.size();
+    steps.push_back(stepOf(expression));
+    bool result = false;
     switch (expression->kindId) {
-#define ZORV_INLINER_CASE(K, WALKED) \
-  case parser::K::ID:                \
-    return SubstitutingCopy_##K<parser::K>::check(expression, *this);
+#define ZORV_INLINER_CASE(K, WALKED)                                    \
+  case parser::K::ID:                                                   \
+    result = SubstitutingCopy_##K<parser::K>::check(expression, *this); \
+    break;
 #define ZORV_INLINER_CASES(...) ZORV_INLINER_EXPRESSION_KINDS(ZORV_INLINER_CASE, __VA_ARGS__)
       ZORV_AST_NODE_KINDS(ZORV_INLINER_CASES)
 #undef ZORV_INLINER_CASES
 #undef ZORV_INLINER_CASE
       default:
-        return false;
+        break;
     }
+    CopyStep& step = steps[index];
+    step.end = static_cast<uint32_t>(steps.size());
+    step.changes = step.action != CopyStep::Action::COPY;
+    step.holdsCall = step.call;
+    // The children's steps, each of which sums up its own subtree.
+    for (size_t child = index + 1; child < step.end; child = steps[child].end) {
+      step.changes = step.changes || steps[child].changes;
+      step.holdsCall = step.holdsCall || steps[child].holdsCall;
+    }
+    return result;
   }
   template <class T>
   bool copyableChildren(T& field) {
@@ -315,38 +321,123 @@ class _SubstitutingCopier {
     }
   }
 
-  // The substituted copy of the expression, placed under the parent.
-  std::unique_ptr<Expression> copy(Expression* expression, parser::Node* parent) {
-    if (expression == nullptr) return nullptr;
-    std::unique_ptr<Expression> result;
+ private:
+  // What the copy does at the node: the questions _SubstitutingCopier::copy would
+  // ask of it, whose answers depend on the node alone.
+  CopyStep stepOf(Expression* expression) const {
+    CopyStep step;
+    step.source = expression;
+    step.call = parser::isa<CallExpression>(expression);
     if (auto* identifier = dyn_cast<parser::Identifier>(expression)) {
       if (identifier->isReference()) {
-        if (Substitute* found = substitutions.find(global_annotation::getSymbolOfDecl(identifier))) {
-          result = substitute(expression, parent, *found);
+        const symbol_table::Symbol* symbol = global_annotation::getSymbolOfDecl(identifier).get();
+        // The substitutions of a copy are the function's parameters: another
+        // name never has one.
+        if (isParameter(symbol)) {
+          step.action = CopyStep::Action::PARAMETER;
+          step.symbol = symbol;
+          step.keyed = true;
         }
       }
     } else if (parser::isa<parser::ThisExpression>(expression) || parser::isa<parser::SuperExpression>(expression)) {
-      if (hasThisReplacement) result = substitute(expression, parent, thisReplacement);
+      step.action = CopyStep::Action::RECEIVER;
     } else if (auto* member = dyn_cast<MemberExpression>(expression);
                member != nullptr && dyn_cast<parser::ThisExpression>(member->object.get()) != nullptr) {
-      if (fieldValue != nullptr) {
-        // Each field read takes the receiver's value, with no cast: what the last
-        // walk would leave of the read of a fresh construction.
-        result = placeFieldValue();
-        if (result == nullptr) result.reset(static_cast<Expression*>(expression->clone().release()));
-        result->parent = parent;
-        return result;
+      step.action = CopyStep::Action::FIELD_READ;
+      const symbol_table::Symbol* symbol =
+          global_annotation::getSymbolOfDecl(static_cast<const Expression*>(member)).get();
+      if (isParameter(symbol)) {
+        step.symbol = symbol;
+        step.keyed = true;
       }
-      // A field stands for the wrapped value only when read through `this`.
-      if (Substitute* found =
-              substitutions.find(global_annotation::getSymbolOfDecl(static_cast<const Expression*>(member)))) {
-        result = substitute(expression, parent, *found);
-        if (result == nullptr) result.reset(static_cast<Expression*>(expression->clone().release()));
-      }
+    } else if (auto* call = dyn_cast<CallExpression>(expression->parent);
+               call != nullptr && call->callee.get() == expression &&
+               parser::isa<parser::GenericInstantiation>(expression) && annotation::isMarkAsUnsafeCast(call)) {
+      step.action = CopyStep::Action::BARE_INSTANTIATION;
     }
-    if (result == nullptr) result = copyNode(expression);
+    return step;
+  }
+
+  bool isParameter(const symbol_table::Symbol* symbol) const {
+    for (size_t i = 0; i < function->params.size(); ++i) {
+      if (astutils::node_symbols::getSymbolOfNode(function->params[i].get()).get() == symbol) return true;
+    }
+    return false;
+  }
+
+  const FunctionDeclaration* function;
+  std::vector<CopyStep>& steps;
+};
+
+// Copies an expression, putting the substitutes in place of the parameters and
+// of `this` as it goes, in the order and with the casts of a copy that an
+// _IdReplacer walks: the replaced nodes are never copied.
+class _SubstitutingCopier {
+ public:
+  // The steps are those of the expression to copy.
+  _SubstitutingCopier(const std::vector<CopyStep>& steps, SubstitutedTypes& types, AstModifyHelper& modifyHelper,
+                      SubstitutionMap& substitutions, std::unique_ptr<Expression> thisReplacement)
+      : first(steps.data()),
+        next(steps.data()),
+        last(steps.data() + steps.size()),
+        types(types),
+        modifyHelper(modifyHelper),
+        substitutions(substitutions),
+        thisReplacement{std::move(thisReplacement)},
+        hasThisReplacement(this->thisReplacement.expression != nullptr) {
+    if (hasThisReplacement) thisType = global_annotation::getZorvType(this->thisReplacement.expression.get());
+  }
+
+  // The substituted copy of the expression, placed under the parent.
+  std::unique_ptr<Expression> copy(Expression* expression, parser::Node* parent) {
+    if (expression == nullptr) return nullptr;
+    // The copy reads the nodes it is given; a step's node is only compared with
+    // them, so steps that no longer fit the expression stop the copy here.
+    if (next == last || next->source != expression) {
+      common::internalError("Internal Error: the inliner's copy steps do not match the expression.");
+    }
+    const CopyStep& step = *next++;
+    std::unique_ptr<Expression> result;
+    if (!step.changes && (!step.holdsCall || !retypesCalls())) {
+      // Nothing in the subtree changes in the copy.
+      result.reset(static_cast<Expression*>(expression->clone().release()));
+      next = first + step.end;
+      result->parent = parent;
+      return result;
+    }
+    switch (step.action) {
+      case CopyStep::Action::PARAMETER:
+        if (Substitute* found = substitutions.find(step.symbol)) result = substitute(expression, parent, *found);
+        break;
+      case CopyStep::Action::RECEIVER:
+        if (hasThisReplacement) result = substitute(expression, parent, thisReplacement);
+        break;
+      case CopyStep::Action::FIELD_READ:
+        if (fieldValue != nullptr) {
+          // Each field read takes the receiver's value, with no cast: what the last
+          // walk would leave of the read of a fresh construction.
+          result = placeFieldValue();
+          if (result == nullptr) result.reset(static_cast<Expression*>(expression->clone().release()));
+          break;
+        }
+        // A field stands for the wrapped value only when read through `this`.
+        if (Substitute* found = step.keyed ? substitutions.find(step.symbol) : nullptr) {
+          result = substitute(expression, parent, *found);
+          if (result == nullptr) result.reset(static_cast<Expression*>(expression->clone().release()));
+        }
+        break;
+      case CopyStep::Action::BARE_INSTANTIATION:
+        result = copyBareInstantiation(static_cast<parser::GenericInstantiation*>(expression));
+        break;
+      case CopyStep::Action::COPY:
+        break;
+    }
+    if (result == nullptr) result = copyNode(expression, step.call);
     // Not reached for a kind that the check turns away; a plain copy keeps the tree whole.
     if (result == nullptr) result.reset(static_cast<Expression*>(expression->clone().release()));
+    // What stands in place of the node, or its plain copy, leaves the steps of its
+    // subtree behind; a copy made node by node has taken them.
+    next = first + step.end;
     result->parent = parent;
     return result;
   }
@@ -370,6 +461,32 @@ class _SubstitutingCopier {
     return substituteFor(leaf, true, parent, source, types, modifyHelper);
   }
 
+  // The instantiation with its callee copied and no type arguments.
+  std::unique_ptr<Expression> copyBareInstantiation(parser::GenericInstantiation* node) {
+    std::unique_ptr<Expression> callee = std::move(node->expression);
+    std::vector<std::unique_ptr<parser::Type>> arguments = std::move(node->arguments);
+    std::vector<parser::VarianceKind> variances = std::move(node->variances);
+    node->arguments.clear();
+    node->variances.clear();
+    auto copy = std::make_unique<parser::GenericInstantiation>(*node);
+    node->expression = std::move(callee);
+    node->arguments = std::move(arguments);
+    node->variances = std::move(variances);
+    copy->expression = this->copy(node->expression.get(), copy.get());
+    return copy;
+  }
+
+  // Whether the copied calls take the receiver's generic arguments; asked at the
+  // first call that needs the answer.
+  bool retypesCalls() {
+    if (!hasThisReplacement) return false;
+    if (!builtThisGenericArgs) {
+      hasThisGenericArgs = types.hasGenericArgs(thisType);
+      builtThisGenericArgs = true;
+    }
+    return hasThisGenericArgs;
+  }
+
   // The value itself at its first use, a copy of it as placed at later ones.
   std::unique_ptr<Expression> placeFieldValue() {
     if (fieldValue->expression != nullptr) {
@@ -380,7 +497,7 @@ class _SubstitutingCopier {
     return std::unique_ptr<Expression>(static_cast<Expression*>(fieldValue->placed->clone().release()));
   }
 
-  std::unique_ptr<Expression> copyNode(Expression* expression) {
+  std::unique_ptr<Expression> copyNode(Expression* expression, bool call) {
     std::unique_ptr<Expression> result;
     switch (expression->kindId) {
 #define ZORV_INLINER_CASE(K, WALKED)                                   \
@@ -394,18 +511,16 @@ class _SubstitutingCopier {
       default:
         break;
     }
-    if (hasThisReplacement && isa<CallExpression>(expression)) {
-      // The receiver's type arguments, built at the first call that needs them.
-      if (!builtThisGenericArgs) {
-        hasThisGenericArgs = types.hasGenericArgs(thisType);
-        builtThisGenericArgs = true;
-      }
-      const ZorvType* type = hasThisGenericArgs ? global_annotation::getValidZorvType(result.get()) : nullptr;
+    if (call && retypesCalls()) {
+      const ZorvType* type = global_annotation::getValidZorvType(result.get());
       if (type != nullptr) global_annotation::insertType(result.get(), types.substitute(expression, *type, thisType));
     }
     return result;
   }
 
+  const CopyStep* first;
+  const CopyStep* next;
+  const CopyStep* last;
   SubstitutedTypes& types;
   AstModifyHelper& modifyHelper;
   SubstitutionMap& substitutions;
@@ -471,12 +586,13 @@ const _CallInlineVisitor::ReturnedFacts& _CallInlineVisitor::returnedFacts(Funct
       owner != nullptr && *owner && (*owner)->kind == symbol_table::Symbol::Kind::CLASS ? owner->get() : nullptr;
   _ReturnedExpressionScan scan(function->body.get(), returned, modifiers, ownerClass);
   scan.visitNode(returned);
-  SubstitutionMap none;
-  _SubstitutingCopier copier(substitutedTypes, modifyHelper, none, nullptr);
-  const bool copyable = copier.copyable(returned);
+  std::vector<CopyStep> steps;
+  const bool copyable = _CopyPlanner(function, steps).copyable(returned);
+  if (!copyable) steps = {};
   ReturnedFacts& stored = returnedFactsOf.emplace(function, ReturnedFacts{});
   stored = ReturnedFacts{function->body.get(), returned, scan.refersToBodyLocals,
-                         scan.callsOwnMethod,  copyable, std::move(scan).thisFieldReads()};
+                         scan.callsOwnMethod,  copyable, std::move(scan).thisFieldReads(),
+                         std::move(steps)};
   return stored;
 }
 
@@ -538,7 +654,7 @@ bool _CallInlineVisitor::inlineCall(CallExpression* call, FunctionDeclaration* f
     // A receiver built from one value for this call is not copied when the
     // copy reads only that value: the value goes where the reads were.
     Substitute fieldValue{receiver != nullptr ? takeWrappedValue(facts, function, receiver.get()) : nullptr};
-    _SubstitutingCopier copier(substitutedTypes, modifyHelper, substitutions, std::move(receiver));
+    _SubstitutingCopier copier(facts.copySteps, substitutedTypes, modifyHelper, substitutions, std::move(receiver));
     if (fieldValue.expression != nullptr) copier.readFieldAs(fieldValue);
     copy = copier.copy(returned, returned->parent);
     global_annotation::insertType(copy.get(), callType);

@@ -62,7 +62,7 @@ INSTANTIATE_TEST_SUITE_P(
         DumpCase{"AfterTheImplicitSuperCall",
                  "class Q { public Q(int k, byte m) { Console.log(m); } }\nQ q = new Q(1, 2);\n",
                  "class Q { function t1(): void {} public constructor(k: int, m: byte) { super(); k = k | 0; m = m & "
-                 "255; jsLog.apply(jsConsoleThis, [unsafe_cast<string>(\"\" + m)]); } }\nvar q = new Q(1, 2): Q;"},
+                 "255; jsLog.apply(jsConsoleThis, [unsafe_cast<>(\"\" + m)]); } }\nvar q = new Q(1, 2): Q;"},
         DumpCase{
             "BodilessMethodsNone",
             "interface J { void jf(short k); }\nclass R : J { public override void jf(short k) { Console.log(k); } }\n"
@@ -70,10 +70,10 @@ INSTANTIATE_TEST_SUITE_P(
             "class Ac : Ab { public override void af(byte k) { Console.log(k); } }\nJ j = new R();\nj.jf(3);\n",
             "interface J { function jf(k: short): void; <prototype> var t1: external; }\nclass R { function t2(): void "
             "{} public override function jf(k: short): void { k = (k << 16) >> 16; jsLog.apply(jsConsoleThis, "
-            "[unsafe_cast<string>(\"\" + k)]); } constructor() { super(); } <prototype> var t3 = true: external; "
+            "[unsafe_cast<>(\"\" + k)]); } constructor() { super(); } <prototype> var t3 = true: external; "
             "}\nabstract class Ab { function t4(): void {} public abstract function af(k: byte): void; constructor() { "
             "super(); } }\nclass Ac { function t5(): void {} public override function af(k: byte): void { k = k & 255; "
-            "jsLog.apply(jsConsoleThis, [unsafe_cast<string>(\"\" + k)]); } constructor() { super(); } }\nvar j = new "
+            "jsLog.apply(jsConsoleThis, [unsafe_cast<>(\"\" + k)]); } constructor() { super(); } }\nvar j = new "
             "R(): J;\nj.jf(3);"},
         DumpCase{"FunctionGivenToExternalCodeGuarded",
                  "var ext = [1.5, 7];\nvar r = ext.map(int(int v) { return v + 1; });\n",

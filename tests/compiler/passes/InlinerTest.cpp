@@ -135,12 +135,13 @@ struct Compiled {
   std::string printed;  // what running it printed
 };
 
-// Compiles the main file with the library; `beforeInlining` may change marks
-// right before the inliner runs.
-Compiled compile(const std::string& mainText, const std::function<void(LoweringHarness&)>& beforeInlining = {}) {
-  LoweringHarness harness({{"main", mainText}, {"lib", LIBRARY, true}});
+// Compiles the main file with the library (LIBRARY with Box's constructor marked
+// pure-setting); `beforeInlining` may change marks right before the inliner runs.
+Compiled compile(const std::string& mainText, const std::function<void(LoweringHarness&)>& beforeInlining = {},
+                 const char* library = LIBRARY) {
+  LoweringHarness harness({{"main", mainText}, {"lib", library, true}});
   harness.beforeStep("inlining", [&] {
-    markPureSetting(harness);
+    if (library == LIBRARY) markPureSetting(harness);
     if (beforeInlining) beforeInlining(harness);
   });
   harness.runAll();
@@ -439,6 +440,88 @@ TEST(Inliner, EveryMarkedLibraryFunctionCanBeInlined) {
   harness.runThrough("inlining");
   EXPECT_GT(marked, 300U);
   EXPECT_EQ(obstacles, "System.String.fromCharArray: its result names result\n");
+}
+
+}  // namespace zorv::testing
+
+namespace zorv::testing {
+namespace {
+
+// Functions whose copies substitute parameters and receivers of several types,
+// deep in their returned expressions and beside parts that change in no copy.
+const char* const COPIED_LIBRARY = R"(
+import System;
+
+module Gen {
+    public class Cell<T> {
+        private T item;
+        public Cell(T item) { this.item = item; }
+        public T get() { FORCE_INLINE; DONT_CAUSE_SPLIT; return this.item; }
+        public T either(T a, T b) { FORCE_INLINE; DONT_CAUSE_SPLIT; return a == this.item ? b : a; }
+        public T[] pair(T other) { FORCE_INLINE; DONT_CAUSE_SPLIT; return [this.item, other]; }
+        public T[] dup() { FORCE_INLINE; DONT_CAUSE_SPLIT; return [this.item].concat([this.item]); }
+    }
+
+    public class Ops {
+        public static int add(int a, int b) { FORCE_INLINE; DONT_CAUSE_SPLIT; return a * 10 + b; }
+        public static string text(external value) {
+            FORCE_INLINE;
+            DONT_CAUSE_SPLIT;
+            return unsafe_cast<string>("<" + value + ">");
+        }
+        public static int sizeOf(external items) { FORCE_INLINE; DONT_CAUSE_SPLIT; return unsafe_cast<int>(items.length); }
+        public static int pick(bool first, int a, int b) { FORCE_INLINE; DONT_CAUSE_SPLIT; return first ? a + 0 : b * 1; }
+        public static int addSelf(int a) { FORCE_INLINE; DONT_CAUSE_SPLIT; return Ops.add(a, a) + 1; }
+    }
+}
+)";
+
+}  // namespace
+
+// A copy follows steps worked out once per function: every copy must still take
+// its own arguments, receiver and types, also where the arguments are copies
+// themselves and where the function's own result holds a copy.
+TEST(Inliner, CopiesOfOneFunctionEachTakeTheirOwnArguments) {
+  struct Row {
+    const char* what;
+    const char* statements;  // after the prelude
+    const char* pattern;     // "@X" one name throughout, "~" any text
+    const char* printed;
+  };
+  const Row rows[] = {
+      {"other arguments each time", "print(Ops.add(1, 2), Ops.add(x, 3), Ops.add(g(), x));",
+       "print(1*10+2|0,x*10+3|0,g()*10+x|0);", "12 33 43\n"},
+      {"arguments that are copies of the same function", "print(Ops.add(Ops.add(x, 1), Ops.add(2, Ops.add(x, x))));",
+       "print((x*10+1|0)*10+(2*10+(x*10+x|0)|0)|0);", "363\n"},
+      {"arguments of other types for one parameter, into an unsafe cast",
+       "print(Ops.text(x), Ops.text(\"s\"), Ops.text(true), Ops.sizeOf([1, 2, 3]), Ops.sizeOf(\"abcd\"));",
+       "print(\"<\"+x+'>',\"<\"+\"s\"+'>',\"<\"+true+'>',[1,2,3].length|0,\"abcd\".length|0);", "<3> <s> <true> 3 4\n"},
+      {"receivers of two instantiations",
+       "Cell<int> ci = new Cell<int>(5);\nCell<string> cs = new Cell<string>(\"a\");\n"
+       "print(ci.get() + 1, cs.get() + \"b\", ci.either(5, 6), cs.either(\"b\", \"c\"), ci.pair(x).length, "
+       "cs.pair(\"z\").join(\"-\"));",
+       "print((ci.item|0)+1,cs.item+'b',(5==ci.item?6:5)|0,(\"b\"==cs.item?\"c\":\"b\")+'',[ci.item,x].length|0,"
+       "@J([cs.item,\"z\"],@S,\"-\")+'');",
+       "6 ab 6 b 2 a-z\n"},
+      {"calls typed by the receiver's instantiation",
+       "Cell<int> ci = new Cell<int>(5);\nCell<string> cs = new Cell<string>(\"a\");\n"
+       "print(ci.dup().length, ci.dup().join(\"+\"), cs.dup().join(\"+\"), cs.dup().length);",
+       "print([ci.item].concat([ci.item]).length|0,@J([ci.item].concat([ci.item]),@S,\"+\")+'',"
+       "@J([cs.item].concat([cs.item]),@S,\"+\")+'',[cs.item].concat([cs.item]).length|0);",
+       "2 5+5 a+a 2\n"},
+      {"a returned expression that holds a copy of another function",
+       "print(Ops.addSelf(x), Ops.addSelf(g()), Ops.addSelf(Ops.addSelf(1)));",
+       "print((x*10+x|0)+1|0,(g()*10+g()|0)+1|0,(((1*10+1|0)+1|0)*10+((1*10+1|0)+1|0)|0)+1|0);", "34 45 133\n"},
+      {"parameters under parts that no copy changes",
+       "print(Ops.pick(x > 2, Ops.add(1, x), Ops.pick(false, 7, x)), Ops.pick(x < 2, 7, Ops.pick(true, x, 9)));",
+       "print((x>2?(1*10+x|0)+0:((false?7+0:x*1)|0)*1)|0,(x<2?7+0:((true?x+0:9*1)|0)*1)|0);", "13 3\n"},
+  };
+  const std::string prelude = "external print;\nimport System;\nimport Gen;\nint g() { return 4; }\nint x = 3;\n";
+  for (const auto& row : rows) {
+    const Compiled compiled = compile(prelude + row.statements, {}, COPIED_LIBRARY);
+    EXPECT_TRUE(containsPattern(compiled.main, row.pattern)) << row.what;
+    EXPECT_EQ(compiled.printed, row.printed) << row.what << "\n" << compiled.js;
+  }
 }
 
 }  // namespace zorv::testing

@@ -1,6 +1,7 @@
 // The substituted leaf types of the inliner's copies: a leaf of a returned
 // expression asked again with other types gets the answer for those types, not
-// the one kept from its last question.
+// the one kept from its last question; a receiver type gets its own answer to
+// whether it gives generic arguments.
 
 #include <gtest/gtest.h>
 
@@ -70,6 +71,15 @@ TEST(InlinerTypes, EachSiteAnswersTheTypesItIsAskedWith) {
   EXPECT_EQ(types.substitute(site, dOfT, dString).toString(), "D<string>");
   EXPECT_EQ(types.substitute(site, t, dString), Types::STRING());
   EXPECT_EQ(types.substitute(site, k, pBoolInt), Types::BOOLEAN());
+
+  // Whether a receiver type gives generic arguments, asked in turns with types
+  // that give none: each answer is that of its own type.
+  const std::vector<ZorvType> receivers = {dInt, Types::INT(), dInt, Types::STRING(), pBoolInt, Types::INT(), dString};
+  for (const auto& receiver : receivers) {
+    EXPECT_EQ(types.hasGenericArgs(receiver), utils->buildGenericArgsMap(receiver) != nullptr) << receiver.toString();
+  }
+  EXPECT_TRUE(types.hasGenericArgs(pBoolInt));
+  EXPECT_FALSE(types.hasGenericArgs(Types::INT()));
 }
 
 }  // namespace
