@@ -189,6 +189,8 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
            codeInfo.multiImplInterfaceInfo->getAllMultiImplInterfaces().empty();
   }
 
+  void noteOriginalInstanceofMarks() { originalInstanceofMarked = true; }
+
   void clear() {
     codeInfo.clear();
     result.clear();
@@ -1532,7 +1534,7 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
   }
   // The instanceof that the expression was made from, when there is one.
   void emitOriginalTest(parser::Expression* node) {
-    if (phase != Phase::MARK_USED || !annotation::anyOriginalInstanceofMarked()) return;
+    if (phase != Phase::MARK_USED || !originalInstanceofMarked) return;
     const auto* types = annotation::getOriginalInstanceofTypes(node);
     if (types == nullptr || types->first.getKind() == ZorvType::Kind::NONE) return;
     emit(Ev::ORIGINAL_TEST, node);
@@ -1710,6 +1712,8 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
   bool foldingLocals = false;
   // Whether the lists gathered now may replace lists of an earlier run.
   bool reGathering = false;
+  // Whether the lowering marked tests made from instanceof expressions.
+  bool originalInstanceofMarked = false;
   // The result of the last marking run.
   uint64_t lastResult = 0;
 };
@@ -1730,6 +1734,8 @@ Dce::CodeInfo Dce::collectCodeInfo(Maybe<parser::Program*> mainProgram, const Pr
                                    const CodeInfoHints* hints) {
   return impl->collectCodeInfo(mainProgram, programs, hints);
 }
+
+void Dce::noteOriginalInstanceofMarks() { impl->noteOriginalInstanceofMarks(); }
 
 bool Dce::recordsDictionaryConversion(const GlobalSymbolFinder& finder, const parser::Expression* value,
                                       const ZorvType& target) {
