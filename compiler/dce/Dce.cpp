@@ -210,6 +210,7 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
     exceptionClasses.clear();
     deferred.clear();
     depth = 0;
+    lastMarkedClass = {};
   }
 
   // ---- Declarations ----
@@ -442,13 +443,13 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
   }
 
   // As markAsUsedAndVisit for a variable with a record, the walk of the variable
-  // being the edges that follow its edge at from; returns their number.
+  // being the edges that follow its edge at from; returns their number. A variable
+  // inlined everywhere has no edge.
   uint32_t replayLocal(uint32_t index, uint32_t from) {
     Local& local = locals[index];
     const uint32_t length = local.length;
     if (local.walked == walkRun) return length;
     local.walked = walkRun;
-    if (annotation::isMarkedAsForceInline(local.declarator)) return length;
     result.markAsUsed(local.declarator);
     nested([this, from, length] { replayRange(from, from + length); });
     return length;
@@ -955,9 +956,13 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
   }
 
   void markClassAsUsed(parser::ClassDeclaration* declaration, symbol_table::Class* classSymbol) {
+    // Met again for every member used: once the class is walked and handed to
+    // addToUsedClasses in this run, the steps below change nothing.
+    if (declaration == lastMarkedClass.first && classSymbol == lastMarkedClass.second) return;
     if (annotation::isMarkedAsForceInline(declaration)) return;
     if (!firstVisit(declaration)) {
       addToUsedClasses(classSymbol);
+      lastMarkedClass = {declaration, classSymbol};
       return;
     }
     if (classSymbol->hasBaseClass) ++result.inheritanceCount;
@@ -974,6 +979,7 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
       const std::vector<parser::FunctionDeclaration*> methods = pending->second;
       for (parser::FunctionDeclaration* method : methods) markFunctionAsUsedAndVisit(method, {});
     }
+    lastMarkedClass = {declaration, classSymbol};
   }
 
   void addToUsedClasses(symbol_table::Class* classSymbol) {
@@ -1397,20 +1403,30 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
     }
     parser::Node* declaration = nodeOf(symbol.get());
     if (declaration == nullptr) return;
-    if (auto* variable = parser::dyn_cast<parser::VariableDeclarator>(declaration)) {
-      if (!astutils::declarations::ifStaticClassField(variable)) return;
-    }
-    if (astutils::declarations::ifNonStaticStructMethod(symbol)) {
-      if (auto* inClass = enclosingClass(node)) {
-        auto* method = parser::dyn_cast<parser::FunctionDeclaration>(declaration);
-        auto classSymbol = astutils::node_symbols::getSymbolOfNode(inClass);
-        if (method != nullptr) {
+    // As emitSymbol, with the kind of the declaration at hand: a parameter, for one,
+    // is passed by at once.
+    switch (declaration->kindId) {
+      case parser::VariableDeclarator::ID:
+        if (!astutils::declarations::ifStaticClassField(static_cast<parser::VariableDeclarator*>(declaration))) return;
+        break;
+      case parser::FunctionDeclaration::ID: {
+        auto* method = static_cast<parser::FunctionDeclaration*>(declaration);
+        if (!astutils::declarations::ifNonStaticStructMethod(method)) break;
+        if (auto* inClass = enclosingClass(node)) {
+          auto classSymbol = astutils::node_symbols::getSymbolOfNode(inClass);
           emitMethodCall(method, classSymbol.get());
           return;
         }
+        break;
       }
+      case parser::ClassDeclaration::ID:
+      case parser::ConstructorDeclaration::ID:
+      case parser::ExternalDeclarator::ID:
+        break;
+      default:
+        return;
     }
-    emitSymbol(symbol.get());
+    emit(Ev::SYMBOL, symbol.get());
   }
 
   // Only the kinds of declaration that markSymbolAsUsedAndVisit follows.
@@ -1523,15 +1539,19 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
   }
   [[gnu::noinline]] void visit(parser::VariableDeclarator* node) override {
     if (gathering && foldingLocals) {
-      const auto at = static_cast<uint32_t>(locals.size());
-      locals.push_back({node, 0, 0});
-      edges.push_back({Ev::LOCAL, at});
-      const auto first = static_cast<uint32_t>(edges.size());
-      // As markAsUsedAndVisit walks a variable.
-      walk(node->init.get());
       auto* declaration = parser::dyn_cast<parser::VariableDeclaration>(node->parent);
-      if (declaration != nullptr) walk(declaration->type.get());
-      locals[at].length = static_cast<uint32_t>(edges.size()) - first;
+      // A variable inlined everywhere is passed by at every meeting, so the list leaves
+      // it out; variables are marked so when the programs are linked, before any list.
+      if (!annotation::isMarkedAsForceInline(node)) {
+        const auto at = static_cast<uint32_t>(locals.size());
+        locals.push_back({node, 0, 0});
+        edges.push_back({Ev::LOCAL, at});
+        const auto first = static_cast<uint32_t>(edges.size());
+        // As markAsUsedAndVisit walks a variable.
+        walk(node->init.get());
+        if (declaration != nullptr) walk(declaration->type.get());
+        locals[at].length = static_cast<uint32_t>(edges.size()) - first;
+      }
       if (node->init != nullptr && declaration != nullptr && declaration->type != nullptr)
         emitConversion(node->init.get(), declaration->type.get());
       return;
@@ -1783,6 +1803,8 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
   bool reGathering = false;
   // Whether the lowering marked tests made from instanceof expressions.
   bool originalInstanceofMarked = false;
+  // The class that markClassAsUsed last found walked and handed out in this run.
+  std::pair<parser::ClassDeclaration*, symbol_table::Class*> lastMarkedClass{};
   // The result of the last marking run.
   uint64_t lastResult = 0;
 };
