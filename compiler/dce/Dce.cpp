@@ -1142,14 +1142,20 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
       collectStructCastInfo(from, to.getOptionalBaseType());
       return;
     }
-    if (from.getKind() == Kind::STRUCT && to.getKind() == Kind::STRUCT &&
-        from.getStructSymbol() == to.getStructSymbol() && from.hasGenericArgs() && to.hasGenericArgs()) {
-      const auto& fromArgs = from.getGenericArgs();
-      const auto& toArgs = to.getGenericArgs();
-      if (fromArgs != nullptr && toArgs != nullptr && !fromArgs->empty() && fromArgs->size() == toArgs->size()) {
-        for (std::size_t i = 0; i < fromArgs->size(); ++i)
-          collectStructCastInfo((*fromArgs)[i].type, (*toArgs)[i].type);
+    if (from.getKind() == Kind::STRUCT && to.getKind() == Kind::STRUCT) {
+      // The most frequent case; each symbol is fetched once.
+      symbol_table::Struct* fromSymbol = from.getStructSymbol().get();
+      symbol_table::Struct* toSymbol = to.getStructSymbol().get();
+      if (fromSymbol == toSymbol && from.hasGenericArgs() && to.hasGenericArgs()) {
+        const auto& fromArgs = from.getGenericArgs();
+        const auto& toArgs = to.getGenericArgs();
+        if (fromArgs != nullptr && toArgs != nullptr && !fromArgs->empty() && fromArgs->size() == toArgs->size()) {
+          for (std::size_t i = 0; i < fromArgs->size(); ++i)
+            collectStructCastInfo((*fromArgs)[i].type, (*toArgs)[i].type);
+        }
       }
+      if (related(fromSymbol, toSymbol)) result.addCast(from, to);
+      return;
     }
     if ((from.getKind() == Kind::GENERIC_PARAMETER && to.getKind() == Kind::STRUCT) ||
         (from.getKind() == Kind::STRUCT && to.getKind() == Kind::GENERIC_PARAMETER)) {
@@ -1158,11 +1164,6 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
     }
     if (from.isNonEmptyTypedArray() && to.isNonEmptyTypedArray()) {
       collectStructCastInfo(from.getArrayElementType(), to.getArrayElementType());
-      return;
-    }
-    if (from.getKind() == Kind::STRUCT && to.getKind() == Kind::STRUCT &&
-        related(from.getStructSymbol().get(), to.getStructSymbol().get())) {
-      result.addCast(from, to);
     }
   }
 
