@@ -571,7 +571,8 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
     decl.ends = NO_ENDS;
   }
 
-  void replay(const Edge& edge) {
+  // Inlined into replayRange, its only caller: performed for every edge.
+  [[gnu::always_inline]] void replay(const Edge& edge) {
     switch (edge.kind) {
       case Ev::CONSTRUCTOR:
         markAsUsedAndVisit(static_cast<parser::ConstructorDeclaration*>(decls[edge.index].node), edge.index);
