@@ -137,7 +137,7 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
     result.usedNodes.reserve(lastUsedCount);
     parser::Program* main = *mainProgram;
     runUnit(
-        indexOf(main), [this, main] { visitNode(main); }, false);
+        indexOf(main), [this, main] { walk(main); }, false);
     drain();
     traverseAllFileScopedExternals(programs);
     traverseAllModuleScopedStaticConstructors();
@@ -189,6 +189,8 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
            codeInfo.multiImplInterfaceInfo->getAllMultiImplInterfaces().empty();
   }
 
+  void noteOriginalInstanceofMarks() { originalInstanceofMarked = true; }
+
   void clear() {
     codeInfo.clear();
     result.clear();
@@ -208,6 +210,7 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
     exceptionClasses.clear();
     deferred.clear();
     depth = 0;
+    lastMarkedClass = {};
   }
 
   // ---- Declarations ----
@@ -298,7 +301,7 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
   }
 
   void visitRoot(parser::Node* node) {
-    visitNode(node);
+    walk(node);
     drain();
   }
 
@@ -440,13 +443,13 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
   }
 
   // As markAsUsedAndVisit for a variable with a record, the walk of the variable
-  // being the edges that follow its edge at from; returns their number.
+  // being the edges that follow its edge at from; returns their number. A variable
+  // inlined everywhere has no edge.
   uint32_t replayLocal(uint32_t index, uint32_t from) {
     Local& local = locals[index];
     const uint32_t length = local.length;
     if (local.walked == walkRun) return length;
     local.walked = walkRun;
-    if (annotation::isMarkedAsForceInline(local.declarator)) return length;
     result.markAsUsed(local.declarator);
     nested([this, from, length] { replayRange(from, from + length); });
     return length;
@@ -467,7 +470,7 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
   // taken from the front of its list.
   void runBlock(parser::BlockStatement* block) {
     if (phase != Phase::MARK_USED) {
-      visitNode(block);
+      walk(block);
       return;
     }
     const uint32_t index = indexOf(block);
@@ -477,7 +480,7 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
       // As visit(BlockStatement) walks them: the length taken once.
       const size_t length = block->body.size();
       for (size_t i = 0; i < length && i < block->body.size(); ++i) {
-        visitNode(block->body[i]);
+        walk(block->body[i].get());
         statementEnds.push_back(static_cast<uint32_t>(edges.size()) - first);
       }
       Decl& decl = decls[index];
@@ -554,7 +557,7 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
     const Decl old = decls[index];
     const uint32_t begin = gather(
         [this, block, count] {
-          for (uint32_t i = 0; i < count && i < block->body.size(); ++i) visitNode(block->body[i].get());
+          for (uint32_t i = 0; i < count && i < block->body.size(); ++i) walk(block->body[i].get());
         },
         true);
     // Grown by doubling: an exact reservation would copy all edges for every block.
@@ -568,7 +571,8 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
     decl.ends = NO_ENDS;
   }
 
-  void replay(const Edge& edge) {
+  // Inlined into replayRange, its only caller: performed for every edge.
+  [[gnu::always_inline]] void replay(const Edge& edge) {
     switch (edge.kind) {
       case Ev::CONSTRUCTOR:
         markAsUsedAndVisit(static_cast<parser::ConstructorDeclaration*>(decls[edge.index].node), edge.index);
@@ -862,9 +866,9 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
     }
     nested([this, function, index] {
       runUnit(index, [this, function] {
-        visitNode(function->returnType.get());
-        for (const auto& param : function->params) visitNode(param.get());
-        visitNode(function->body.get());
+        walk(function->returnType.get());
+        for (const auto& param : function->params) walk(param.get());
+        walk(function->body.get());
       });
       // Copied: marking an overrider may add records to the function.
       const std::vector<Symbol*> overriders = global_annotation::getChildrenOverrideMethods(function);
@@ -885,7 +889,7 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
     if (!firstVisitAt(declarator, index)) return;
     if (phase == Phase::MARK_USED) result.markAsUsed(declarator);
     if (declarator->parent != nullptr) markContainer(declarator->parent->parent, {});
-    nested([this, declarator, index] { runUnit(index, [this, declarator] { visitNode(declarator->init.get()); }); });
+    nested([this, declarator, index] { runUnit(index, [this, declarator] { walk(declarator->init.get()); }); });
   }
 
   // Met for every variable, local ones included: from a list, mostly one look at its
@@ -903,9 +907,9 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
     if (phase == Phase::MARK_USED) result.markAsUsed(declarator);
     nested([this, declarator, index] {
       runUnit(index, [this, declarator] {
-        visitNode(declarator->init.get());
+        walk(declarator->init.get());
         if (auto* declaration = parser::dyn_cast<parser::VariableDeclaration>(declarator->parent)) {
-          visitNode(declaration->type.get());
+          walk(declaration->type.get());
         }
       });
     });
@@ -935,7 +939,7 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
         runUnitOf(
             declaration,
             [this, declaration] {
-              for (const auto& member : declaration->body) visitNode(member.get());
+              for (const auto& member : declaration->body) walk(member.get());
             },
             false);
       }
@@ -944,7 +948,7 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
         if (auto* baseDeclaration = nodeAs<parser::ClassDeclaration>(base)) markClassAsUsed(baseDeclaration, base);
       }
       runUnit(index, [this, constructor] {
-        for (const auto& param : constructor->params) visitNode(param.get());
+        for (const auto& param : constructor->params) walk(param.get());
       });
       // The block has a list of its own: class merging takes a leading call from its
       // front, field initialisation inserts statements there.
@@ -953,9 +957,13 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
   }
 
   void markClassAsUsed(parser::ClassDeclaration* declaration, symbol_table::Class* classSymbol) {
+    // Met again for every member used: once the class is walked and handed to
+    // addToUsedClasses in this run, the steps below change nothing.
+    if (declaration == lastMarkedClass.first && classSymbol == lastMarkedClass.second) return;
     if (annotation::isMarkedAsForceInline(declaration)) return;
     if (!firstVisit(declaration)) {
       addToUsedClasses(classSymbol);
+      lastMarkedClass = {declaration, classSymbol};
       return;
     }
     if (classSymbol->hasBaseClass) ++result.inheritanceCount;
@@ -972,6 +980,7 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
       const std::vector<parser::FunctionDeclaration*> methods = pending->second;
       for (parser::FunctionDeclaration* method : methods) markFunctionAsUsedAndVisit(method, {});
     }
+    lastMarkedClass = {declaration, classSymbol};
   }
 
   void addToUsedClasses(symbol_table::Class* classSymbol) {
@@ -1134,14 +1143,20 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
       collectStructCastInfo(from, to.getOptionalBaseType());
       return;
     }
-    if (from.getKind() == Kind::STRUCT && to.getKind() == Kind::STRUCT &&
-        from.getStructSymbol() == to.getStructSymbol() && from.hasGenericArgs() && to.hasGenericArgs()) {
-      const auto& fromArgs = from.getGenericArgs();
-      const auto& toArgs = to.getGenericArgs();
-      if (fromArgs != nullptr && toArgs != nullptr && !fromArgs->empty() && fromArgs->size() == toArgs->size()) {
-        for (std::size_t i = 0; i < fromArgs->size(); ++i)
-          collectStructCastInfo((*fromArgs)[i].type, (*toArgs)[i].type);
+    if (from.getKind() == Kind::STRUCT && to.getKind() == Kind::STRUCT) {
+      // The most frequent case; each symbol is fetched once.
+      symbol_table::Struct* fromSymbol = from.getStructSymbol().get();
+      symbol_table::Struct* toSymbol = to.getStructSymbol().get();
+      if (fromSymbol == toSymbol && from.hasGenericArgs() && to.hasGenericArgs()) {
+        const auto& fromArgs = from.getGenericArgs();
+        const auto& toArgs = to.getGenericArgs();
+        if (fromArgs != nullptr && toArgs != nullptr && !fromArgs->empty() && fromArgs->size() == toArgs->size()) {
+          for (std::size_t i = 0; i < fromArgs->size(); ++i)
+            collectStructCastInfo((*fromArgs)[i].type, (*toArgs)[i].type);
+        }
       }
+      if (related(fromSymbol, toSymbol)) result.addCast(from, to);
+      return;
     }
     if ((from.getKind() == Kind::GENERIC_PARAMETER && to.getKind() == Kind::STRUCT) ||
         (from.getKind() == Kind::STRUCT && to.getKind() == Kind::GENERIC_PARAMETER)) {
@@ -1150,11 +1165,6 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
     }
     if (from.isNonEmptyTypedArray() && to.isNonEmptyTypedArray()) {
       collectStructCastInfo(from.getArrayElementType(), to.getArrayElementType());
-      return;
-    }
-    if (from.getKind() == Kind::STRUCT && to.getKind() == Kind::STRUCT &&
-        related(from.getStructSymbol().get(), to.getStructSymbol().get())) {
-      result.addCast(from, to);
     }
   }
 
@@ -1323,13 +1333,64 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
 
   // ---- Node rules ----
 
-  void visitList(const std::vector<std::unique_ptr<parser::Expression>>& nodes) {
-    for (const auto& node : nodes) visitNode(node.get());
+  // Walks a node of a body. The kinds met most often are visited here at once,
+  // without the two virtual calls of accept and visit; literals have nothing to walk.
+  // The rules below walk children through here, in the order visitChildren does.
+  // The rules of those kinds stay out of line: inlined, they would make every walk
+  // save the registers of all of them.
+  void walk(parser::Node* node) {
+    if (node == nullptr) return;
+    switch (node->kindId) {
+      case parser::NumericLiteral::ID:
+      case parser::StringLiteral::ID:
+      case parser::BooleanLiteral::ID:
+      case parser::NullLiteral::ID:
+        return;
+      case parser::Identifier::ID:
+        return visit(static_cast<parser::Identifier*>(node));
+      case parser::IdentifierType::ID:
+        return visit(static_cast<parser::IdentifierType*>(node));
+      case parser::BinaryExpression::ID:
+        return visit(static_cast<parser::BinaryExpression*>(node));
+      case parser::LogicalExpression::ID:
+        return visit(static_cast<parser::LogicalExpression*>(node));
+      case parser::AssignmentExpression::ID:
+        return visit(static_cast<parser::AssignmentExpression*>(node));
+      case parser::MemberExpression::ID:
+        return visit(static_cast<parser::MemberExpression*>(node));
+      case parser::CallExpression::ID:
+        return visit(static_cast<parser::CallExpression*>(node));
+      case parser::ThisExpression::ID:
+        return visit(static_cast<parser::ThisExpression*>(node));
+      case parser::ExpressionStatement::ID:
+        return visit(static_cast<parser::ExpressionStatement*>(node));
+      case parser::VariableStatement::ID:
+        return visit(static_cast<parser::VariableStatement*>(node));
+      case parser::VariableDeclaration::ID:
+        return visit(static_cast<parser::VariableDeclaration*>(node));
+      case parser::VariableDeclarator::ID:
+        return visit(static_cast<parser::VariableDeclarator*>(node));
+      case parser::StatementModifier::ID:
+        return visit(static_cast<parser::StatementModifier*>(node));
+      case parser::BlockStatement::ID:
+        return visit(static_cast<parser::BlockStatement*>(node));
+      case parser::ReturnStatement::ID:
+        return visit(static_cast<parser::ReturnStatement*>(node));
+      default:
+        node->accept(this);
+        return;
+    }
+  }
+  // As visitChildren walks a list: its length taken once.
+  template <class T>
+  void walkAll(const std::vector<std::unique_ptr<T>>& nodes) {
+    const size_t length = nodes.size();
+    for (size_t i = 0; i < length && i < nodes.size(); ++i) walk(nodes[i].get());
   }
 
   void visit(parser::Program* node) override { visitChildren(node); }
 
-  void visit(parser::Identifier* node) override {
+  [[gnu::noinline]] void visit(parser::Identifier* node) override {
     if (!node->isReference()) return;
     const auto& symbol = global_annotation::getSymbolOfDecl(node);
     if (!symbol) {
@@ -1344,20 +1405,30 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
     }
     parser::Node* declaration = nodeOf(symbol.get());
     if (declaration == nullptr) return;
-    if (auto* variable = parser::dyn_cast<parser::VariableDeclarator>(declaration)) {
-      if (!astutils::declarations::ifStaticClassField(variable)) return;
-    }
-    if (astutils::declarations::ifNonStaticStructMethod(symbol)) {
-      if (auto* inClass = enclosingClass(node)) {
-        auto* method = parser::dyn_cast<parser::FunctionDeclaration>(declaration);
-        auto classSymbol = astutils::node_symbols::getSymbolOfNode(inClass);
-        if (method != nullptr) {
+    // As emitSymbol, with the kind of the declaration at hand: a parameter, for one,
+    // is passed by at once.
+    switch (declaration->kindId) {
+      case parser::VariableDeclarator::ID:
+        if (!astutils::declarations::ifStaticClassField(static_cast<parser::VariableDeclarator*>(declaration))) return;
+        break;
+      case parser::FunctionDeclaration::ID: {
+        auto* method = static_cast<parser::FunctionDeclaration*>(declaration);
+        if (!astutils::declarations::ifNonStaticStructMethod(method)) break;
+        if (auto* inClass = enclosingClass(node)) {
+          auto classSymbol = astutils::node_symbols::getSymbolOfNode(inClass);
           emitMethodCall(method, classSymbol.get());
           return;
         }
+        break;
       }
+      case parser::ClassDeclaration::ID:
+      case parser::ConstructorDeclaration::ID:
+      case parser::ExternalDeclarator::ID:
+        break;
+      default:
+        return;
     }
-    emitSymbol(symbol.get());
+    emit(Ev::SYMBOL, symbol.get());
   }
 
   // Only the kinds of declaration that markSymbolAsUsedAndVisit follows.
@@ -1377,7 +1448,7 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
     }
   }
 
-  void visit(parser::IdentifierType* node) override {
+  [[gnu::noinline]] void visit(parser::IdentifierType* node) override {
     if (node->isBuiltIn() || node->isMemberName()) return;
     emitSymbol(global_annotation::getSymbolOfDecl(node).get());
   }
@@ -1392,23 +1463,35 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
     if (phase == Phase::MARK_USED) emit(Ev::GENERIC_TYPE, node);
     visitChildren(node);
   }
-  void visit(parser::BlockStatement* node) override { visitChildren(node); }
-  void visit(parser::FormalParameter* node) override { visitNode(node->type.get()); }
-  void visit(parser::ExpressionStatement* node) override { visitChildren(node); }
+  [[gnu::noinline]] void visit(parser::BlockStatement* node) override { walkAll(node->body); }
+  void visit(parser::FormalParameter* node) override { walk(node->type.get()); }
+  [[gnu::noinline]] void visit(parser::ExpressionStatement* node) override { walk(node->expression.get()); }
   void visit(parser::ForHeaderStatement* node) override { visitChildren(node); }
-  void visit(parser::IfStatement* node) override { visitChildren(node); }
+  void visit(parser::IfStatement* node) override {
+    walk(node->test.get());
+    walk(node->consequent.get());
+    walk(node->alternate.get());
+  }
   void visit(parser::LabeledStatement* node) override { visitChildren(node); }
   void visit(parser::WithStatement* node) override { visitChildren(node); }
   void visit(parser::SwitchCase* node) override { visitChildren(node); }
   void visit(parser::SwitchStatement* node) override { visitChildren(node); }
   void visit(parser::ThrowStatement* node) override { visitChildren(node); }
   void visit(parser::TryStatement* node) override { visitChildren(node); }
-  void visit(parser::WhileStatement* node) override { visitChildren(node); }
+  void visit(parser::WhileStatement* node) override {
+    walk(node->test.get());
+    walk(node->body.get());
+  }
   void visit(parser::DoWhileStatement* node) override { visitChildren(node); }
-  void visit(parser::ForStatement* node) override { visitChildren(node); }
+  void visit(parser::ForStatement* node) override {
+    walk(node->init.get());
+    walk(node->test.get());
+    walk(node->update.get());
+    walk(node->body.get());
+  }
   void visit(parser::CatchClause* node) override { visitChildren(node); }
-  void visit(parser::ReturnStatement* node) override {
-    visitChildren(node);
+  [[gnu::noinline]] void visit(parser::ReturnStatement* node) override {
+    walk(node->argument.get());
     if (node->argument != nullptr) emitConversion(node->argument.get(), node);
   }
   // A conversion that the run can tell from the walk leads nowhere is left out: in a
@@ -1439,34 +1522,38 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
     auto staticConstructor = classSymbol->scope ? classSymbol->scope->lookupLocally("<this-static>") : nullptr;
     if (staticConstructor != nullptr) {
       emit(Ev::USED_CLASS, classSymbol.get());
-      visitNode(nodeOf(staticConstructor.get()));
+      walk(nodeOf(staticConstructor.get()));
     }
   }
   void visit(parser::ConstructorDeclaration* node) override {
     if (hasModifier(node, Modifiers::STATIC)) emitConstructor(node);
   }
-  void visit(parser::StatementModifier* node) override { visitChildren(node); }
+  [[gnu::noinline]] void visit(parser::StatementModifier* node) override { walk(node->wrapped.get()); }
   void visit(parser::ExpressionModifier* node) override { visitChildren(node); }
   void visit(parser::ParameterModifier* node) override { visitChildren(node); }
-  void visit(parser::VariableStatement* node) override {
+  [[gnu::noinline]] void visit(parser::VariableStatement* node) override {
     if (modifiersManager.hasAnyModifier(node, {Modifiers::STATIC, Modifiers::PROTOTYPE})) return;
     if (node->declaration != nullptr && annotation::isMarkedAsTargetedByDce(node->declaration.get())) return;
-    visitChildren(node);
+    walk(node->declaration.get());
   }
-  void visit(parser::VariableDeclaration* node) override {
-    for (const auto& declarator : node->declarators) visitNode(declarator.get());
+  [[gnu::noinline]] void visit(parser::VariableDeclaration* node) override {
+    for (const auto& declarator : node->declarators) walk(declarator.get());
   }
-  void visit(parser::VariableDeclarator* node) override {
+  [[gnu::noinline]] void visit(parser::VariableDeclarator* node) override {
     if (gathering && foldingLocals) {
-      const auto at = static_cast<uint32_t>(locals.size());
-      locals.push_back({node, 0, 0});
-      edges.push_back({Ev::LOCAL, at});
-      const auto first = static_cast<uint32_t>(edges.size());
-      // As markAsUsedAndVisit walks a variable.
-      visitNode(node->init.get());
       auto* declaration = parser::dyn_cast<parser::VariableDeclaration>(node->parent);
-      if (declaration != nullptr) visitNode(declaration->type.get());
-      locals[at].length = static_cast<uint32_t>(edges.size()) - first;
+      // A variable inlined everywhere is passed by at every meeting, so the list leaves
+      // it out; variables are marked so when the programs are linked, before any list.
+      if (!annotation::isMarkedAsForceInline(node)) {
+        const auto at = static_cast<uint32_t>(locals.size());
+        locals.push_back({node, 0, 0});
+        edges.push_back({Ev::LOCAL, at});
+        const auto first = static_cast<uint32_t>(edges.size());
+        // As markAsUsedAndVisit walks a variable.
+        walk(node->init.get());
+        if (declaration != nullptr) walk(declaration->type.get());
+        locals[at].length = static_cast<uint32_t>(edges.size()) - first;
+      }
       if (node->init != nullptr && declaration != nullptr && declaration->type != nullptr)
         emitConversion(node->init.get(), declaration->type.get());
       return;
@@ -1497,10 +1584,10 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
     const auto& symbol = global_annotation::getSymbolOfDecl(node);
     if (auto* constructor = nodeAs<parser::ConstructorDeclaration>(symbol.get())) emitConstructor(constructor);
   }
-  void visit(parser::ThisExpression* node) override { visitThisOrSuper(node); }
+  [[gnu::noinline]] void visit(parser::ThisExpression* node) override { visitThisOrSuper(node); }
   void visit(parser::SuperExpression* node) override { visitThisOrSuper(node); }
   void visit(parser::ArrayExpression* node) override {
-    visitChildren(node);
+    walkAll(node->elements);
     const ZorvType& type = typeOf(node);
     if (!type.isNonEmptyTypedArray()) return;
     // As for a conversion: only elements that hold a struct (a marking run) or are
@@ -1516,36 +1603,37 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
     if (!any) return;
     emit(Ev::ARRAY_ELEMENTS, node);
   }
-  void visit(parser::Property* node) override { visitNode(node->value.get()); }
+  void visit(parser::Property* node) override { walk(node->value.get()); }
   void visit(parser::ObjectExpression* node) override {
     if (annotation::isMarkedAsDictionaryBacking(node)) emit(Ev::DICTIONARY_MAKER, node);
     visitChildren(node);
   }
-  void visit(parser::GroupExpression* node) override { visitChildren(node); }
+  void visit(parser::GroupExpression* node) override { walk(node->expression.get()); }
   void visit(parser::SequenceExpression* node) override { visitChildren(node); }
-  void visit(parser::UpdateExpression* node) override { visitChildren(node); }
+  void visit(parser::UpdateExpression* node) override { walk(node->argument.get()); }
   void visit(parser::ConditionalExpression* node) override { visitChildren(node); }
   void visit(parser::FunctionExpression* node) override {
-    visitNode(node->returnType.get());
-    for (const auto& param : node->params) visitNode(param.get());
-    visitNode(node->body.get());
+    walk(node->returnType.get());
+    for (const auto& param : node->params) walk(param.get());
+    walk(node->body.get());
   }
   // The instanceof that the expression was made from, when there is one.
   void emitOriginalTest(parser::Expression* node) {
-    if (phase != Phase::MARK_USED || !annotation::anyOriginalInstanceofMarked()) return;
+    if (phase != Phase::MARK_USED || !originalInstanceofMarked) return;
     const auto* types = annotation::getOriginalInstanceofTypes(node);
     if (types == nullptr || types->first.getKind() == ZorvType::Kind::NONE) return;
     emit(Ev::ORIGINAL_TEST, node);
   }
   void visit(parser::UnaryExpression* node) override {
     emitOriginalTest(node);
-    visitChildren(node);
+    walk(node->argument.get());
   }
-  void visit(parser::LogicalExpression* node) override {
+  [[gnu::noinline]] void visit(parser::LogicalExpression* node) override {
     emitOriginalTest(node);
-    visitChildren(node);
+    walk(node->left.get());
+    walk(node->right.get());
   }
-  void visit(parser::BinaryExpression* node) override {
+  [[gnu::noinline]] void visit(parser::BinaryExpression* node) override {
     using Op = parser::BinaryExpression::Op;
     if (node->op == Op::IN) {
       if (annotation::getSystemDictElementType(node).getKind() != ZorvType::Kind::NONE) emit(Ev::OWN_PROPERTY, node);
@@ -1557,10 +1645,13 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
     } else {
       emitOriginalTest(node);
     }
-    visitChildren(node);
+    walk(node->left.get());
+    walk(node->right.get());
   }
-  void visit(parser::AssignmentExpression* node) override {
-    visitChildren(node);
+  [[gnu::noinline]] void visit(parser::AssignmentExpression* node) override {
+    // Right before left, as visitChildren walks them.
+    walk(node->right.get());
+    walk(node->left.get());
     if (node->right != nullptr && node->left != nullptr) emitConversion(node->right.get(), node->left.get());
   }
 
@@ -1602,34 +1693,36 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
     const auto& symbol = global_annotation::getSymbolOfDecl(node->callee.get());
     if (auto* constructor = nodeAs<parser::ConstructorDeclaration>(symbol.get())) {
       emitConstructor(constructor);
-      visitList(node->arguments);
+      walkAll(node->arguments);
       emitArguments(Ev::NEW_ARGUMENTS, node, node->arguments);
       return;
     }
-    visitChildren(node);
+    walk(node->callee.get());
+    walkAll(node->arguments);
   }
 
-  void visit(parser::CallExpression* node) override {
+  [[gnu::noinline]] void visit(parser::CallExpression* node) override {
     emitOriginalTest(node);
     // A call that names a polyfill is always marked transparent too.
     if (global_annotation::isTransparentCall(node)) {
       if (annotation::isMarkAsDceFlagCall(node) && finder.isStdLibUsed()) emit(Ev::DCE_FLAG, node);
-      if (!node->arguments.empty()) visitNode(node->arguments.back().get());
+      if (!node->arguments.empty()) walk(node->arguments.back().get());
       return;
     }
-    visitChildren(node);
+    walk(node->callee.get());
+    walkAll(node->arguments);
     if (typeOf(node->callee.get()).getKind() == ZorvType::Kind::CALLABLE) {
       emitArguments(Ev::CALL_ARGUMENTS, node, node->arguments);
     }
     if (phase == Phase::MARK_USED && annotation::getInferredGenericArgs(node) != nullptr) emit(Ev::INFERRED_ARGS, node);
   }
 
-  void visit(parser::MemberExpression* node) override {
+  [[gnu::noinline]] void visit(parser::MemberExpression* node) override {
     const auto& symbol = global_annotation::getSymbolOfDecl(node);
     if (symbol != nullptr && symbol->kind == Symbol::Kind::ENUM) return;
-    visitNode(node->object.get());
+    walk(node->object.get());
     if (node->computed) {
-      visitNode(node->property.get());
+      walk(node->property.get());
       return;
     }
     parser::Node* declaration = nodeOf(symbol.get());
@@ -1710,6 +1803,10 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
   bool foldingLocals = false;
   // Whether the lists gathered now may replace lists of an earlier run.
   bool reGathering = false;
+  // Whether the lowering marked tests made from instanceof expressions.
+  bool originalInstanceofMarked = false;
+  // The class that markClassAsUsed last found walked and handed out in this run.
+  std::pair<parser::ClassDeclaration*, symbol_table::Class*> lastMarkedClass{};
   // The result of the last marking run.
   uint64_t lastResult = 0;
 };
@@ -1730,6 +1827,8 @@ Dce::CodeInfo Dce::collectCodeInfo(Maybe<parser::Program*> mainProgram, const Pr
                                    const CodeInfoHints* hints) {
   return impl->collectCodeInfo(mainProgram, programs, hints);
 }
+
+void Dce::noteOriginalInstanceofMarks() { impl->noteOriginalInstanceofMarks(); }
 
 bool Dce::recordsDictionaryConversion(const GlobalSymbolFinder& finder, const parser::Expression* value,
                                       const ZorvType& target) {

@@ -92,6 +92,10 @@ class Dce {
   // the value is an argument of a call.
   static bool recordsDictionaryConversion(const GlobalSymbolFinder& finder, const parser::Expression* value,
                                           const ZorvType& target);
+  // The lowering made tests from instanceof expressions and marked them with the types
+  // they were made from (annotation::markAsOriginallyInstanceof): the marking runs
+  // read those marks, which they do not look for otherwise.
+  void noteOriginalInstanceofMarks();
 
  private:
   std::unique_ptr<PImpl> impl;

@@ -112,6 +112,9 @@ class IRttiGeneratorHelper {
   // or undefined where none is reachable.
   virtual ExprPtr createTypeInfoExpr(const ZorvType& type, const WeakScope& scope,
                                      parser::Declaration* declaration) = 0;
+  // Whether a test made here from an instanceof carries the types it was made from
+  // (annotation::markAsOriginallyInstanceof).
+  virtual bool markedOriginalInstanceof() const = 0;
 };
 
 }  // namespace zorv::compiler

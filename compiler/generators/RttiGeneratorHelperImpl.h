@@ -59,6 +59,7 @@ class GenericRttiHelperImpl final : public IRttiGeneratorHelper {
   void registerAnnotatedRttiType(const ZorvType& type) override;
   void finish() override;
   ExprPtr createTypeInfoExpr(const ZorvType& type, const WeakScope& scope, parser::Declaration* declaration) override;
+  bool markedOriginalInstanceof() const override { return originalInstanceofMarked; }
 
  private:
   // ---- Objects ----
@@ -84,6 +85,8 @@ class GenericRttiHelperImpl final : public IRttiGeneratorHelper {
   ExprPtr createInterfaceTest(ExprPtr tested, const ZorvType& type);
   // `x2 != null && test` when the tested value's type admits null; x2 a copy of x.
   ExprPtr withNullTest(const parser::Expression& tested, ExprPtr test);
+  // annotation::markAsOriginallyInstanceof, noted.
+  void markAsOriginallyInstanceof(parser::Expression* test, const ZorvType& left, const ZorvType& right);
   SymbolPtr getInterfaceFlagField(parser::InterfaceDeclaration* interface);
 
   // ---- Parameters and arguments ----
@@ -107,6 +110,8 @@ class GenericRttiHelperImpl final : public IRttiGeneratorHelper {
   FakeIdGen& fakeIdGen;
   const bool useStdLib;
   SymbolPtr extToStringMethod;
+  // Some test carries the types of the instanceof it was made from.
+  bool originalInstanceofMarked = false;
 
   std::unordered_map<ZorvType, SymbolPtr> rttiObjects;
   // Per class, in insertion order: the interface type-information fields its

@@ -69,7 +69,7 @@ ExprPtr GenericRttiHelperImpl::createInstanceofTest(ExprPtr& tested, ZorvType ty
   } else {
     return creator.createBoolLiteral(false, tested->scope.lock());
   }
-  annotation::markAsOriginallyInstanceof(test.get(), testedType, type);
+  markAsOriginallyInstanceof(test.get(), testedType, type);
   return test;
 }
 
@@ -91,7 +91,12 @@ void GenericRttiHelperImpl::transformInstanceof(parser::BinaryExpression* binary
   parser::Node* parent = binary->parent;
   test->parent = parent;
   slot = std::move(test);
-  annotation::markAsOriginallyInstanceof(slot.get(), left, right);
+  markAsOriginallyInstanceof(slot.get(), left, right);
+}
+
+void GenericRttiHelperImpl::markAsOriginallyInstanceof(Expression* test, const ZorvType& left, const ZorvType& right) {
+  annotation::markAsOriginallyInstanceof(test, left, right);
+  originalInstanceofMarked = true;
 }
 
 ExprPtr GenericRttiHelperImpl::withNullTest(const Expression& tested, ExprPtr test) {

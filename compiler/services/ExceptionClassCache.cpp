@@ -1,5 +1,6 @@
 #include "compiler/services/ExceptionClassCache.h"
 
+#include <algorithm>
 #include <unordered_set>
 #include <vector>
 
@@ -8,11 +9,23 @@
 
 namespace zorv::compiler {
 
+namespace {
+
+// Chains up to this length are searched for a repeated class; longer ones keep a set.
+constexpr size_t SEARCHED_PATH = 32;
+
+}  // namespace
+
+const symbol_table::Struct* ExceptionClassCache::exceptionClass() {
+  if (exception == nullptr && finder.isStdLibUsed()) exception = finder.getExceptionSymbol().get();
+  return exception;
+}
+
 bool ExceptionClassCache::isException(symbol_table::Struct* symbol) {
   if (symbol == nullptr) return false;
-  const symbol_table::Struct* exception = finder.getExceptionSymbol().get();
-  if (exception == nullptr || !finder.isStdLibUsed()) return finder.isException(symbol->asStructShared());
-  std::vector<const symbol_table::Struct*> path;
+  const symbol_table::Struct* exception = exceptionClass();
+  if (exception == nullptr) return finder.isException(symbol->asStructShared());
+  path.clear();
   std::unordered_set<const symbol_table::Struct*> onPath;
   const symbol_table::Struct* current = symbol;
   bool answer = false;
@@ -34,8 +47,16 @@ bool ExceptionClassCache::isException(symbol_table::Struct* symbol) {
       }
     }
     if (classBases == 0) break;
+    // A class met again on the path: a cycle.
+    bool again;
+    if (path.size() < SEARCHED_PATH) {
+      again = std::find(path.begin(), path.end(), current) != path.end();
+    } else {
+      if (onPath.empty()) onPath.insert(path.begin(), path.end());
+      again = !onPath.insert(current).second;
+    }
     // Several class bases, or a cycle: the finder walks them all, for this class only.
-    if (classBases > 1 || !onPath.insert(current).second) return finder.isException(symbol->asStructShared());
+    if (classBases > 1 || again) return finder.isException(symbol->asStructShared());
     path.push_back(current);
     current = base;
   }

@@ -5,6 +5,7 @@
 // a chain of classes is walked once, not once per class.
 
 #include <unordered_map>
+#include <vector>
 
 namespace zorv::symbol_table {
 class Struct;
@@ -25,8 +26,14 @@ class ExceptionClassCache {
   void clear() { answers.clear(); }
 
  private:
+  // System.Exception, looked up once it is found; null without the library.
+  const symbol_table::Struct* exceptionClass();
+
   const GlobalSymbolFinder& finder;
   std::unordered_map<const symbol_table::Struct*, bool> answers;
+  const symbol_table::Struct* exception = nullptr;
+  // The classes walked by the current question, kept for their room.
+  std::vector<const symbol_table::Struct*> path;
 };
 
 }  // namespace zorv::compiler

@@ -1,7 +1,5 @@
 #include "compiler/services/NodeAnnotations.h"
 
-#include <atomic>
-
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/types/RecordAccess.h"
 #include "parser/ast/Nodes.h"
@@ -109,13 +107,7 @@ const TypePair* getLeftRightTypes(const parser::BinaryExpression* expression) {
   return record ? &record->leftRightTypes : nullptr;
 }
 
-namespace {
-// Set once and never cleared; the lowering may mark expressions on several threads.
-std::atomic<bool> originalInstanceofMarked{false};
-}  // namespace
-
 void markAsOriginallyInstanceof(parser::Expression* expression, const ZorvType& left, const ZorvType& right) {
-  originalInstanceofMarked.store(true, std::memory_order_relaxed);
   // The arguments may live in this very record: copy them before it is touched.
   auto types = std::make_unique<TypePair>(left, right);
   findOrMake<BinExprInfo>(expression)->originalInstanceofTypes = std::move(types);
@@ -132,7 +124,6 @@ const TypePair* getOriginalInstanceofTypes(parser::Expression* expression) {
 void setInferredGenericArgs(parser::CallExpression* call, ZorvType::GenericArgListPtr args) {
   findOrMake<CallInfo>(call)->inferredGenericArgs = std::move(args);
 }
-bool anyOriginalInstanceofMarked() { return originalInstanceofMarked.load(std::memory_order_relaxed); }
 
 const ZorvType::GenericArgList* getInferredGenericArgs(const parser::CallExpression* call) {
   const auto* record = find<CallInfo>(call);

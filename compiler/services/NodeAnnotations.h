@@ -145,9 +145,6 @@ void markAsOriginallyInstanceof(parser::Expression* expression, const ZorvType& 
 bool isOriginallyInstanceof(parser::Expression* expression);
 // Null unless markAsOriginallyInstanceof stored types.
 const TypePair* getOriginalInstanceofTypes(parser::Expression* expression);
-// Whether markAsOriginallyInstanceof has been called in this process: until then no
-// node has such types, and a walk asking every expression for them may skip asking.
-bool anyOriginalInstanceofMarked();
 
 void setInferredGenericArgs(parser::CallExpression* call, ZorvType::GenericArgListPtr args);
 // Null without record.

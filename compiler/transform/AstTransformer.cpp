@@ -125,6 +125,7 @@ class AstTransformerImpl final : public IAstTransformer {
     IMultiImplInterfaceCodeGenerator::create(S, typeUtils, result.get(), H, *rtti)->generate(*programs);
     step("string folding");
     IExpressionReducer::create(S, H)->reduce(*programs, runTasks);
+    if (rtti->markedOriginalInstanceof()) dce.noteOriginalInstanceofMarks();
     step("release");
     return result;
   }

@@ -109,6 +109,23 @@ TEST(DceWalk, UsesThroughReferences) {
   });
 }
 
+// Rows decided by the kind of declaration that a bare name stands for: a parameter
+// or a local of the same name as a function names nothing, a static field, a
+// method or a class read by its name are kept.
+TEST(DceWalk, UsesThroughBareNames) {
+  checkUses({
+      {"parameter of the same name as a function", "void g() { }\nint f(int g) { return g + 1; }\nf(1);", "g", false},
+      {"local of the same name as a function", "void g() { }\nint f() { int g = 2; return g; }\nf();", "g", false},
+      {"static field read by its name in its class",
+       "class C { public static int n = 1; public static int get() { return n; } }\nC.get();", "n", true},
+      {"static field not read", "class C { public static int n = 1; public static int get() { return 2; } }\nC.get();",
+       "n", false},
+      {"method called by its name in its class",
+       "class C { public int m() { return 1; } public int k() { return m(); } }\nnew C().k();", "m", true},
+      {"function read by its name as a value", "void g() { }\nvoid() h = g;", "g", true},
+  });
+}
+
 // Rows decided by member symbols and expression types.
 TEST(DceWalk, UsesThroughTypedExpressions) {
   checkUses({

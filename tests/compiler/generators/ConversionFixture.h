@@ -61,6 +61,7 @@ class RecordingRtti final : public compiler::IRttiGeneratorHelper {
   ExprPtr createTypeInfoExpr(const compiler::ZorvType&, const WeakScope&, parser::Declaration*) override {
     return nullptr;
   }
+  bool markedOriginalInstanceof() const override { return false; }
   std::vector<compiler::ZorvType> registered;
 };
 

@@ -313,6 +313,24 @@ TEST(RttiInstanceTests, WrittenTestsBecomeRunTimeTests) {
   EXPECT_EQ(f.functionText("isBoxOf"), "function isBoxOf(t1: external, x: Object): bool { return x.t2 == t1; }");
 }
 
+// Dead-code elimination reads the marks of rewritten tests only when the helper says
+// it made one: a test left as written, or none, makes no mark.
+TEST(RttiInstanceTests, TheHelperTellsWhetherItMarkedARewrittenTest) {
+  const std::vector<std::pair<const char*, bool>> cases = {
+      {"", false},
+      {"bool t = o instanceof C;\n", false},
+      {"bool t = o instanceof I;\n", true},
+      {"bool t = o instanceof Box<int>;\n", true},
+      {"bool t = o instanceof C;\nbool u = nb instanceof Box<int>;\n", true},
+  };
+  for (const auto& [source, marked] : cases) {
+    RttiFixture f(std::string(SHAPES) + source);
+    EXPECT_FALSE(f.rtti->markedOriginalInstanceof()) << source;
+    f.walk();
+    EXPECT_EQ(f.rtti->markedOriginalInstanceof(), marked) << source;
+  }
+}
+
 // ---- Interface flags ----
 
 TEST(RttiInterfaceFlags, CopiesAlongOneAndTwoPathsButNotThroughTheBase) {

@@ -42,6 +42,7 @@ class RecordingRtti final : public compiler::IRttiGeneratorHelper {
   ExprPtr createRttiExpr(const compiler::ZorvType&, const WeakScope&, Declaration*) override { return nullptr; }
   ExprPtr createRttiMemberExpr(const compiler::ZorvType&, const WeakScope&, Declaration*) override { return nullptr; }
   ExprPtr createTypeInfoExpr(const compiler::ZorvType&, const WeakScope&, Declaration*) override { return nullptr; }
+  bool markedOriginalInstanceof() const override { return false; }
 
   void addTypeInfoParamsToConstructor(ConstructorDeclaration* constructor) override {
     record(constructor, "params constructor");
