@@ -401,11 +401,9 @@ bool MainAstTransformValues::mayDeferBoxing(MemberExpression* member) const {
   // Only the receiver of a library method that the inliner copies into its call (a
   // native one is given such a body) can be taken apart there; the call may be the
   // getter call that a property read becomes.
-  auto* function = tree_steps::nodeAs<FunctionDeclaration>(global_annotation::getSymbolOfDecl(member).get());
-  if (function == nullptr || !(annotation::isMarkedAsForceInline(function) ||
-                               annotation::isMarkedAsCondInline(function) || annotation::isMarkedAsNative(function))) {
-    return false;
-  }
+  const auto* function = tree_steps::nodeAs<FunctionDeclaration>(global_annotation::getSymbolOfDecl(member).get());
+  const annotation::FunctionInfo* marks = function != nullptr ? annotation::functionInfoOf(function) : nullptr;
+  if (marks == nullptr || !(marks->forceInline || marks->condInline || marks->native)) return false;
   if (isProperty(member)) return !astutils::expressions::isLeftHandSide(member);
   const auto* call = dyn_cast<CallExpression>(member->parent);
   return call != nullptr && call->callee.get() == member;

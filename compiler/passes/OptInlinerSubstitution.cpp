@@ -596,8 +596,9 @@ bool _CallInlineVisitor::inlineOnBoxedValue(CallExpression* call, MemberExpressi
   if (storedFieldIndex(facts.thisFieldReads.front(), boxing.constructor(), 1) != 0) return false;
   const ZorvType& receiverType = boxing.constructedType();
   if (!readsValueInPlace(facts, function, callee->object.get(), receiverType)) return false;
-  const ZorvType callType = global_annotation::getZorvType(call);
-  const ZorvType functionType = global_annotation::getZorvType(function);
+  // The call and the function keep their types until the call is replaced.
+  const ZorvType& callType = global_annotation::getZorvType(call);
+  const ZorvType& functionType = global_annotation::getZorvType(function);
 
   SubstitutionMap substitutions;
   substitutions.reserve(function->params.size());
