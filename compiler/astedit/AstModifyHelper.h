@@ -20,6 +20,7 @@
 #include "common/Name.h"
 #include "compiler/types/ZorvType.h"
 #include "compiler/typesyntax/ITypeUtils.h"
+#include "parser/ast/Annotations.h"
 
 namespace zorv::parser {
 class BlockStatement;
@@ -37,6 +38,7 @@ class FunctionExpression;
 class GenericParameter;
 class Identifier;
 class IfStatement;
+class MemberExpression;
 class Node;
 class NumericLiteral;
 class Parameter;
@@ -258,6 +260,17 @@ class AstModifyHelper {
   // new W(e); a NONE wrapper type means the wrapper of e's type.
   std::unique_ptr<parser::Expression> wrapByAutoboxing(std::unique_ptr<parser::Expression> expr,
                                                        const ZorvType& wrapper);
+  // Boxing of the object of a member that is called (a method or a getter), left to
+  // the inliner: the member keeps the bare value as its object and records the
+  // wrapper type. The inliner either reads the value where the wrapper's field is
+  // read, with no wrapper made, or builds new W(value) before it looks further.
+  void deferBoxing(parser::MemberExpression* member, const ZorvType& wrapper);
+  class DeferredBoxing;
+  // The record of the member's deferred boxing, or null.
+  static const DeferredBoxing* deferredBoxingOf(const parser::AnnotationsHolder& member);
+  // Puts new W(value) in place of the member's object, as wrapByAutoboxing makes
+  // it, and drops the record; nothing when the member has none.
+  void buildDeferredBoxing(parser::MemberExpression* member);
   // e becomes e.valueOf().
   void insertUnBoxing(ExprSlot slot);
   // e becomes e != null.
@@ -343,6 +356,8 @@ class AstModifyHelper {
     GenericArgsMapPtr argsMap;
     ZorvType calleeType;
     ZorvType substitutedCalleeType;
+    // The type of a construction without generic arguments, once it was asked for.
+    ZorvType constructedType;
   };
   std::unordered_map<std::pair<ZorvType, ZorvType>, ConvertingConstructor, TypePairHash> convertingConstructors;
   // Per wrapper type: the entry above of the pair (wrapper, wrapped type), so that a
@@ -350,14 +365,44 @@ class AstModifyHelper {
   // entries stay where they are as it grows.
   std::unordered_map<ZorvType, ConvertingConstructor*> boxingConstructors;
   ConvertingConstructor& convertingConstructorOf(const ZorvType& source, const ZorvType& target);
+  // The entry of the boxing into the wrapper type, found once per type.
+  ConvertingConstructor& boxingConstructorOf(const ZorvType& wrapper);
   // new C(e) with the entry's constructor; target is the class type.
   std::unique_ptr<parser::Expression> constructWith(std::unique_ptr<parser::Expression> expr,
                                                     ConvertingConstructor& entry, const ZorvType& target);
+  // The type of the construction that constructWith makes.
+  static ZorvType constructedType(const ConvertingConstructor& entry, const ZorvType& target);
   // Per (target type, source type): the type of the unsafe-cast callee, a function of
   // the two types alone, made once.
   std::unordered_map<std::pair<ZorvType, ZorvType>, ZorvType, TypePairHash> unsafeCastTypes;
   // The unsafe-cast callee's name, interned once.
   common::Name unsafeCastName;
 };
+
+// The wrapper type of a boxing left to the inliner, with the entry of its constructor.
+// A copy of the member holds a copy of the value, so it keeps the record.
+class AstModifyHelper::DeferredBoxing final : public parser::AnnotationsHolder::Annotation {
+ public:
+  static constexpr const char* KEY = "deferred-boxing";
+  DeferredBoxing() = default;
+  DeferredBoxing(const ZorvType& wrapper, ConvertingConstructor* entry) : wrapper(wrapper), entry(entry) {}
+  std::unique_ptr<Annotation> clone() const override { return std::make_unique<DeferredBoxing>(*this); }
+
+  // The constructor that the construction would call, the wrapper's that takes the value.
+  const symbol_table::Symbol* constructor() const { return entry->constructor.get(); }
+  // The type that the construction would have.
+  const ZorvType& constructedType() const;
+
+ private:
+  friend class AstModifyHelper;
+  ZorvType wrapper;
+  // An entry of the helper's table, which stays in place as the table grows.
+  ConvertingConstructor* entry = nullptr;
+};
+
+inline const AstModifyHelper::DeferredBoxing* AstModifyHelper::deferredBoxingOf(
+    const parser::AnnotationsHolder& member) {
+  return member.getAnnotation<DeferredBoxing>();
+}
 
 }  // namespace zorv::compiler

@@ -201,6 +201,12 @@ std::unique_ptr<Expression> AstModifyHelper::wrapByCastViaConstr(std::unique_ptr
   return constructWith(std::move(expr), convertingConstructorOf(source, target), target);
 }
 
+ZorvType AstModifyHelper::constructedType(const ConvertingConstructor& entry, const ZorvType& target) {
+  if (entry.argsMap) return target;
+  if (!entry.constructor) common::internalError("no constructor converts the value to the class");
+  return TypeCreator::createFromSymbol(entry.constructor).getReturnType();
+}
+
 std::unique_ptr<Expression> AstModifyHelper::constructWith(std::unique_ptr<Expression> expr,
                                                            ConvertingConstructor& entry, const ZorvType& target) {
   const SymbolPtr& constructor = entry.constructor;
@@ -233,9 +239,39 @@ std::unique_ptr<Expression> AstModifyHelper::wrapByAutoboxing(std::unique_ptr<Ex
     const ZorvType& valueType = records::getZorvType(expr.get());
     wrapperType = wrapperManager.getWrapperOf(valueType.getOptionalBaseType());
   }
-  auto [found, inserted] = boxingConstructors.try_emplace(wrapperType, nullptr);
-  if (inserted) found->second = &convertingConstructorOf(wrapperManager.getWrappedFor(wrapperType), wrapperType);
-  return constructWith(std::move(expr), *found->second, wrapperType);
+  return constructWith(std::move(expr), boxingConstructorOf(wrapperType), wrapperType);
+}
+
+AstModifyHelper::ConvertingConstructor& AstModifyHelper::boxingConstructorOf(const ZorvType& wrapper) {
+  auto [found, inserted] = boxingConstructors.try_emplace(wrapper, nullptr);
+  if (inserted) found->second = &convertingConstructorOf(wrapperManager.getWrappedFor(wrapper), wrapper);
+  return *found->second;
+}
+
+void AstModifyHelper::deferBoxing(MemberExpression* member, const ZorvType& wrapper) {
+  ConvertingConstructor& entry = boxingConstructorOf(wrapper);
+  if (!entry.constructor) common::internalError("no constructor converts the value to the class");
+  member->makeAnnotation<DeferredBoxing>(wrapper, &entry);
+}
+
+const ZorvType& AstModifyHelper::DeferredBoxing::constructedType() const {
+  if (entry->argsMap) return wrapper;
+  // The constructor's return type, its class type, stays as edits of its parameters
+  // change the rest of its type.
+  if (entry->constructedType.getKind() == ZorvType::Kind::NONE) {
+    entry->constructedType = AstModifyHelper::constructedType(*entry, wrapper);
+  }
+  return entry->constructedType;
+}
+
+void AstModifyHelper::buildDeferredBoxing(MemberExpression* member) {
+  const DeferredBoxing* record = deferredBoxingOf(*member);
+  if (record == nullptr) return;
+  ConvertingConstructor& entry = *record->entry;
+  const ZorvType wrapper = record->wrapper;
+  member->rmAnnotation(DeferredBoxing::KEY);
+  if (member->object == nullptr) return;
+  member->object = constructWith(std::move(member->object), entry, wrapper);
 }
 
 void AstModifyHelper::insertUnBoxing(ExprSlot slot) {

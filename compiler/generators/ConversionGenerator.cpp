@@ -266,12 +266,21 @@ void ConversionGeneratorImpl::autobox(ExprPtr& expr, const ZorvType& wrapperType
     const ZorvType* own = global_annotation::getValidZorvType(expr.get());
     wrapper = wrapperManager.getWrapperOf(own != nullptr ? *own : Types::NONE());
   }
+  registerBoxingTypes(wrapper);
+  expr = astModifyHelper.wrapByAutoboxing(std::move(expr), wrapper);
+}
+
+void ConversionGeneratorImpl::deferAutobox(parser::MemberExpression* member, const ZorvType& wrapperType) {
+  registerBoxingTypes(wrapperType);
+  astModifyHelper.deferBoxing(member, wrapperType);
+}
+
+void ConversionGeneratorImpl::registerBoxingTypes(const ZorvType& wrapper) {
   if (const auto& arguments = wrapper.getGenericArgs()) {
     for (const GenericArgType& argument : *arguments) {
       if (!typeUtils.containsGenericParam(argument.type)) rttiHelper.registerRttiType(argument.type);
     }
   }
-  expr = astModifyHelper.wrapByAutoboxing(std::move(expr), wrapper);
 }
 
 void ConversionGeneratorImpl::unbox(ExprPtr& expr) {

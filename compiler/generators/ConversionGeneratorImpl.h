@@ -48,6 +48,7 @@ class ConversionGeneratorImpl final : public IConversionGenerator {
   void convertParamsOnEntry(const std::vector<std::unique_ptr<parser::Parameter>>& params, parser::BlockStatement* body,
                             size_t insertPos, ConversionOpts opts) override;
   void autobox(ExprPtr& expr, const ZorvType& wrapperType) override;
+  void deferAutobox(parser::MemberExpression* member, const ZorvType& wrapperType) override;
   void unbox(ExprPtr& expr) override;
   void applyConverter(ExprPtr& expr, const ZorvType& type) override;
   void convertInexactProduct(ExprPtr& expr) override;
@@ -71,6 +72,8 @@ class ConversionGeneratorImpl final : public IConversionGenerator {
   std::unique_ptr<parser::Statement> createEnumRangeCheck(parser::Expression* value, const ZorvType& target);
   // Math.imul(a, b) of the product a * b, typed int.
   ExprPtr multiplyAs32Bit(ExprPtr product);
+  // Registers the type information that boxing into the wrapper type needs.
+  void registerBoxingTypes(const ZorvType& wrapper);
 
   // ---- Synthesised functions ----
   void convertArrayViaFunction(ExprPtr& expr, const ZorvType& arrayType);

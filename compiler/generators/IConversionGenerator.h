@@ -16,6 +16,7 @@
 namespace zorv::parser {
 class BlockStatement;
 class Expression;
+class MemberExpression;
 class Parameter;
 class Program;
 class Statement;
@@ -55,6 +56,9 @@ class IConversionGenerator {
   virtual void convertParamsOnEntry(const std::vector<std::unique_ptr<parser::Parameter>>& params,
                                     parser::BlockStatement* body, size_t insertPos, ConversionOpts opts) = 0;
   virtual void autobox(std::unique_ptr<parser::Expression>& expr, const ZorvType& wrapperType) = 0;
+  // autobox of a called member's object whose construction is left to the inliner
+  // (AstModifyHelper::deferBoxing); the wrapper type is given.
+  virtual void deferAutobox(parser::MemberExpression* member, const ZorvType& wrapperType) = 0;
   virtual void unbox(std::unique_ptr<parser::Expression>& expr) = 0;
   virtual void applyConverter(std::unique_ptr<parser::Expression>& expr, const ZorvType& type) = 0;
   // A product of its own type int or unsigned int whose exact value may be beyond

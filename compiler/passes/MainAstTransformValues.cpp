@@ -378,16 +378,35 @@ void MainAstTransformValues::lowerMember(ExprSlot slot, Declaration* owner) {
     return;
   }
   // Only a value of a type with a wrapper is boxed: other objects skip the fuller test,
-  // which gives the wrapper it found.
-  if (wrappers.hasWrapper(global_annotation::getZorvType(member->object.get()))) {
+  // which gives the wrapper it found. A member whose boxing was deferred is boxed.
+  if (wrappers.hasWrapper(global_annotation::getZorvType(member->object.get())) &&
+      AstModifyHelper::deferredBoxingOf(*member) == nullptr) {
     const ZorvType wrapper = wrappers.autoBoxingWrapper(member);
-    if (wrapper.getKind() != ZorvType::Kind::NONE) conversions.autobox(member->object, wrapper);
+    if (wrapper.getKind() != ZorvType::Kind::NONE) {
+      if (mayDeferBoxing(member)) {
+        conversions.deferAutobox(member, wrapper);
+      } else {
+        conversions.autobox(member->object, wrapper);
+      }
+    }
   }
   if (isProperty(member) && !astutils::expressions::isLeftHandSide(member)) {
     helper.transformGetterToCall(slot);
   } else if (closures.isClosureRequired(member)) {
     closures.generateClosure(member, owner, slot);
   }
+}
+
+bool MainAstTransformValues::mayDeferBoxing(MemberExpression* member) const {
+  // Only the receiver of a library method that the inliner copies into its call (a
+  // native one is given such a body) can be taken apart there; the call may be the
+  // getter call that a property read becomes.
+  const auto* function = tree_steps::nodeAs<FunctionDeclaration>(global_annotation::getSymbolOfDecl(member).get());
+  const annotation::FunctionInfo* marks = function != nullptr ? annotation::functionInfoOf(function) : nullptr;
+  if (marks == nullptr || !(marks->forceInline || marks->condInline || marks->native)) return false;
+  if (isProperty(member)) return !astutils::expressions::isLeftHandSide(member);
+  const auto* call = dyn_cast<CallExpression>(member->parent);
+  return call != nullptr && call->callee.get() == member;
 }
 
 // ---- Integer quotients ----

@@ -72,6 +72,9 @@ class MainAstTransformValues {
 
  private:
   bool isProperty(const parser::Expression* expression) const;
+  // Whether boxing the member's object may be left to the inliner: the member is
+  // called, directly or as a getter, and its function is one the inliner copies.
+  bool mayDeferBoxing(parser::MemberExpression* member) const;
   // The clone of a property store target becomes a getter call; the target itself
   // is re-pointed to the setter.
   void splitPropertyAccess(parser::Expression* target, std::unique_ptr<parser::Expression>& copy);

@@ -54,14 +54,18 @@ Expression* skipTransparentWrappers(Expression* expression) {
   return current;
 }
 
-size_t constructedFieldRead(const MemberExpression* node, const NewExpression* construction) {
+size_t storedFieldIndex(const MemberExpression* node, const symbol_table::Symbol* constructor, size_t argumentCount) {
   // The constructor's symbol holds what the optimisation marks found in it.
-  const symbol_table::Symbol* constructor = global_annotation::getSymbolPtrOfDecl(construction->callee.get());
   if (constructor == nullptr || constructor->storedField == nullptr) return kNoFieldRead;
   const size_t added = constructor->storedFieldParam;
-  if (construction->arguments.size() != added + 1) return kNoFieldRead;
+  if (argumentCount != added + 1) return kNoFieldRead;
   if (constructor->storedField != global_annotation::getSymbolPtrOfDecl(node)) return kNoFieldRead;
   return added;
+}
+
+size_t constructedFieldRead(const MemberExpression* node, const NewExpression* construction) {
+  return storedFieldIndex(node, global_annotation::getSymbolPtrOfDecl(construction->callee.get()),
+                          construction->arguments.size());
 }
 
 _SlotReplacingVisitor::~_SlotReplacingVisitor() = default;
@@ -95,9 +99,27 @@ Expression* forcedInitializerOf(const Expression* expression) {
   return declarator->init.get();
 }
 
-// A fresh copy of the initialiser.
-std::unique_ptr<Expression> copyOf(const Expression* initializer) {
-  return std::unique_ptr<Expression>(static_cast<Expression*>(initializer->clone().release()));
+// Builds the wrappers of the deferred boxings in a subtree.
+class _DeferredBoxingBuilder final : public parser::SkipTypeAnnotations<parser::VisitorVisitChildrenByDefault> {
+ public:
+  explicit _DeferredBoxingBuilder(AstModifyHelper& helper) : helper(helper) {}
+  using SkipTypeAnnotations<parser::VisitorVisitChildrenByDefault>::visit;
+  void visit(MemberExpression* node) override {
+    visitChildren(node);
+    helper.buildDeferredBoxing(node);
+  }
+
+ private:
+  AstModifyHelper& helper;
+};
+
+// A fresh copy of the initialiser. The walk does not enter the copy, and the
+// initialiser may not have been walked yet: the copy's deferred boxings are built.
+std::unique_ptr<Expression> copyOf(const Expression* initializer, AstModifyHelper& helper) {
+  std::unique_ptr<Expression> copy(static_cast<Expression*>(initializer->clone().release()));
+  _DeferredBoxingBuilder builder(helper);
+  builder.visitNode(copy.get());
+  return copy;
 }
 
 }  // namespace
@@ -123,7 +145,7 @@ void _CallInlineVisitor::visit(parser::Identifier* node) {
   if (!node->isReference()) return;
   const Expression* initializer = forcedInitializerOf(node);
   if (initializer == nullptr) return;
-  if (ExprSlot slot = slotInParent(node)) edit(slot, copyOf(initializer));
+  if (ExprSlot slot = slotInParent(node)) edit(slot, copyOf(initializer, modifyHelper));
 }
 
 void _CallInlineVisitor::visit(MemberExpression* node) {
@@ -140,7 +162,7 @@ void _CallInlineVisitor::visit(MemberExpression* node) {
   }
   const Expression* initializer = forcedInitializerOf(node);
   if (initializer == nullptr) return;
-  if (ExprSlot slot = slotInParent(node)) edit(slot, copyOf(initializer));
+  if (ExprSlot slot = slotInParent(node)) edit(slot, copyOf(initializer, modifyHelper));
 }
 
 void _CallInlineVisitor::visit(FunctionDeclaration* node) {
@@ -301,17 +323,35 @@ void _CallInlineVisitor::visit(CallExpression* node) {
   processCall(node, nullptr);
 }
 
+void _CallInlineVisitor::readMarks(FunctionRecord& record, FunctionDeclaration* function) {
+  if (record.marksRead) return;
+  record.marksRead = true;
+  record.inlinable = parser::nodeutils::isStdLibNode(function) && !annotation::isMarkedAsInternal(function) &&
+                     !annotation::isMarkedAsNative(function);
+  record.forceInline = record.inlinable && annotation::isMarkedAsForceInline(function);
+  record.condInline = record.inlinable && annotation::isMarkedAsCondInline(function);
+}
+
+bool _CallInlineVisitor::isMarkedForCall(const FunctionRecord& record, FunctionDeclaration* function,
+                                         const CallExpression* call) const {
+  return record.forceInline ||
+         (record.condInline && !call->arguments.empty() &&
+          modifyHelper.getCondInlineChecker().isEligible(function, call->arguments.front().get()));
+}
+
 void _CallInlineVisitor::processCall(CallExpression* call, ExprSlot slot) {
+  // A receiver whose boxing was deferred is built unless the call is inlined on its value.
+  if (auto* member = dyn_cast<MemberExpression>(call->callee.get())) {
+    if (const AstModifyHelper::DeferredBoxing* boxing = AstModifyHelper::deferredBoxingOf(*member)) {
+      if (slot == nullptr) slot = slotInParent(call);
+      if (inlineOnBoxedValue(call, member, *boxing, slot)) return;
+      modifyHelper.buildDeferredBoxing(member);
+    }
+  }
   FunctionDeclaration* function = calledFunction(call->callee.get());
   if (function == nullptr) return;
   FunctionRecord& record = recordOf(function);
-  if (!record.marksRead) {
-    record.marksRead = true;
-    record.inlinable = parser::nodeutils::isStdLibNode(function) && !annotation::isMarkedAsInternal(function) &&
-                       !annotation::isMarkedAsNative(function);
-    record.forceInline = record.inlinable && annotation::isMarkedAsForceInline(function);
-    record.condInline = record.inlinable && annotation::isMarkedAsCondInline(function);
-  }
+  readMarks(record, function);
   if (!record.inlinable) return;
   // A call that no expression slot holds is left as it is.
   if (slot == nullptr) slot = slotInParent(call);
@@ -322,10 +362,7 @@ void _CallInlineVisitor::processCall(CallExpression* call, ExprSlot slot) {
 
   // A body that lowering left as more than one statement before its result
   // cannot be inlined: the call then goes on like one that is not marked.
-  const bool marked =
-      record.forceInline || (record.condInline && !call->arguments.empty() &&
-                             modifyHelper.getCondInlineChecker().isEligible(function, call->arguments.front().get()));
-  if (marked) {
+  if (isMarkedForCall(record, function, call)) {
     if (inlineCall(call, function, slot)) {
       if (!transformation_annotation::isMarkAsPureAlias(function)) return;
       // The method forwards to its twin: inline the twin's result as well. A

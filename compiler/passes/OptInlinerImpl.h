@@ -167,6 +167,9 @@ parser::Expression* skipTransparentWrappers(parser::Expression* expression);
 // (after the arguments lowering added in front); else kNoFieldRead.
 inline constexpr size_t kNoFieldRead = static_cast<size_t>(-1);
 size_t constructedFieldRead(const parser::MemberExpression* node, const parser::NewExpression* construction);
+// The same for a construction by the constructor with the given number of arguments.
+size_t storedFieldIndex(const parser::MemberExpression* node, const symbol_table::Symbol* constructor,
+                        size_t argumentCount);
 
 // The declaring function of the symbol a callee refers to; null for anything else.
 parser::FunctionDeclaration* calledFunction(const parser::Expression* callee);
@@ -236,6 +239,12 @@ class _CallInlineVisitor final : public parser::SkipTypeAnnotations<_SlotReplaci
   // function returns; false, with nothing changed, when its body ends in no
   // expression or in one that names variables of the body.
   bool inlineCall(parser::CallExpression* call, parser::FunctionDeclaration* function, ExprSlot slot);
+  // Inlines the call, held in the slot, whose callee's object is a value with a
+  // deferred boxing, when the copy reads that value wherever it reads the wrapper's
+  // field, as inlineCall would after taking the value out of the construction: the
+  // wrapper is never built. False, with the call as it was, otherwise.
+  bool inlineOnBoxedValue(parser::CallExpression* call, parser::MemberExpression* callee,
+                          const AstModifyHelper::DeferredBoxing& boxing, ExprSlot slot);
   // The twin of the method, made on first request with the field that holds the
   // wrapped value; empty when the method cannot have one now.
   SymbolPtr createFreeTwin(parser::FunctionDeclaration* method, const SymbolPtr& field);
@@ -274,6 +283,11 @@ class _CallInlineVisitor final : public parser::SkipTypeAnnotations<_SlotReplaci
     const parser::BlockStatement* body = nullptr;
     size_t statementCount = 0;
   };
+  // Reads the function's inlining marks into its record, the first time only.
+  static void readMarks(FunctionRecord& record, parser::FunctionDeclaration* function);
+  // Whether the function is marked to be inlined into this call.
+  bool isMarkedForCall(const FunctionRecord& record, parser::FunctionDeclaration* function,
+                       const parser::CallExpression* call) const;
   // Marks a function whose body needs no walk.
   void markWalked(parser::FunctionDeclaration* function) { recordOf(function).started = true; }
   // Walks the function's children the first time only.
@@ -360,6 +374,10 @@ class _CallInlineVisitor final : public parser::SkipTypeAnnotations<_SlotReplaci
   std::unique_ptr<parser::Expression> takeWrappedValue(const ReturnedFacts& facts,
                                                        const parser::FunctionDeclaration* function,
                                                        parser::Expression* receiver);
+  // The tests of takeWrappedValue past the constructor's: whether the copy can read
+  // the value, wrapped in a receiver of the type, in place of each field read.
+  bool readsValueInPlace(const ReturnedFacts& facts, const parser::FunctionDeclaration* function,
+                         parser::Expression* value, const ZorvType& receiverType);
 
   common::PointerMap<parser::FunctionDeclaration, ReturnedFacts> returnedFactsOf;
   // The walks under way, the innermost last: the function's record, its body,

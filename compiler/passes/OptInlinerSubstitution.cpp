@@ -445,6 +445,12 @@ class _SubstitutingCopier {
   // Makes every read of `this`'s field (all the uses of `this` there are) take the
   // value instead.
   void readFieldAs(Substitute& value) { fieldValue = &value; }
+  // A receiver that is never built, all of whose uses read the field: its type, by
+  // which the copied calls are typed as for a receiver given to the constructor.
+  void receiverTypeIs(const ZorvType& type) {
+    hasThisReplacement = true;
+    thisType = type;
+  }
 
   template <class T>
   void copyChildren(T& source, T& target, parser::Node* parent) {
@@ -601,15 +607,22 @@ std::unique_ptr<Expression> _CallInlineVisitor::takeWrappedValue(const ReturnedF
                                                                  Expression* receiver) {
   auto* construction = dyn_cast<parser::NewExpression>(receiver);
   if (facts.thisFieldReads.empty() || construction == nullptr) return nullptr;
-  // The last walk turns a dictionary construction into its backing object first.
-  const ZorvType& receiverType = global_annotation::getZorvType(construction);
-  if (dictionaryClass != nullptr && receiverType.getKind() == ZorvType::Kind::STRUCT &&
-      receiverType.getStructSymbol().get() == dictionaryClass) {
-    return nullptr;
-  }
   const size_t index = constructedFieldRead(facts.thisFieldReads.front(), construction);
   if (index == kNoFieldRead || construction->arguments[index] == nullptr) return nullptr;
-  Expression* value = construction->arguments[index].get();
+  if (!readsValueInPlace(facts, function, construction->arguments[index].get(),
+                         global_annotation::getZorvType(construction))) {
+    return nullptr;
+  }
+  return std::move(construction->arguments[index]);
+}
+
+bool _CallInlineVisitor::readsValueInPlace(const ReturnedFacts& facts, const FunctionDeclaration* function,
+                                           Expression* value, const ZorvType& receiverType) {
+  // The last walk turns a dictionary construction into its backing object first.
+  if (dictionaryClass != nullptr && receiverType.getKind() == ZorvType::Kind::STRUCT &&
+      receiverType.getStructSymbol().get() == dictionaryClass) {
+    return false;
+  }
   // Until the last walk, the walk goes on past a read inside the copy as it
   // would past the value: it looks only at the copy's result, or, for a method
   // that forwards to its twin, at the forwarding call. A value that could
@@ -617,7 +630,7 @@ std::unique_ptr<Expression> _CallInlineVisitor::takeWrappedValue(const ReturnedF
   if (facts.thisFieldReads.front() == facts.returned || transformation_annotation::isMarkAsPureAlias(function) ||
       global_annotation::getZorvType(value).getKind() == ZorvType::Kind::STRUCT ||
       dyn_cast<parser::NewExpression>(skipTransparentWrappers(value)) != nullptr) {
-    return nullptr;
+    return false;
   }
   for (const MemberExpression* read : facts.thisFieldReads) {
     // A cast put on the receiver would keep the construction.
@@ -626,9 +639,9 @@ std::unique_ptr<Expression> _CallInlineVisitor::takeWrappedValue(const ReturnedF
     if (leafType.isGeneric() || leafType.hasGenericArgs() || leafType.getKind() == ZorvType::Kind::GENERIC_PARAMETER) {
       leafType = substitutedTypes.substitute(leaf, leafType, receiverType);
     }
-    if (leafType != receiverType && leafType.getKind() != ZorvType::Kind::NONE) return nullptr;
+    if (leafType != receiverType && leafType.getKind() != ZorvType::Kind::NONE) return false;
   }
-  return std::move(construction->arguments[index]);
+  return true;
 }
 
 bool _CallInlineVisitor::inlineCall(CallExpression* call, FunctionDeclaration* function, ExprSlot slot) {
@@ -674,6 +687,43 @@ bool _CallInlineVisitor::inlineCall(CallExpression* call, FunctionDeclaration* f
     _IdReplacer replacer(typeUtils, modifyHelper, &substitutions, std::move(receiver));
     replacer.visitNode(copy);
   }
+  global_annotation::insertType(copy.get(), callType);
+  edit(slot, std::move(copy));  // destroys the call with what is left in it
+  return true;
+}
+
+bool _CallInlineVisitor::inlineOnBoxedValue(CallExpression* call, MemberExpression* callee,
+                                            const AstModifyHelper::DeferredBoxing& boxing, ExprSlot slot) {
+  // The tests of processCall and inlineCall, in their order, for a receiver new W(value).
+  FunctionDeclaration* function = calledFunction(callee);
+  if (function == nullptr || slot == nullptr || callee->object == nullptr) return false;
+  FunctionRecord& record = recordOf(function);
+  readMarks(record, function);
+  if (!record.inlinable) return false;
+  walkOnce(function, record);
+  if (record.walking || !isMarkedForCall(record, function, call)) return false;
+  Expression* returned = returnedExpression(function);
+  if (returned == nullptr) return false;
+  const ReturnedFacts& facts = returnedFacts(function, returned);
+  if (facts.refersToBodyLocals || !facts.copyableInOneWalk || facts.callsOwnMethod || facts.thisFieldReads.empty()) {
+    return false;
+  }
+  // The value is the construction's one argument.
+  if (storedFieldIndex(facts.thisFieldReads.front(), boxing.constructor(), 1) != 0) return false;
+  const ZorvType& receiverType = boxing.constructedType();
+  if (!readsValueInPlace(facts, function, callee->object.get(), receiverType)) return false;
+  // The call and the function keep their types until the call is replaced.
+  const ZorvType& callType = global_annotation::getZorvType(call);
+  const ZorvType& functionType = global_annotation::getZorvType(function);
+
+  SubstitutionMap substitutions;
+  substitutions.reserve(function->params.size());
+  if (!bindArguments(call, function, functionType, nodeCreator, substitutions)) return false;
+  Substitute value{std::move(callee->object)};
+  _SubstitutingCopier copier(substitutedTypes, modifyHelper, substitutions, nullptr);
+  copier.receiverTypeIs(receiverType);
+  copier.readFieldAs(value);
+  std::unique_ptr<Expression> copy = copier.copy(returned, returned->parent);
   global_annotation::insertType(copy.get(), callType);
   edit(slot, std::move(copy));  // destroys the call with what is left in it
   return true;

@@ -3,6 +3,8 @@
 #include <sstream>
 #include <unordered_map>
 
+#include "compiler/astedit/AstModifyHelper.h"
+#include "compiler/astedit/AstNodeCreator.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "parser/ast/Nodes.h"
 #include "symbol_table/Scope.h"
@@ -304,7 +306,13 @@ class Printer {
       case MemberExpression::ID: {
         auto* member = static_cast<MemberExpression*>(node);
         if (member->computed) return print(member->object.get()) + "[" + print(member->property.get()) + "]";
-        return print(member->object.get()) + (member->safeNavigation ? "?." : ".") + print(member->property.get());
+        std::string object = print(member->object.get());
+        // A boxing left to the inliner is written as the construction it stands for.
+        if (const auto* boxing = compiler::AstModifyHelper::deferredBoxingOf(*member)) {
+          object =
+              "new " + name(compiler::AstNodeCreator::calleeNameOf(*boxing->constructor()).str()) + "(" + object + ")";
+        }
+        return object + (member->safeNavigation ? "?." : ".") + print(member->property.get());
       }
       case GenericInstantiation::ID: {
         auto* instantiation = static_cast<GenericInstantiation*>(node);

@@ -4,7 +4,9 @@
 // that compare tree shapes: `if (!c) { break; }`, `p = p + 1;`, `unsafe_cast<T>(e)`
 // for a call of a generic instantiation. Statements end with ";", blocks are written
 // on one line; a program puts each top-level statement on its own line. A "<FAKE>" type node is written as its recorded
-// type. Optionally each node is followed by "{type}", "{scope=fqn}" and "{-> symbol fqn}".
+// type. A member whose object's boxing the lowering left to the inliner is written
+// with the construction it stands for, `new W(e).m`. Optionally each node is followed
+// by "{type}", "{scope=fqn}" and "{-> symbol fqn}".
 
 #include <string>
 

@@ -370,6 +370,71 @@ TEST(Inliner, InlinedProgramRuns) {
 
 namespace {
 
+// Makes the library's constructors of the class unknown as pure setters of their
+// field, as if the optimisation marks had not found them.
+void forgetPureSetting(LoweringHarness& harness, const std::string& className) {
+  for (auto& program : harness.compiler().getPrograms()) {
+    for (auto* constructor : nodesOf<ConstructorDeclaration>(program.get())) {
+      Node* enclosing = constructor->parent;
+      while (enclosing != nullptr && !isa<ClassDeclaration>(enclosing)) enclosing = enclosing->parent;
+      if (enclosing == nullptr || nameOf(enclosing) != className || !constructor->symbol) continue;
+      constructor->symbol->storedField = nullptr;
+    }
+  }
+}
+
+}  // namespace
+
+// A method called on a value of a type with a wrapper class (a string, an int, an
+// array) is inlined on the value itself where the copy reads the wrapper only
+// through its field; otherwise the wrapper is built as before, and whatever comes
+// of it is the same as when it was always built.
+TEST(Inliner, BoxedReceivers) {
+  struct Row {
+    const char* what;
+    const char* statements;
+    const char* pattern;
+    const char* printed;
+    std::function<void(LoweringHarness&)> beforeInlining = {};
+  };
+  const Row rows[] = {
+      {"getter of a string", "print(s.length);", "print(s.length|0);", "2\n"},
+      {"methods of a string", "print(s.substring(1), s.toUpperCase());", "print(s.substring(1),s.toUpperCase());",
+       "b AB\n"},
+      {"methods of an int", "print(x.toString(), x.isOdd());", "print(\"\"+x,!!(x%2!=0));", "30 false\n"},
+      {"methods of an array, a generic wrapper", "print(a.push(3), a.indexOf(2), a.first() ?? 0, a.length);",
+       "@H=@G.push(3)|0;~@L=@J.indexOf(2)|0;~@U=@Q[0];~@A=@Z.length|0;print(@H,@L,@W,@A);", "3 1 1 3\n"},
+      {"a box around the value of a box", "print(x.toString().length, s.substring(1).toLowerCase());",
+       "var @F=x|0;var @G=\"\"+@F+'';var @H=@G.length|0;var @J=s+'';var @L=@J.substring(1)+'';"
+       "var @Q=@L.toLowerCase()+'';print(@H,@Q);",
+       "2 b\n"},
+      {"method returning the field itself", "print(s.toString(), x.valueOf());", "print(s+'',x|0);", "Ab 30\n"},
+      {"conditional method, literal argument", "print(x.toString(16));", "print(x.toString(16));", "1e\n"},
+      {"conditional method, variable argument: the twin on the value", "print(x.toString(y));", "print(@T(x,y));",
+       "1e\n"},
+      {"method forwarding to its twin: the twin is inlined in turn", "print(x.toString(y), x.toString(16));",
+       "print(@T(x,y),x.toString(16));", "1e 1e\n"},
+      {"methods calling methods of their class", "print(s.lastIndexOf(/b/), c.isAlphaNumeric());",
+       "print(@L(s,new System.RegExp('b'),s.length|0)|0,!!(!!(c>=97&&c<=122||c>=65&&c<=90)||!!(c>=48&&c<=57)));",
+       "1 true\n"},
+      {"method not marked for inlining: the twin on the value", "print(s.count(\"b\"));", "print(@C(s,\"b\"));", "1\n"},
+      {"constructor not known to set the field: the wrapper stays", "print(s.toUpperCase(), s.length);",
+       "print(new System.String(s).mValue.toUpperCase(),new System.String(s).mValue.length|0);", "AB 2\n",
+       [](LoweringHarness& h) { forgetPureSetting(h, "String"); }},
+  };
+  for (const Row& row : rows) {
+    const Compiled compiled = compile(
+        std::string("external print;\nimport System;\nint x = 30;\nint y = 16;\nstring s = \"Ab\";\nchar c = `a`;\n"
+                    "int[] a = [1, 2];\n") +
+            row.statements,
+        row.beforeInlining);
+    EXPECT_TRUE(containsPattern(compiled.main, row.pattern)) << row.what << "\n" << compiled.main;
+    EXPECT_EQ(compiled.printed, row.printed) << row.what;
+  }
+}
+
+namespace {
+
 bool isInside(const Node* node, const Node* root) {
   for (const Node* p = node; p != nullptr; p = p->parent) {
     if (p == root) return true;

@@ -152,6 +152,7 @@ class CallsAsConversions final : public compiler::IConversionGenerator {
   void convertParamsOnEntry(const std::vector<std::unique_ptr<Parameter>>&, BlockStatement*, size_t,
                             ConversionOpts) override {}
   void autobox(std::unique_ptr<Expression>&, const compiler::ZorvType&) override {}
+  void deferAutobox(MemberExpression*, const compiler::ZorvType&) override {}
   void unbox(std::unique_ptr<Expression>&) override {}
   void applyConverter(std::unique_ptr<Expression>&, const compiler::ZorvType&) override {}
   void convertInexactProduct(std::unique_ptr<Expression>&) override {}
