@@ -720,7 +720,7 @@ bool _CallInlineVisitor::inlineOnBoxedValue(CallExpression* call, MemberExpressi
   substitutions.reserve(function->params.size());
   if (!bindArguments(call, function, functionType, nodeCreator, substitutions)) return false;
   Substitute value{std::move(callee->object)};
-  _SubstitutingCopier copier(substitutedTypes, modifyHelper, substitutions, nullptr);
+  _SubstitutingCopier copier(facts.copySteps, substitutedTypes, modifyHelper, substitutions, nullptr);
   copier.receiverTypeIs(receiverType);
   copier.readFieldAs(value);
   std::unique_ptr<Expression> copy = copier.copy(returned, returned->parent);
