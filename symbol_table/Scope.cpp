@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "common/StringUtils.h"
+#include "symbol_table/NameText.h"
 #include "symbol_table/Pooled.h"
 
 namespace zorv::symbol_table {
@@ -21,8 +22,7 @@ bool ownsMemberScope(Kind kind) { return kind >= Kind::MODULE && kind <= Kind::E
 // between scopes are weak: one test for the whole walk, not a lock per step.
 // A scope that was owned once stays owned while it lives, so the test that
 // copies the weak link (two atomic counts) is made until it first succeeds.
-void Scope::requireOwned() const {
-  if (seenOwned.load(std::memory_order_relaxed)) return;
+void Scope::requireOwnedFirstTime() const {
   if (weak_from_this().expired()) throw std::bad_weak_ptr();
   seenOwned.store(true, std::memory_order_relaxed);
 }
@@ -152,29 +152,30 @@ std::shared_ptr<Symbol> Scope::lookupSymbol(const std::string& name, LookupOpts 
 
 std::shared_ptr<Symbol> Scope::lookupSymbol(const common::Name& name, LookupOpts options) {
   // An undotted name is its own head, with its hash and its entry.
-  const std::string::size_type dot = name.str().find('.');
-  if (dot == std::string::npos) return lookupSymbol(NameKey(name), name.str(), options);
-  return lookupSymbol(NameKey(name.view().substr(0, dot)), name.str(), options);
+  if (!hasDot(name.view())) return lookupSymbol(NameKey(name), name.str(), options);
+  return lookupSymbol(NameKey(name.view().substr(0, name.str().find('.'))), name.str(), options);
 }
 
 std::shared_ptr<Symbol> Scope::lookupSymbol(const NameKey& head, const std::string& name, LookupOpts options) {
   const bool acrossFiles = options.test(LookupOpt::ACROSS_FILES);
   const bool skipImports = options.test(LookupOpt::SKIP_IMPORT_SCOPE);
+  const bool whole = head.text.size() == name.size();
 
   requireOwned();
-  std::shared_ptr<Symbol> found;
+  // A scope's own entry is read in place: the symbol is copied once, when found.
   for (Scope* s = this; s != nullptr; s = s->parent.get()) {
     if (skipImports && s->isImportScope) continue;
     const MemberedSymbol* owner = s->memberedSymbol;
     if (owner != nullptr && (owner->kind != Kind::MODULE || acrossFiles)) {
-      found = owner->lookupProperty(head);
-    } else {
-      found = s->lookupLocally(head);
+      std::shared_ptr<Symbol> found = owner->lookupProperty(head);
+      if (!found) continue;
+      return whole ? found : lookupBelowHead(found, name, options);
     }
-    if (found) break;
+    if (const std::shared_ptr<Symbol>* entry = s->symbols->get(head)) {
+      return whole ? *entry : lookupBelowHead(*entry, name, options);
+    }
   }
-  if (head.text.size() == name.size()) return found;
-  return lookupBelowHead(found, name, options);
+  return nullptr;
 }
 
 std::shared_ptr<Symbol> Scope::lookupBelowHead(const std::shared_ptr<Symbol>& head, const std::string& name,

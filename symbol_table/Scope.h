@@ -217,7 +217,11 @@ class Scope : public std::enable_shared_from_this<Scope> {
 
  private:
   // Throws std::bad_weak_ptr unless shared pointers own the scope.
-  void requireOwned() const;
+  void requireOwned() const {
+    if (!seenOwned.load(std::memory_order_relaxed)) [[unlikely]]
+      requireOwnedFirstTime();
+  }
+  void requireOwnedFirstTime() const;
   // lookupSymbol of the name whose part before the first dot is head.
   std::shared_ptr<Symbol> lookupSymbol(const NameKey& head, const std::string& name, LookupOpts options);
 };

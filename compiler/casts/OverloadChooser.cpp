@@ -54,6 +54,16 @@ bool fitsArity(const OverloadCandidate& candidate, size_t argCount) {
   return candidate.type.getKind() == Kind::CALLABLE && candidate.type.matchArity(static_cast<uint32_t>(argCount));
 }
 
+// Whether there is a parameter for each argument and each argument fits its parameter.
+template <class Accepts>
+bool fitsAll(const ZorvType::TypeListPtr& params, const ArgTypes& args, const Accepts& accepts) {
+  if (countOf(params) != args.size()) return false;
+  for (size_t i = 0; i < args.size(); ++i) {
+    if (!accepts(args[i], (*params)[i])) return false;
+  }
+  return true;
+}
+
 class OverloadChooserImpl final : public IOverloadChooser {
  public:
   explicit OverloadChooserImpl(const CastChecker& castChecker) : castChecker(castChecker) {}
@@ -81,7 +91,15 @@ class OverloadChooserImpl final : public IOverloadChooser {
   CandidateList keepMostSpecific(const CandidateList& list, const ArgTypes& args) const;
   int compareCandidates(const OverloadCandidate& c, const OverloadCandidate& s, const ArgTypes& args) const;
   int compareParamTypes(const ZorvType& a, const ZorvType& b, const ZorvType& arg) const;
-  static void narrowMultiChoiceArgs(const ZorvType& function, ArgTypes& args);
+  // The answer when one candidate has a fitting arity.
+  SymbolList chooseOnly(const OverloadCandidate& only, ArgTypes& args) const;
+  // The passes' tests of an argument against a parameter type.
+  static bool isExactFit(const ZorvType& arg, const ZorvType& param) {
+    return arg == param || (arg.getKind() == Kind::AMBIGUOUS_INTEGRAL && arg.hasTypeAsMultiChoice(param));
+  }
+  bool isImplicitFit(const ZorvType& arg, const ZorvType& param) const { return castChecker.isImplicit(arg, param); }
+  // Narrows each multi-choice argument that has its parameter type as an alternative.
+  static void narrowMultiChoiceArgs(const ZorvType::TypeListPtr& params, ArgTypes& args);
   static std::shared_ptr<Symbol> findPropertyAccessor(const std::shared_ptr<Symbol>& symbol, size_t paramCount);
 
   const CastChecker& castChecker;
@@ -113,32 +131,44 @@ IOverloadChooser::Result OverloadChooserImpl::chooseOverloads(ArgTypes* argTypes
     fitting.push_back(&candidate);
   }
 
+  if (fitting.size() == 1) return chooseOnly(*fitting.front(), args);
+
   auto pass = [&](auto&& accepts) {
     CandidateList kept;
     for (const OverloadCandidate* candidate : fitting) {
-      const ZorvType::TypeListPtr params = paramTypesFor(candidate->type, argCount);
-      bool matches = countOf(params) == argCount;
-      for (size_t i = 0; matches && i < argCount; ++i) matches = accepts(args[i], (*params)[i]);
-      if (matches) kept.push_back(candidate);
+      if (fitsAll(paramTypesFor(candidate->type, argCount), args, accepts)) kept.push_back(candidate);
     }
     return kept;
   };
 
-  CandidateList exact = pass([](const ZorvType& arg, const ZorvType& param) {
-    return arg == param || (arg.getKind() == Kind::AMBIGUOUS_INTEGRAL && arg.hasTypeAsMultiChoice(param));
-  });
+  CandidateList exact = pass(isExactFit);
   if (!exact.empty()) return finishPass(exact, args);
 
   CandidateList implicit =
-      pass([this](const ZorvType& arg, const ZorvType& param) { return castChecker.isImplicit(arg, param); });
+      pass([this](const ZorvType& arg, const ZorvType& param) { return isImplicitFit(arg, param); });
   if (!implicit.empty()) return finishPass(implicit, args);
 
   return SymbolList{fitting.empty() ? all.front().symbol : fitting.front()->symbol};
 }
 
+// Each pass keeps this candidate or nothing, and the most specific of one candidate
+// is itself, so the answer is the candidate whichever pass accepts it, or none does.
+// A pass that accepts it narrows the multi-choice arguments: only then are the
+// passes run, on this one candidate.
+IOverloadChooser::SymbolList OverloadChooserImpl::chooseOnly(const OverloadCandidate& only, ArgTypes& args) const {
+  const bool multiChoice = std::any_of(args.begin(), args.end(),
+                                       [](const ZorvType& arg) { return arg.getKind() == Kind::AMBIGUOUS_INTEGRAL; });
+  if (multiChoice) {
+    const ZorvType::TypeListPtr params = paramTypesFor(only.type, args.size());
+    const auto implicit = [this](const ZorvType& arg, const ZorvType& param) { return isImplicitFit(arg, param); };
+    if (fitsAll(params, args, isExactFit) || fitsAll(params, args, implicit)) narrowMultiChoiceArgs(params, args);
+  }
+  return SymbolList{only.symbol};
+}
+
 IOverloadChooser::SymbolList OverloadChooserImpl::finishPass(const CandidateList& kept, ArgTypes& args) const {
   const CandidateList best = keepMostSpecific(kept, args);
-  if (best.size() == 1) narrowMultiChoiceArgs(best.front()->type, args);
+  if (best.size() == 1) narrowMultiChoiceArgs(paramTypesFor(best.front()->type, args.size()), args);
   SymbolList symbols;
   symbols.reserve(best.size());
   for (const OverloadCandidate* candidate : best) symbols.push_back(candidate->symbol);
@@ -247,8 +277,7 @@ int OverloadChooserImpl::compareParamTypes(const ZorvType& a, const ZorvType& b,
   return TIE;
 }
 
-void OverloadChooserImpl::narrowMultiChoiceArgs(const ZorvType& function, ArgTypes& args) {
-  const ZorvType::TypeListPtr params = paramTypesFor(function, args.size());
+void OverloadChooserImpl::narrowMultiChoiceArgs(const ZorvType::TypeListPtr& params, ArgTypes& args) {
   const size_t count = std::min(countOf(params), args.size());
   for (size_t i = 0; i < count; ++i) {
     const ZorvType& param = (*params)[i];

@@ -70,7 +70,7 @@ ZorvType TypeCheckerImpl::visitRes(parser::Identifier* node) {
   // Scopes live as long as the compilation: the link is read without a share.
   symbol_table::Scope* scope = node->scope.get();
   if (scope == nullptr) return Types::ERROR();
-  const std::shared_ptr<Symbol> symbol = scope->lookupSymbol(node->name, {});
+  const std::shared_ptr<Symbol> symbol = scopeLookups.lookup(scope, node->name);
   // The link stage reports the names it cannot resolve.
   if (!symbol || symbol->kind == Symbol::Kind::ERROR) return Types::ERROR();
   // The location and the name are built only when an error is reported.

@@ -245,6 +245,8 @@ ZorvType TypeCheckerImpl::typeOfExpression(std::unique_ptr<parser::Expression>& 
 }
 
 ZorvType TypeCheckerImpl::visitRes(parser::Program* node) {
+  // A unit may run on another thread than the one before.
+  scopeLookups.forget();
   // Statements appended to the program while it is walked are not visited.
   const size_t count = node->body.size();
   for (size_t i = 0; i < count; ++i) visitNode(node->body[i]);

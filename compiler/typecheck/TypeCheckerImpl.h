@@ -30,6 +30,7 @@
 #include "common/Name.h"
 #include "common/PointerSet.h"
 #include "compiler/typecheck/ITypeChecker.h"
+#include "compiler/typecheck/ScopeLookupMemo.h"
 #include "compiler/types/ZorvType.h"
 #include "parser/ast/SyntaxTreeDelegate.h"
 #include "parser/ast/Visitor.h"
@@ -389,6 +390,8 @@ class TypeCheckerImpl final : public ITypeChecker, public TypeCheckerVisitor {
   bool checkingTypeAnnotations = false;
   ZorvType currentStructType;
   std::shared_ptr<symbol_table::Struct> currentStruct;
+  // What identifiers' names denote from their scopes, forgotten at each program.
+  ScopeLookupMemo scopeLookups;
   // The type of this in a generic class (its own parameters as arguments) and the
   // class: made once per class rather than at every use.
   std::shared_ptr<symbol_table::Struct> genericThisOwner;

@@ -197,6 +197,16 @@ TEST(OverloadChooser, NarrowsMultiChoiceArgumentsOfSingleChoice) {
        {"void(...int x)", "void(int x, ...int y)"},
        {"int|double", "int"}},
       {"no narrowing by the fallback", "void f(string s) { }", {"int|double"}, {"void(string s)"}, {"int|double"}},
+      {"one function of the count, reached through a conversion",
+       "void f(double x, long y) { }\nvoid f(string s) { }",
+       {"int|double", "int"},
+       {"void(double x, long y)"},
+       {"double", "int"}},
+      {"one function of the count, refused",
+       "void f(double x, string s) { }\nvoid f(int a) { }",
+       {"int|double", "bool"},
+       {"void(double x, string s)"},
+       {"int|double", "bool"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

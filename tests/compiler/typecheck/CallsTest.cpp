@@ -21,6 +21,8 @@ namespace zorv::compiler {
 namespace {
 
 using parser::CallExpression;
+using parser::Expression;
+using parser::MemberExpression;
 using parser::VarianceKind;
 using symbol_table::Symbol;
 
@@ -344,6 +346,74 @@ TEST(OverloadChoice, EquallySpecificCandidatesAreAmbiguous) {
   std::vector<ZorvType> args{f.classType("Z")};
   EXPECT_EQ(f.peer.checkAsOverloadedCallById(f.callOf(0, h), &args), ERR);
   EXPECT_EQ(f.fresh(), std::vector<std::string>{"E5041 Call to function `h' is ambiguous @ t 6:0, t 4:0, t 5:0"});
+}
+
+// Calls where one function of the overload set takes the call's argument count: the
+// function chosen (by its line), the argument types recorded and the reports, whether
+// the arguments fit its parameters exactly, through a conversion or not at all.
+TEST(OverloadChoice, OneFunctionTakesTheArgumentCount) {
+  struct Case {
+    const char* name;
+    const char* source;  // the last line calls f once
+    int chosenLine;      // of the function recorded on the callee; 0 for none
+    std::vector<std::string> argumentTypes;
+    std::vector<std::string> diagnostics;
+  } cases[] = {
+      {"literal fits exactly", "void f(int x) { }\nvoid f(int x, int y) { }\nf(1);", 1, {"int"}, {}},
+      {"literal fits its wider alternative",
+       "void f(int x, int y) { }\nvoid f(double x) { }\nf(1);",
+       2,
+       {"double"},
+       {}},
+      {"variable converted", "void f(double x) { }\nvoid f(string s, string t) { }\nint i = 1;\nf(i);", 1, {"int"}, {}},
+      {"literal and converted variable",
+       "void f(double x, long y) { }\nvoid f(string s) { }\nint i = 1;\nf(1, i);",
+       1,
+       {"double", "int"},
+       {}},
+      {"literal refused",
+       "void f(string s) { }\nvoid f(int a, int b) { }\nf(1);",
+       1,
+       {"int"},
+       {"E5024 No overload for `f' matching signature `f(int)' @ t 3:0"}},
+      {"literal and variable refused",
+       "void f(double x, string s) { }\nvoid f(int a) { }\nbool b = true;\nf(1, b);",
+       1,
+       {"int", "bool"},
+       {"E5024 No overload for `f' matching signature `f(int, bool)' @ t 4:0"}},
+      {"method of the object's class",
+       "class C { void m(int a) { } void m(string a, int b) { } }\nnew C().m(2);",
+       1,
+       {"int"},
+       {}},
+      {"method refused",
+       "class C { void m(int a) { } void m(string a, int b) { } }\nnew C().m(\"x\");",
+       1,
+       {"string"},
+       {"E5024 No overload for `C.m' matching signature `C.m(string)' @ t 2:0"}},
+      {"no argument", "int f() { return 1; }\nint f(int x) { return x; }\nf();", 1, {}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CallFixture f(c.source);
+    f.check();
+    const std::vector<CallExpression*> calls = f.nodes<CallExpression>();
+    ASSERT_FALSE(calls.empty());
+    CallExpression* call = calls.back();
+    const Expression* callee = call->callee.get();
+    if (auto* member = parser::dyn_cast<MemberExpression>(callee)) callee = member->property.get();
+    const std::shared_ptr<Symbol>& chosen = global_annotation::getSymbolOfDecl(callee);
+    int line = 0;
+    if (chosen && chosen->kind != Symbol::Kind::OVERLOAD && chosen->node != nullptr) {
+      line = static_cast<int>(static_cast<parser::Node*>(chosen->node)->getLoc().start.line);
+    }
+    EXPECT_EQ(line, c.chosenLine);
+    std::vector<std::string> types;
+    for (const auto& argument : call->arguments)
+      types.push_back(global_annotation::getZorvType(argument.get()).toString());
+    EXPECT_EQ(types, c.argumentTypes);
+    EXPECT_EQ(f.diagnostics(), c.diagnostics);
+  }
 }
 
 TEST(OverloadChoice, ConstructorOfAnInterfaceIsRefusedSilently) {

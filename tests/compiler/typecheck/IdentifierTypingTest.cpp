@@ -9,10 +9,12 @@
 #include "compiler/services/FunctionAnnotations.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/services/NodeAnnotations.h"
+#include "compiler/typecheck/ScopeLookupMemo.h"
 #include "compiler/typesyntax/TypeCreator.h"
 #include "parser/ast/Nodes.h"
 #include "support/Compilation.h"
 #include "support/FrontEnd.h"
+#include "symbol_table/Scope.h"
 
 namespace zorv::compiler {
 namespace {
@@ -163,6 +165,56 @@ TEST(IdentifierTyping, MembersOfAGenericBaseTakeTheArgumentsOfTheCurrentClass) {
   EXPECT_EQ(memberUseType(f, uses[1], nullptr), "A.T");
   EXPECT_EQ(memberUseType(f, uses[1], d), "A.T");
   EXPECT_EQ(f.diagnostics(), Lines{});
+}
+
+// Every referring identifier of the programs, looked up twice in walk order (the
+// second round answered from the memo), finds what its scopes find: names shadowed
+// in nested and sibling blocks, blocks without names of their own, members, globals.
+TEST(ScopeLookupMemo, AnswersAsTheScopesDo) {
+  const char* sources[] = {
+      "int x = 1;\nvoid f(int x) {\n  { int x = 2; x++; }\n  { x--; { { x = 3; } } }\n"
+      "  if (x > 0) { int x = 4; x++; } else { x++; }\n  for (int i = 0; i < x; i++) { int x = i; x += i; }\n}\n"
+      "void g() { x++; { int x = 7; { x--; } } x--; }",
+      "class C {\n  int x = 0;\n  static int y = 1;\n  void m(int y) { x++; { int x = 5; x += y; } y++; }\n"
+      "  void n() { x--; y--; { x++; } }\n}\nclass D : C { void k() { x++; { int y = 2; y++; } } }\nint y = 3;",
+  };
+  for (const char* source : sources) {
+    SCOPED_TRACE(source);
+    Checked checked(source);
+    ScopeLookupMemo memo;
+    memo.forget();
+    size_t found = 0;
+    for (int round = 0; round < 2; ++round) {
+      for (parser::Identifier* id : checked.all<parser::Identifier>()) {
+        symbol_table::Scope* scope = id->scope.get();
+        if (!id->isReference() || scope == nullptr) continue;
+        SCOPED_TRACE(id->name.str() + " at " + std::to_string(id->getLoc().start.line) + ":" +
+                     std::to_string(id->getLoc().start.column));
+        const std::shared_ptr<symbol_table::Symbol> expected = scope->lookupSymbol(id->name, {});
+        EXPECT_EQ(memo.lookup(scope, id->name), expected);
+        if (expected) ++found;
+      }
+    }
+    EXPECT_GT(found, 10u);
+  }
+}
+
+TEST(ScopeLookupMemo, ForgetsWhatItFoundWhenATableChanges) {
+  Checked checked("int x = 1;\nvoid f() { { int y = 2; x++; } }");
+  parser::Identifier* reference = checked.all<parser::Identifier>("x").back();
+  symbol_table::Scope* block = reference->scope.get();
+  ASSERT_NE(block, nullptr);
+  const std::shared_ptr<symbol_table::Symbol> global = block->lookupSymbol(reference->name, {});
+  ASSERT_NE(global, nullptr);
+  ScopeLookupMemo memo;
+  memo.forget();
+  EXPECT_EQ(memo.lookup(block, reference->name), global);
+
+  // A name entered in the block shadows the global one; taken out, it uncovers it.
+  const auto local = block->insertSymbol(reference->name, symbol_table::Symbol::Kind::TYPED, nullptr);
+  EXPECT_EQ(memo.lookup(block, reference->name), local);
+  block->removeSymbol(reference->name);
+  EXPECT_EQ(memo.lookup(block, reference->name), global);
 }
 
 TEST(GenericInstantiationTyping, InstantiationsInExpressions) {
