@@ -171,7 +171,7 @@ std::shared_ptr<Symbol> Scope::lookupSymbol(const NameKey& head, const std::stri
       if (!found) continue;
       return whole ? found : lookupBelowHead(found, name, options);
     }
-    if (const std::shared_ptr<Symbol>* entry = s->symbols->get(head)) {
+    if (const std::shared_ptr<Symbol>* entry = s->symbols->get(head); entry != nullptr && *entry) {
       return whole ? *entry : lookupBelowHead(*entry, name, options);
     }
   }
