@@ -707,6 +707,12 @@ class Parser {
   // a "+" or "-" follows the ")" of a possible cast. For a possible cast, typeText gets
   // the tokens between the parentheses, separated by spaces.
   unsigned matchCast(bool* unaryAmbiguity, unsigned n, std::string* typeText);
+  // The same with the type match always run.
+  unsigned matchCastByType(bool* unaryAmbiguity, unsigned n, std::string* typeText);
+  // Whether the tokens from n are a name or a qualified name before "??" ("(a ?? 0)",
+  // "(a.b ?? c)"): the type that matchCast reads there ends at the "??" or fails, so no
+  // ")" follows it and no cast starts; told without the type match.
+  bool nameChainBeforeCoalescing(unsigned n);
   std::unique_ptr<Expression> parseUnaryExpression(const WrapTrackingFunction* start = nullptr);
   // The same once no lone operand stands at the next token.
   std::unique_ptr<Expression> parseUnaryOperand(const WrapTrackingFunction* start);

@@ -472,6 +472,14 @@ std::unique_ptr<Expression> Parser::parsePostfixExpression(const WrapTrackingFun
 // ---- Unary expressions and casts ----
 
 unsigned Parser::matchCast(bool* unaryAmbiguity, unsigned n, std::string* typeText) {
+  if (isPunctuator(n, "(") && nameChainBeforeCoalescing(n + 1)) {
+    *unaryAmbiguity = false;
+    return 0;
+  }
+  return matchCastByType(unaryAmbiguity, n, typeText);
+}
+
+unsigned Parser::matchCastByType(bool* unaryAmbiguity, unsigned n, std::string* typeText) {
   *unaryAmbiguity = false;
   if (!isPunctuator(n, "(")) {
     return 0;

@@ -602,6 +602,26 @@ bool Parser::primitiveWordStartsFunctionBody() {
   return true;
 }
 
+bool Parser::nameChainBeforeCoalescing(unsigned n) {
+  // The type match reads the names segment by segment on one level and stops at the
+  // "??", which adds no mark, type arguments, postfix, parameter list or segment; or it
+  // fails at a name that a decision reads as a value. Names, dots and "??" are read
+  // alike in both modes, and a name before "." or "??" leaves no decision to look up.
+  if (nestingDepth >= MAX_NESTING_DEPTH) return false;
+  QueuedReader read(*this);
+  const Token* token = read(n);
+  for (;;) {
+    if (token == nullptr || token->type != Token::Type::Identifier) return false;
+    token = read(++n);
+    if (token == nullptr || token->kind != TokenKind::Dot) break;
+    token = read(++n);
+  }
+  if (token == nullptr || token->kind != TokenKind::QuestionQuestion) return false;
+  ++lookaheadMatchesRun;
+  lookaheadTrace.deepest = std::max(lookaheadTrace.deepest, nestingDepth + 1);
+  return true;
+}
+
 bool Parser::typeStartsFunctionExpression(bool* parenFollows) {
   bool typed = false;
   unsigned n = 0;

@@ -57,6 +57,22 @@ const std::shared_ptr<Scope>& ScopeChildren::at(std::size_t i) const {
   return block->items()[i];
 }
 
+ScopeFqnText::ScopeFqnText(std::string&& text) {
+  if (text.empty()) return;
+  block = ::new (parser::takePooledBlock(sizeof(Block))) Block{std::move(text), {1}};
+}
+
+void ScopeFqnText::release() noexcept {
+  if (block->refs.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
+  block->~Block();
+  parser::givePooledBlockBack(block, sizeof(Block));
+}
+
+const std::string& ScopeFqnText::emptyText() {
+  static const std::string EMPTY;
+  return EMPTY;
+}
+
 std::string composeFqn(const std::string& parentFqn, const std::string& name) {
   if (parentFqn.empty()) return name;
   if (name.empty()) return parentFqn;
@@ -64,31 +80,43 @@ std::string composeFqn(const std::string& parentFqn, const std::string& name) {
 }
 
 Scope::Scope(const std::shared_ptr<Scope>& parent, std::string&& fqn, bool named)
-    : parent(parent), fqn(std::move(fqn)), named(named) {}
+    : parent(parent), fqnText(std::move(fqn)), fqn(fqnText.text()), named(named) {}
 
 Scope::Scope(std::weak_ptr<Scope>&& parent, std::string&& fqn, bool named)
-    : parent(std::move(parent)), fqn(std::move(fqn)), named(named) {}
+    : parent(std::move(parent)), fqnText(std::move(fqn)), fqn(fqnText.text()), named(named) {}
 
-Scope::Scope(std::weak_ptr<Scope>&& parent, const std::string& parentFqn, const std::string& name)
-    : parent(std::move(parent)), named(!name.empty()) {
-  if (name.empty()) {
-    fqn = parentFqn;
-  } else if (parentFqn.empty()) {
-    fqn = name;
-  } else {
-    fqn.reserve(parentFqn.size() + 1 + name.size());
-    fqn.append(parentFqn);
-    fqn.push_back('.');
-    fqn.append(name);
-  }
+namespace {
+
+// The fqn text of a scope named `name` below `parent`: the parent's own block when the
+// name is empty, else the composed text in a block of its own.
+ScopeFqnText childFqn(const ScopeFqnText* parentText, const std::string& name) {
+  if (parentText == nullptr) return ScopeFqnText(std::string(name));
+  if (name.empty()) return *parentText;
+  const std::string& parentFqn = parentText->text();
+  if (parentFqn.empty()) return ScopeFqnText(std::string(name));
+  std::string fqn;
+  fqn.reserve(parentFqn.size() + 1 + name.size());
+  fqn.append(parentFqn);
+  fqn.push_back('.');
+  fqn.append(name);
+  return ScopeFqnText(std::move(fqn));
 }
+
+}  // namespace
+
+Scope::Scope(std::weak_ptr<Scope>&& weakParent, Scope* parent, const std::string& name)
+    : parent(std::move(weakParent), parent),
+      fqnText(childFqn(parent == nullptr ? nullptr : &parent->fqnText, name)),
+      fqn(fqnText.text()),
+      named(!name.empty()) {}
 
 Scope::~Scope() = default;
 
 std::shared_ptr<Scope> Scope::createLonelyScope() { return makePooled<Scope>(nullptr, std::string(), false); }
 
 std::shared_ptr<Scope> Scope::createChildScope(const std::string& name) {
-  auto child = makePooled<Scope>(shared_from_this(), composeFqn(fqn, name), !name.empty());
+  requireOwned();
+  auto child = makePooled<Scope>(weak_from_this(), this, name);
   children.push_back(child);
   return child;
 }

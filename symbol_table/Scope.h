@@ -98,6 +98,35 @@ class ScopeSymbols {
   SymbolMap map;
 };
 
+// The text of a scope's fqn. A named scope's text lies in a counted block that the
+// unnamed scopes below it share, so that opening an unnamed scope copies no text; the
+// block lives while any scope holding it does. An empty text holds no block.
+class ScopeFqnText {
+ public:
+  ScopeFqnText() = default;
+  explicit ScopeFqnText(std::string&& text);
+  ScopeFqnText(const ScopeFqnText& other) noexcept : block(other.block) {
+    if (block != nullptr) block->refs.fetch_add(1, std::memory_order_relaxed);
+  }
+  ScopeFqnText& operator=(const ScopeFqnText&) = delete;
+  ~ScopeFqnText() {
+    if (block != nullptr) release();
+  }
+
+  const std::string& text() const { return block != nullptr ? block->text : emptyText(); }
+
+ private:
+  struct Block {
+    std::string text;
+    std::atomic<std::uint32_t> refs;
+  };
+
+  void release() noexcept;
+  static const std::string& emptyText();
+
+  Block* block = nullptr;
+};
+
 // The weak link from a scope to its parent, with the parent's address beside it:
 // walks outwards test that the parent is alive and step by the address, without
 // taking a shared reference at each step. Reads like the weak pointer it wraps.
@@ -106,6 +135,8 @@ class ScopeParentLink {
   ScopeParentLink() = default;
   ScopeParentLink(const std::shared_ptr<Scope>& parent) : weak(parent), raw(parent.get()) {}
   ScopeParentLink(std::weak_ptr<Scope>&& parent) : weak(std::move(parent)), raw(weak.lock().get()) {}
+  // The link to a parent whose address is known: no lock to find it.
+  ScopeParentLink(std::weak_ptr<Scope>&& parent, Scope* raw) : weak(std::move(parent)), raw(raw) {}
   ScopeParentLink& operator=(const std::shared_ptr<Scope>& parent) {
     weak = parent;
     raw = parent.get();
@@ -136,9 +167,10 @@ class Scope : public std::enable_shared_from_this<Scope> {
   // Does not attach itself to the parent; use the factories below.
   Scope(const std::shared_ptr<Scope>& parent, std::string&& fqn, bool named);
   Scope(std::weak_ptr<Scope>&& parent, std::string&& fqn, bool named);
-  // The fqn composed in place from the parent's and the name (composeFqn); named
-  // when the name is not empty.
-  Scope(std::weak_ptr<Scope>&& parent, const std::string& parentFqn, const std::string& name);
+  // A scope below `parent` (none when null), linked through `weakParent`; its fqn
+  // composed from the parent's and the name (composeFqn), shared with the parent when
+  // the name is empty; named when the name is not empty.
+  Scope(std::weak_ptr<Scope>&& weakParent, Scope* parent, const std::string& name);
   Scope(const Scope&) = delete;
   Scope& operator=(const Scope&) = delete;
   ~Scope();
@@ -202,7 +234,12 @@ class Scope : public std::enable_shared_from_this<Scope> {
 
   ScopeSymbols symbols;
   ScopeParentLink parent;
-  std::string fqn;
+
+ private:
+  ScopeFqnText fqnText;
+
+ public:
+  const std::string& fqn;  // fqnText's text, fixed when the scope is made
   bool named;
   bool isFileScope = false;
   bool isImportScope = false;

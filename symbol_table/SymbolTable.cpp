@@ -14,17 +14,15 @@ SymbolTable::SymbolTable() : fileScope(newScope(nullptr, "")), importScope(newSc
 SymbolTable::~SymbolTable() = default;
 
 std::shared_ptr<Scope> SymbolTable::newScope(const std::shared_ptr<Scope>& parent, const std::string& name) {
-  static const std::string NO_FQN;
-  // The parent's fqn is read in place: a conditional with a temporary would copy it.
-  const std::string& parentFqn = parent ? parent->fqn : NO_FQN;
-  auto scope = makePooled<Scope>(parent, composeFqn(parentFqn, name), !name.empty());
+  auto scope = makePooled<Scope>(std::weak_ptr<Scope>(parent), parent.get(), name);
   if (parent) parent->addChild(scope);
   return scope;
 }
 
 Scope* SymbolTable::newChildScope(Scope& parent, const std::string& name) {
-  // The child's fqn is written into it directly, with no temporary string.
-  auto scope = makePooled<Scope>(parent.weak_from_this(), parent.fqn, name);
+  // The child's fqn is written into it directly, or shared with the parent, with no
+  // temporary string.
+  auto scope = makePooled<Scope>(parent.weak_from_this(), &parent, name);
   Scope* child = scope.get();
   parent.children.push_back(std::move(scope));
   return child;

@@ -1153,6 +1153,51 @@ TEST(LookaheadTest, VariableDeclarationShortcutsAnswerAsTheTypeMatch) {
   }
 }
 
+// A cast's shortcut for a name or qualified name before "??" against the cast's full
+// match, in the same configurations: whether a cast may start and whether it certainly
+// does must agree. The shortcut must answer the shapes it is for.
+TEST(LookaheadTest, CastShortcutBeforeCoalescingAnswersAsTheTypeMatch) {
+  const char* const sources[] = {
+      "(a ?? 0)",      "(a.b ?? c)",     "(a.b.c ?? \"s\") + 1",
+      "(a ?? )",       "(a ?\?)",        "(a ?? b) c",
+      "(a ?? b)(c)",   "(a . b ?? 0)",   "(a.b. ?? 0)",
+      "(a ? ? 0)",     "(a?.b ?? 0)",    "(a[0] ?? 1)",
+      "(a<b> ?? 1)",   "(int ?? 0)",     "(a + ?? 0)",
+      "(a ?? 0",       "(a) b",          "(a.b) c",
+      "(a ?? b ?? c)", "(descend ?? 0)", "(a.descend ?? 0)",
+      "(a b ?? 0)",    "((a ?? 0))",     "(a.1 ?? 0)",
+      "(a ?? 0) - 1",  "(a+ ?? 0)",      "(a? ?? 0)",
+      "(a.b ?? -1) b", "(a ?? new b())", "(this ?? 0)",
+  };
+  const char* const declared[] = {"", "a", "b", "a.b", "a,b", "T"};
+  for (const bool certain : {false, true}) {
+    const auto answer = [certain](unsigned (Parser::*match)(bool*, unsigned, std::string*)) {
+      return std::function<bool(Parser&, unsigned)>([certain, match](Parser& p, unsigned n) {
+        bool ambiguity = false;
+        std::string typeText;
+        const unsigned found = (p.*match)(&ambiguity, n, &typeText);
+        return certain ? found == 2 : found != 0;
+      });
+    };
+    expectShortcutAnswersAsTheTypeMatch(sources, declared, answer(&Parser::matchCast), answer(&Parser::matchCastByType),
+                                        true);
+  }
+  const struct {
+    const char* source;
+    bool answered;
+  } rows[] = {
+      {"(a ?? 0)", true},    {"(a.b.c ?? \"s\")", true}, {"(a ?? )", true},
+      {"(a ? ? 0)", false},  {"(a.b. ?? 0)", false},     {"(a)", false},
+      {"(int ?? 0)", false}, {"(a[0] ?? 1)", false},
+  };
+  for (const auto& row : rows) {
+    ParserOver over(row.source);
+    EXPECT_EQ(over.parser.nameChainBeforeCoalescing(1), row.answered) << row.source;
+    over.parser.nestingDepth = Parser::MAX_NESTING_DEPTH;
+    EXPECT_FALSE(over.parser.nameChainBeforeCoalescing(1)) << row.source << " at the limit";
+  }
+}
+
 // Where the shortcut for a primitive word before a plain list and a body answers, the
 // full reading must answer a typed start with "(" after the type, raise no error, leave
 // no mark, mode or token consumed; the

@@ -47,6 +47,39 @@ TEST(ScopeTest, ComposesFqnAndNamedFlag) {
   }
 }
 
+// Unnamed scopes share the text of the nearest named scope above them: a scope named
+// below them still composes from it, a symbol entered in them still takes the bare
+// name, and the text stays readable after every named scope above is released.
+TEST(ScopeTest, UnnamedScopesKeepTheSharedFqnOfTheirNamedAncestor) {
+  FakeNode node;
+  std::shared_ptr<Scope> kept;
+  std::shared_ptr<Symbol> inner;
+  {
+    SymbolTable table;
+    auto module = SymbolTable::newScope(table.fileScope, "M");
+    Scope* cls = SymbolTable::newChildScope(*module, "LongClassNameOver15");
+    Scope* function = SymbolTable::newChildScope(*cls, "");
+    auto block = function->createChildScope("");
+    auto local = SymbolTable::newScope(block, "Local");
+    Scope* topBlock = SymbolTable::newChildScope(*table.fileScope, "");
+    EXPECT_EQ(function->fqn, "M.LongClassNameOver15");
+    EXPECT_EQ(block->fqn, "M.LongClassNameOver15");
+    EXPECT_EQ(local->fqn, "M.LongClassNameOver15.Local");
+    EXPECT_EQ(SymbolTable::newChildScope(*local, "")->fqn, "M.LongClassNameOver15.Local");
+    EXPECT_EQ(topBlock->fqn, "");
+    EXPECT_EQ(SymbolTable::newChildScope(*topBlock, "C")->fqn, "C");
+    EXPECT_EQ(block->insertSymbol("y", Kind::TYPED, &node)->fqn, "y");
+    inner = local->insertSymbol("z", Kind::TYPED, &node);
+    kept = block;
+  }
+  // The table, the module and the class are gone; the block kept alone reads its text.
+  EXPECT_EQ(kept->parent.get(), nullptr);
+  EXPECT_EQ(kept->fqn, "M.LongClassNameOver15");
+  EXPECT_EQ(kept->createChildScope("")->fqn, "M.LongClassNameOver15");
+  EXPECT_EQ(kept->createChildScope("D")->fqn, "M.LongClassNameOver15.D");
+  EXPECT_EQ(inner->fqn, "M.LongClassNameOver15.Local.z");
+}
+
 TEST(ScopeTest, SymbolTableHasFileScopeBelowImportScope) {
   SymbolTable table;
   EXPECT_TRUE(table.fileScope->isFileScope);
