@@ -257,6 +257,11 @@ ZORV_AST_NODE_KINDS(ZORV_DEFINE_NODE)
 #define ZORV_CHECK_ID(K, ID_, ...) static_assert(K::ID == ID_, #K " ID differs from the kind table");
 ZORV_AST_NODE_KINDS(ZORV_CHECK_ID)
 
+// Nodes live in pooled blocks, which are aligned to pool::GRAIN bytes only.
+#define ZORV_CHECK_ALIGNMENT(K, ...) \
+  static_assert(alignof(K) <= pool::GRAIN, #K " needs more alignment than a pooled block has");
+ZORV_AST_NODE_KINDS(ZORV_CHECK_ALIGNMENT)
+
 // A mixin finds its node sizeof(Node) bytes before itself: every family must leave
 // Node's size as it is.
 #define ZORV_CHECK_FAMILY_SIZE(K, ID_, BASES, ...)                                                                     \
