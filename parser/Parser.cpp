@@ -30,9 +30,7 @@ std::pair<Expression*, Expression*> operandsOf(Node* node) {
 }
 
 // An operator node not yet given its span: the only nodes a span walk enters.
-bool lacksSpan(const Expression* node) {
-  return isOperatorNode(node) && (node->rangeEnd == Node::NO_RANGE || !node->loc);
-}
+bool lacksSpan(const Expression* node) { return isOperatorNode(node) && !node->loc; }
 
 // The ends of a node's location, those of the fake location when it has none.
 Position startOf(const Node* node) { return node->loc ? node->loc.start() : SourceLocation::FAKE_LOCATION.start; }
@@ -104,6 +102,7 @@ Parser::~Parser() = default;
 
 void Parser::setSource(const std::string& text) {
   lexer = std::make_unique<Lexer>(text);
+  lineStarts.reset();
   scopeManager = ScopeManager();
   nestingDepth = 0;
   chainDepth = 0;
@@ -195,7 +194,9 @@ void Parser::throwUnexpected(const TokenPtr& token) const { throw genUnexpectedE
 
 ParseError Parser::genError(const Node* node, const std::string& message) const {
   const SourceLocation& loc = node->getLoc();
-  return ParseError(message, node->rangeStart, loc.start.line, loc.start.column + 1);
+  // Made on the first error at a node, so that a parse without one makes no table.
+  if (!lineStarts) lineStarts = std::make_unique<LineStarts>(lexer->text);
+  return ParseError(message, lineStarts->indexOf(loc.start), loc.start.line, loc.start.column + 1);
 }
 
 void Parser::throwError(const Node* node, const std::string& message) const { throw genError(node, message); }
@@ -527,10 +528,6 @@ void Parser::visit(Expression* node, Expression* left, Expression* right) {
 }
 
 void Parser::spanFromOperands(Expression* node, const Expression* left, const Expression* right) const {
-  if (node->rangeEnd == Node::NO_RANGE) {
-    node->rangeStart = left->rangeStart;
-    node->rangeEnd = right->rangeEnd;
-  }
   if (!node->loc) {
     node->loc = NodeLocation(startOf(left), endOf(right), sourceFile);
   }

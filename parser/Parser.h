@@ -21,6 +21,7 @@
 #include "parser/ScopeManager.h"
 #include "parser/ast/SyntaxTreeDelegate.h"
 #include "parser/lexer/Lexer.h"
+#include "parser/lexer/LineStarts.h"
 
 namespace zorv::parser {
 
@@ -210,8 +211,6 @@ class Parser {
         if (marker.endIndex == Lexer::Marker::NO_INDEX) {
           marker.end();
         }
-        node->rangeStart = marker.startIndex;
-        node->rangeEnd = marker.endIndex;
         node->loc = NodeLocation(marker.startPosition, marker.endPosition, parser.sourceFile);
       }
       if (isOperatorNode(node)) {
@@ -219,7 +218,7 @@ class Parser {
       }
     }
     // Lets the next close record a new end while keeping the start.
-    void clearEnd() { marker.endIndex = Node::NO_RANGE; }
+    void clearEnd() { marker.endIndex = Lexer::Marker::NO_INDEX; }
 
     Parser& parser;
     Lexer::Marker marker;
@@ -228,8 +227,6 @@ class Parser {
   // Gives a node just made the span of one token that lies on one line: the span that
   // a tracker opened before the token and closed right after it gives.
   void locateAtToken(Node* node, const Token& token) const {
-    node->rangeStart = token.startIndex;
-    node->rangeEnd = token.endIndex;
     node->loc = NodeLocation({token.lineNumber, token.startIndex - token.lineStart},
                              {token.lineNumber, token.endIndex - token.lineStart}, sourceFile);
   }
@@ -772,7 +769,7 @@ class Parser {
   // operator node is not entered: its own operands were located before it.
   void visitBinary(Node* node);
   void visit(Expression* node, Expression* left, Expression* right);
-  // The span of the operands, on a node that lacks its range or its location.
+  // The span of the operands, on a node that lacks its location.
   void spanFromOperands(Expression* node, const Expression* left, const Expression* right) const;
 
   // ---- State ----
@@ -789,6 +786,8 @@ class Parser {
   uint32_t existentMarkTokenNum = NO_TOKEN;
   DecisionStack glrDecisions;
   std::vector<ParseError> tolerantErrors;
+  // The lines of the text, for the index of an error at a node; made on the first one.
+  mutable std::unique_ptr<LineStarts> lineStarts;
   uint32_t toleratedErrorCount = 0;
   bool eofErrorRecorded = false;
   unsigned nestingDepth = 0;

@@ -340,8 +340,6 @@ std::unique_ptr<Expression> Parser::parseLeftHandSideExpression(LhsExprParseCase
     // The new call, member or instantiation has no span yet and is no operator node:
     // it takes the tracker's start and the end of the suffix just read.
     tracker.marker.end();
-    chain->rangeStart = tracker.marker.startIndex;
-    chain->rangeEnd = tracker.marker.endIndex;
     chain->loc = NodeLocation(tracker.marker.startPosition, tracker.marker.endPosition, sourceFile);
   }
   tracker.clearEnd();
@@ -886,8 +884,6 @@ void closeOperatorRoot(Parser::WrapTrackingFunction& tracker, Node* node) {
   if (marker.endIndex == Lexer::Marker::NO_INDEX) {
     marker.end();
   }
-  node->rangeStart = marker.startIndex;
-  node->rangeEnd = marker.endIndex;
   node->loc = NodeLocation(marker.startPosition, marker.endPosition, tracker.parser.sourceFile);
   tracker.clearEnd();
 }

@@ -29,7 +29,10 @@ namespace zorv::parser {
 namespace pool {
 
 // Block sizes are multiples of GRAIN up to LARGEST; a larger request goes to the
-// allocator. NodeArena.cpp describes the pool.
+// allocator. Blocks follow one another in a chunk with no gap, so each is aligned to
+// GRAIN only: no object kept in the pool may need more (the typed paths check). A
+// gap before every block of a size that is a multiple of 16 would cost a node in
+// ten its last 8 bytes. NodeArena.cpp describes the pool.
 constexpr std::size_t GRAIN = 8;
 constexpr std::size_t LARGEST = 256;
 constexpr std::size_t SIZES = LARGEST / GRAIN;
@@ -86,10 +89,8 @@ void giveBackSlow(void* block, std::size_t size) noexcept;
       return block;
     }
     const std::size_t bytes = (index + 1) * pool::GRAIN;
-    std::uintptr_t start = own.next;
-    // A block whose size is a multiple of 16 may hold a 16-byte aligned object.
-    if (bytes % 16 == 0) start = (start + 15) & ~std::uintptr_t{15};
-    if (start <= own.end && own.end - start >= bytes) [[likely]] {
+    const std::uintptr_t start = own.next;
+    if (own.end - start >= bytes) [[likely]] {
       own.next = start + bytes;
       return reinterpret_cast<void*>(start);
     }
@@ -228,7 +229,7 @@ class AnnotationsHolder {
   // another class.
   template <class V, class... Args>
   V* holdValue(Args&&... args) {
-    static_assert(alignof(V) <= alignof(std::max_align_t));
+    static_assert(alignof(V) <= pool::GRAIN, "a pooled block is aligned to GRAIN bytes");
     if (heldOps.load(std::memory_order_relaxed) != &HELD_OPS<V>) [[unlikely]] {
       useHeldClass(&HELD_OPS<V>);
     }
@@ -351,6 +352,7 @@ class AnnotationsHolder {
   static uint32_t newClassId();
   template <class T>
   static uint32_t classIdOf() {
+    static_assert(alignof(T) <= pool::GRAIN, "a pooled block is aligned to GRAIN bytes");
     if constexpr (hasFixedKind<T>()) {
       return T::FIXED_KIND + 1;
     } else {

@@ -49,20 +49,18 @@ class ScopeLink {
 // annotation records; it refers to its parent and to its scope without owning them.
 class Node : public symbol_table::NodeBase, public AnnotationsHolder {
  public:
-  static constexpr uint32_t NO_RANGE = 0xFFFFFFFFu;
-
   explicit Node(uint32_t kindId) : NodeBase(kindId) {}
   // The family a node kind derives from first: its default constructor passes the
   // kind ID through it (see ZORV_AST_NODE). Each family below names itself.
   using Family = Node;
   // Every node of the tree is a Node.
   static bool classof(const symbol_table::NodeBase*) { return true; }
-  // Copies kind, location, range, scope link and clones of the annotation records;
-  // the copy has no parent.
+  // Copies kind, location, scope link and clones of the annotation records; the copy
+  // has no parent.
   Node(const Node& other);
   Node& operator=(const Node& other);
-  // Takes over everything; the source is left with no location, NO_RANGE, no
-  // parent, no scope and no annotations.
+  // Takes over everything; the source is left with no location, no parent, no scope
+  // and no annotations.
   Node(Node&& other) noexcept;
   Node& operator=(Node&& other) noexcept;
   ~Node() override;
@@ -90,9 +88,9 @@ class Node : public symbol_table::NodeBase, public AnnotationsHolder {
   Function* asFunction();
   const Function* asFunction() const;
 
+  // The extent in the source; as indices into the text it is found from the text
+  // (LineStarts), which the few readers of those have.
   NodeLocation loc;
-  uint32_t rangeStart = NO_RANGE;
-  uint32_t rangeEnd = NO_RANGE;
   Node* parent = nullptr;
   ScopeLink scope;
 };
@@ -204,8 +202,6 @@ class LocationKeeper {
   void copyLocationTo(Node* node) const;
 
   NodeLocation loc;
-  uint32_t rangeStart = Node::NO_RANGE;
-  uint32_t rangeEnd = Node::NO_RANGE;
 };
 
 }  // namespace zorv::parser

@@ -115,10 +115,8 @@ struct ArenaAccess {
   // short.
   [[gnu::always_inline]] static uintptr_t carve(ThreadBlocks& own, size_t index) {
     const size_t bytes = (index + 1) * GRAIN;
-    uintptr_t start = own.next;
-    // A block whose size is a multiple of 16 may hold a 16-byte aligned object.
-    if (bytes % 16 == 0) start = (start + 15) & ~uintptr_t{15};
-    if (own.end < start || own.end - start < bytes) return 0;
+    const uintptr_t start = own.next;
+    if (own.end - start < bytes) return 0;
     own.next = start + bytes;
     return start;
   }

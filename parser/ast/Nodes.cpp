@@ -15,20 +15,12 @@ using detail::linkField;
 // ---- Node ----
 
 Node::Node(const Node& other)
-    : NodeBase(other),
-      AnnotationsHolder(other),
-      loc(other.loc),
-      rangeStart(other.rangeStart),
-      rangeEnd(other.rangeEnd),
-      parent(nullptr),
-      scope(other.scope) {}
+    : NodeBase(other), AnnotationsHolder(other), loc(other.loc), parent(nullptr), scope(other.scope) {}
 
 Node& Node::operator=(const Node& other) {
   if (this == &other) return *this;
   NodeBase::operator=(other);
   if (other.loc) loc = other.loc;
-  rangeStart = other.rangeStart;
-  rangeEnd = other.rangeEnd;
   parent = nullptr;
   scope = other.scope;
   AnnotationsHolder::operator=(other);
@@ -36,15 +28,8 @@ Node& Node::operator=(const Node& other) {
 }
 
 Node::Node(Node&& other) noexcept
-    : NodeBase(other),
-      AnnotationsHolder(std::move(other)),
-      loc(other.loc),
-      rangeStart(other.rangeStart),
-      rangeEnd(other.rangeEnd),
-      parent(other.parent),
-      scope(other.scope) {
+    : NodeBase(other), AnnotationsHolder(std::move(other)), loc(other.loc), parent(other.parent), scope(other.scope) {
   other.loc.reset();
-  other.rangeStart = other.rangeEnd = NO_RANGE;
   other.parent = nullptr;
   other.scope.reset();
 }
@@ -54,12 +39,9 @@ Node& Node::operator=(Node&& other) noexcept {
   NodeBase::operator=(other);
   AnnotationsHolder::operator=(std::move(other));
   loc = other.loc;
-  rangeStart = other.rangeStart;
-  rangeEnd = other.rangeEnd;
   parent = other.parent;
   scope = other.scope;
   other.loc.reset();
-  other.rangeStart = other.rangeEnd = NO_RANGE;
   other.parent = nullptr;
   other.scope.reset();
   return *this;
@@ -120,33 +102,21 @@ LocationKeeper LocationKeeper::takeLocationFrom(Node* node) {
   LocationKeeper keeper;
   keeper.loc = node->loc;
   node->loc.reset();
-  keeper.rangeStart = node->rangeStart;
-  keeper.rangeEnd = node->rangeEnd;
-  node->rangeStart = node->rangeEnd = Node::NO_RANGE;
   return keeper;
 }
 
 LocationKeeper LocationKeeper::copyLocationFrom(Node* node) {
   LocationKeeper keeper;
   keeper.loc = node->loc;
-  keeper.rangeStart = node->rangeStart;
-  keeper.rangeEnd = node->rangeEnd;
   return keeper;
 }
 
 void LocationKeeper::moveLocationTo(Node* node) {
   node->loc = loc;
   loc.reset();
-  node->rangeStart = rangeStart;
-  node->rangeEnd = rangeEnd;
-  rangeStart = rangeEnd = Node::NO_RANGE;
 }
 
-void LocationKeeper::copyLocationTo(Node* node) const {
-  node->loc = loc;
-  node->rangeStart = rangeStart;
-  node->rangeEnd = rangeEnd;
-}
+void LocationKeeper::copyLocationTo(Node* node) const { node->loc = loc; }
 
 // ---- Mixins ----
 
@@ -256,6 +226,11 @@ ZORV_AST_NODE_KINDS(ZORV_DEFINE_NODE)
 
 #define ZORV_CHECK_ID(K, ID_, ...) static_assert(K::ID == ID_, #K " ID differs from the kind table");
 ZORV_AST_NODE_KINDS(ZORV_CHECK_ID)
+
+// Nodes live in pooled blocks, which are aligned to pool::GRAIN bytes only.
+#define ZORV_CHECK_ALIGNMENT(K, ...) \
+  static_assert(alignof(K) <= pool::GRAIN, #K " needs more alignment than a pooled block has");
+ZORV_AST_NODE_KINDS(ZORV_CHECK_ALIGNMENT)
 
 // A mixin finds its node sizeof(Node) bytes before itself: every family must leave
 // Node's size as it is.

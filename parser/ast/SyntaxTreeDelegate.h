@@ -18,9 +18,9 @@ struct LiteralText;
 struct RegExpToken;
 
 // The node factory: makes every node kind from its children and plain values. A new
-// node has no location, both range bounds NO_RANGE, no parent, no scope and no
-// symbol; with LINK_PARENTS each child handed over gets the new node as parent.
-// Children and lists are moved in, texts copied.
+// node has no location, no parent, no scope and no symbol; with LINK_PARENTS each
+// child handed over gets the new node as parent. Children and lists are moved in,
+// texts copied.
 class SyntaxTreeDelegate {
  public:
   enum class Options : uint32_t {

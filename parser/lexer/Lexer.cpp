@@ -1455,11 +1455,7 @@ common::VarGuardCb<bool> Lexer::shouldParseDocComment(bool on) { return switchMo
 
 // ---- Location markers ----
 
-static_assert(Lexer::Marker::NO_INDEX == Node::NO_RANGE);
-
 void Lexer::Marker::apply(Node* node, SourceFileId file) const {
-  node->rangeStart = startIndex;
-  node->rangeEnd = endIndex;
   node->loc = NodeLocation(startPosition, endPosition, file);
 }
 

@@ -99,8 +99,8 @@ class Lexer : public Scanner {
     }
     // Sets the end of the range to the current position (the end of the last consumed token).
     void end() { endPosition = lexer.positionAt(&endIndex); }
-    // Gives the node the range [startIndex, endIndex) and a location of the start and
-    // end positions only: no path, no std-lib flag.
+    // Gives the node a location of the start and end positions only: no path, no
+    // std-lib flag.
     void apply(Node* node, SourceFileId file) const;
 
     static constexpr uint32_t NO_INDEX = 0xFFFFFFFF;

@@ -19,13 +19,18 @@ void expectAll(const std::vector<Case>& cases) {
   }
 }
 
+// The text parseText read last, which rangeOf finds the indices in.
+std::string lastText;
+
 std::unique_ptr<Program> parseText(const std::string& source) {
+  lastText = source;
   return parse(source, "test.zorv", ParserOptions{ParserOpt::NO_SYMBOL_TABLE});
 }
 
-// "start:end" of a node's character range.
+// "start:end" of a node's character range in the text parseText read last.
 std::string rangeOf(const Node* node) {
-  return std::to_string(node->rangeStart) + ":" + std::to_string(node->rangeEnd);
+  const testing::Span span = testing::spanIn(lastText, node);
+  return std::to_string(span.first) + ":" + std::to_string(span.second);
 }
 
 TEST(DeclarationTest, VariableStatements) {

@@ -1,5 +1,7 @@
 #include "ExprPrinter.h"
 
+#include <optional>
+
 #include "ParserTestUtil.h"
 
 namespace zorv::parser::testing {
@@ -8,13 +10,16 @@ namespace {
 
 class Printer {
  public:
-  explicit Printer(bool ranges) : ranges(ranges) {}
+  explicit Printer(const std::string* text) {
+    if (text != nullptr) lines.emplace(*text);
+  }
 
   std::string print(const Node* node) {
     if (node == nullptr) return "_";
     std::string out = body(node);
-    if (ranges && dynamic_cast<const Expression*>(node) != nullptr) {
-      out += "@" + std::to_string(node->rangeStart) + ":" + std::to_string(node->rangeEnd);
+    if (lines && dynamic_cast<const Expression*>(node) != nullptr) {
+      const Span span = spanIn(*lines, node);
+      out += "@" + std::to_string(span.first) + ":" + std::to_string(span.second);
     }
     return out;
   }
@@ -150,11 +155,11 @@ class Printer {
     }
   }
 
-  bool ranges;
+  std::optional<LineStarts> lines;  // of the text whose indices follow expressions
 };
 
 }  // namespace
 
-std::string printExpr(const Node* node, bool ranges) { return Printer(ranges).print(node); }
+std::string printExpr(const Node* node, const std::string* rangesIn) { return Printer(rangesIn).print(node); }
 
 }  // namespace zorv::parser::testing

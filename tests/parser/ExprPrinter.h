@@ -15,7 +15,8 @@ namespace zorv::parser::testing {
 // "Seq(a,b)", "[a,_,b]" (a hole prints "_"), "{k:v,...}", "Fn(ret;name;params;{body})", parameters
 // "type name" ("...type name" when variadic), modifiers "public(inner)", forks
 // "Fork[a | b]", literals as written. Types and statements print as printTree does.
-// With ranges, every expression is followed by "@start:end".
-std::string printExpr(const Node* node, bool ranges = false);
+// Given the text the node was read from, every expression is followed by its extent
+// in it, "@start:end".
+std::string printExpr(const Node* node, const std::string* rangesIn = nullptr);
 
 }  // namespace zorv::parser::testing

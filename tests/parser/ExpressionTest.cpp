@@ -29,7 +29,7 @@ std::string parsed(const std::string& source, bool ranges = false, const std::ve
   for (const std::string& type : types) p.scopeManager.declareObject(type);
   std::unique_ptr<Expression> e =
       forked ? p.parseWithGlr<Expression>([&p] { return p.parseExpression(); }) : p.parseExpression();
-  std::string out = printExpr(e.get(), ranges);
+  std::string out = printExpr(e.get(), ranges ? &over.text : nullptr);
   p.matchAndSkipPunctuator(";");
   if (!p.matchEof(0)) out += " <rest " + std::string(p.lexer->peek().value()) + ">";
   return out;
@@ -492,15 +492,12 @@ TEST(ExpressionTest, FunctionExpressionsAndParameters) {
   ASSERT_EQ(f->params.size(), 2u);
   const auto* a = static_cast<const FormalParameter*>(f->params[0].get());
   const auto* b = static_cast<const FormalParameter*>(f->params[1].get());
-  EXPECT_EQ(a->type->rangeStart, 10u);
-  EXPECT_EQ(a->type->rangeEnd, 10u);
-  EXPECT_EQ(a->rangeStart, 10u);
-  EXPECT_EQ(a->rangeEnd, 11u);
-  EXPECT_EQ(b->rangeStart, 13u);  // from the "..."
+  EXPECT_EQ(over.span(a->type.get()), std::make_pair(10u, 10u));
+  EXPECT_EQ(over.span(a), std::make_pair(10u, 11u));
+  EXPECT_EQ(over.span(b).first, 13u);  // from the "..."
   EXPECT_FALSE(a->id->isReference());
-  EXPECT_EQ(f->rangeStart, 0u);
-  EXPECT_EQ(f->rangeEnd, 21u);
-  EXPECT_EQ(f->body->rangeStart, 19u);
+  EXPECT_EQ(over.span(f.get()), std::make_pair(0u, 21u));
+  EXPECT_EQ(over.span(f->body.get()).first, 19u);
 }
 
 TEST(ExpressionTest, FunctionExpressionErrors) {

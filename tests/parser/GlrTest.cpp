@@ -151,9 +151,9 @@ TEST(GlrTest, AForkSpansItsFirstReadingAndParsingResumesAfterIt) {
     return tracker.close(p.delegate.createEmptyStatement());
   });
   ASSERT_EQ(printTree(fork.get()), "Fork[; | ;]");
-  EXPECT_EQ(std::make_pair(fork->rangeStart, fork->rangeEnd), std::make_pair(0u, 6u));
+  EXPECT_EQ(over.span(fork.get()), std::make_pair(0u, 6u));
   const auto* readings = static_cast<const GlrForkStatement*>(fork.get());
-  EXPECT_EQ(readings->readings[1]->rangeEnd, 13u);
+  EXPECT_EQ(over.span(readings->readings[1].get()).second, 13u);
   EXPECT_EQ(p.lexer->peek().value(), "c");
 }
 
@@ -259,7 +259,7 @@ TEST(GlrTest, ExpressionReadingsBecomeAnExpressionFork) {
   EXPECT_EQ(printTree(fork->readings[0].get()), "cast:(a)-b");
   EXPECT_EQ(printTree(fork->readings[1].get()), "group:(a)-b");
   EXPECT_EQ(fork->readings[0]->parent, fork);
-  EXPECT_EQ(std::make_pair(fork->rangeStart, fork->rangeEnd), std::make_pair(0u, 7u));
+  EXPECT_EQ(over.span(fork), std::make_pair(0u, 7u));
   EXPECT_TRUE(p.matchSemicolon());
 }
 

@@ -16,7 +16,7 @@ template <class T>
 std::string chainOf(const std::string& source, bool ranges = false) {
   ParserOver over(source);
   std::unique_ptr<T> chain = Parser::ModifierParser<T>(over.parser).parse();
-  std::string out = printExpr(chain.get(), ranges);
+  std::string out = printExpr(chain.get(), ranges ? &over.text : nullptr);
   if (!over.parser.matchEof(0)) out += " <rest " + std::string(over.parser.lexer->peek().value()) + ">";
   return out;
 }
@@ -50,10 +50,8 @@ TEST(ModifierParserTest, EachWrapperSpansItsKeywordOnly) {
             "public(static(Fn(#external;;;{})@15:29)@8:14)@0:6");
   ParserOver over("/* c */ final int a");
   std::unique_ptr<ParameterModifier> chain = Parser::ModifierParser<ParameterModifier>(over.parser).parse();
-  EXPECT_EQ(chain->rangeStart, 8u);
-  EXPECT_EQ(chain->rangeEnd, 13u);
-  EXPECT_EQ(chain->wrapped->rangeStart, 14u);
-  EXPECT_EQ(chain->wrapped->rangeEnd, 19u);
+  EXPECT_EQ(over.span(chain.get()), std::make_pair(8u, 13u));
+  EXPECT_EQ(over.span(chain->wrapped.get()), std::make_pair(14u, 19u));
   ASSERT_TRUE(chain->loc);
   EXPECT_EQ(chain->getLoc().start.column, 8u);
   EXPECT_EQ(chain->getLoc().end.column, 13u);
@@ -63,11 +61,12 @@ TEST(ModifierParserTest, EachWrapperSpansItsKeywordOnly) {
   std::unique_ptr<StatementModifier> outer = Parser::ModifierParser<StatementModifier>(lines.parser).parse();
   ASSERT_EQ(outer->wrapped->kindId, StatementModifier::ID);
   const auto* inner = static_cast<const StatementModifier*>(outer->wrapped.get());
-  const auto span = [](const Node* node) {
+  const auto span = [&lines](const Node* node) {
     const SourceLocation at = node->getLoc();
-    return std::to_string(node->rangeStart) + "-" + std::to_string(node->rangeEnd) + " " +
-           std::to_string(at.start.line) + ":" + std::to_string(at.start.column) + "-" + std::to_string(at.end.line) +
-           ":" + std::to_string(at.end.column);
+    const testing::Span indices = lines.span(node);
+    return std::to_string(indices.first) + "-" + std::to_string(indices.second) + " " + std::to_string(at.start.line) +
+           ":" + std::to_string(at.start.column) + "-" + std::to_string(at.end.line) + ":" +
+           std::to_string(at.end.column);
   };
   EXPECT_EQ(span(outer.get()), "11-17 2:6-2:12");
   EXPECT_EQ(span(inner), "20-26 3:2-3:8");

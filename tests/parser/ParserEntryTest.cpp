@@ -143,21 +143,19 @@ TEST(ParserEntryTest, ColumnsOfVeryLongLinesAreExact) {
 
 TEST(ParserEntryTest, RangesAndColumnsCountUtf16Units) {
   // The emoji lies outside the BMP: two units. "/*😀*/" is six units long.
-  auto program = parseText("/*\xF0\x9F\x98\x80*/{}\n  { ; }");
+  const std::string text = "/*\xF0\x9F\x98\x80*/{}\n  { ; }";
+  auto program = parseText(text);
   ASSERT_EQ(program->body.size(), 2u);
   const Node* first = program->body[0].get();
-  EXPECT_EQ(first->rangeStart, 6u);
-  EXPECT_EQ(first->rangeEnd, 8u);
+  EXPECT_EQ(testing::spanIn(text, first), std::make_pair(6u, 8u));
   EXPECT_EQ(first->getLoc().start, (Position{1, 6}));
   EXPECT_EQ(first->getLoc().end, (Position{1, 8}));
   const auto* second = static_cast<const BlockStatement*>(program->body[1].get());
-  EXPECT_EQ(second->rangeStart, 11u);
-  EXPECT_EQ(second->rangeEnd, 16u);
+  EXPECT_EQ(testing::spanIn(text, second), std::make_pair(11u, 16u));
   EXPECT_EQ(second->getLoc().start, (Position{2, 2}));
   EXPECT_EQ(second->getLoc().end, (Position{2, 7}));
   EXPECT_EQ(second->body[0]->getLoc().start, (Position{2, 4}));
-  EXPECT_EQ(program->rangeStart, 6u);
-  EXPECT_EQ(program->rangeEnd, 16u);
+  EXPECT_EQ(testing::spanIn(text, program.get()), std::make_pair(6u, 16u));
 
   EXPECT_EQ(errorOf([] { parseText("/*\xF0\x9F\x98\x80*/ )"); }), "1:8: Line 1: Unexpected token )");
 }
@@ -226,11 +224,11 @@ TEST(ParserEntryTest, TolerantModeRecordsErrorsAndReplacesFailedStatements) {
 TEST(ParserEntryTest, AWrongStatementSpansTheSkippedText) {
   ParserOptions tolerant = NO_TABLE;
   tolerant.set(ParserOpt::TOLERANT);
-  auto program = parseText("{ ) b c; }", tolerant);
+  const std::string text = "{ ) b c; }";
+  auto program = parseText(text, tolerant);
   const auto* block = static_cast<const BlockStatement*>(program->body[0].get());
   ASSERT_EQ(block->body.size(), 1u);
-  EXPECT_EQ(block->body[0]->rangeStart, 2u);
-  EXPECT_EQ(block->body[0]->rangeEnd, 8u);
+  EXPECT_EQ(testing::spanIn(text, block->body[0].get()), std::make_pair(2u, 8u));
 }
 
 }  // namespace

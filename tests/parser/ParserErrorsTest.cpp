@@ -52,6 +52,34 @@ TEST(ParserErrorsTest, AnErrorAtATokenOnALaterLineCountsColumnsFromThatLine) {
   EXPECT_EQ(error.index, 5u);
 }
 
+// An error at a node (a function type where only a return type may have one) has the
+// index of the node's start in the text, found from its location: after lines ended
+// every way the lexer knows and after characters of two units.
+TEST(ParserErrorsTest, AnErrorAtANodeHasTheIndexOfItsStart) {
+  const struct {
+    const char* source;
+    uint32_t index;
+    uint32_t line;
+    uint32_t column;
+  } cases[] = {
+      {"function x", 0, 1, 1},
+      {"\n  function x", 3, 2, 3},
+      {"/*\xF0\x9F\x98\x80*/\r\n function x", 9, 2, 2},
+      {"/* \r */ \xE2\x80\xA8/*\xF0\x9F\x98\x80*/function x", 15, 3, 7},
+  };
+  for (const auto& c : cases) {
+    ParserOver over(c.source);
+    try {
+      over.parser.parseTypeAnnotation(Parser::TypeAnnotationCase::VARIABLE);
+      ADD_FAILURE() << "no error: " << c.source;
+    } catch (const ParseError& error) {
+      EXPECT_EQ(error.index, c.index) << c.source;
+      EXPECT_EQ(error.line, c.line) << c.source;
+      EXPECT_EQ(error.column, c.column) << c.source;
+    }
+  }
+}
+
 TEST(ParserErrorsTest, ExpectSemicolonReportsRightAfterThePreviousToken) {
   ParserOver over("abc   \n  next");
   Parser& p = over.parser;
@@ -303,8 +331,8 @@ TEST(ParserErrorsTest, BinaryExpressionsGetTheSpanOfTheirOperands) {
   sum = tracker.close(std::move(sum));
   const auto* outer = static_cast<const BinaryExpression*>(sum.get());
   const Node* inner = outer->right.get();
-  EXPECT_EQ(std::make_pair(outer->rangeStart, outer->rangeEnd), std::make_pair(0u, 9u));
-  EXPECT_EQ(std::make_pair(inner->rangeStart, inner->rangeEnd), std::make_pair(4u, 9u));
+  EXPECT_EQ(over.span(outer), std::make_pair(0u, 9u));
+  EXPECT_EQ(over.span(inner), std::make_pair(4u, 9u));
   ASSERT_TRUE(inner->loc);
   EXPECT_EQ(inner->getLoc().start, (Position{1, 4}));
   EXPECT_EQ(inner->getLoc().end, (Position{1, 9}));
@@ -312,7 +340,7 @@ TEST(ParserErrorsTest, BinaryExpressionsGetTheSpanOfTheirOperands) {
   // A located node keeps its span when closed again.
   Parser::WrapTrackingFunction later(p);
   sum = later.close(std::move(sum));
-  EXPECT_EQ(std::make_pair(sum->rangeStart, sum->rangeEnd), std::make_pair(0u, 9u));
+  EXPECT_EQ(over.span(sum.get()), std::make_pair(0u, 9u));
 }
 
 TEST(ParserErrorsTest, DeepOperatorTreesAreWidenedNodeByNode) {
@@ -339,14 +367,15 @@ TEST(ParserErrorsTest, DeepOperatorTreesAreWidenedNodeByNode) {
   }
   p.visitBinary(tree.get());
   // Every operator node spans from its leftmost leaf to its rightmost one.
+  const LineStarts lines(text);
   int checked = 0;
   const std::function<std::pair<uint32_t, uint32_t>(const Expression*)> leafSpan = [&](const Expression* node) {
     const auto* binary = dynamic_cast<const BinaryExpression*>(node);
     const auto* logical = dynamic_cast<const LogicalExpression*>(node);
-    if (binary == nullptr && logical == nullptr) return std::make_pair(node->rangeStart, node->rangeEnd);
+    if (binary == nullptr && logical == nullptr) return testing::spanIn(lines, node);
     const auto left = leafSpan(binary ? binary->left.get() : logical->left.get());
     const auto right = leafSpan(binary ? binary->right.get() : logical->right.get());
-    EXPECT_EQ(std::make_pair(node->rangeStart, node->rangeEnd), std::make_pair(left.first, right.second));
+    EXPECT_EQ(testing::spanIn(lines, node), std::make_pair(left.first, right.second));
     EXPECT_TRUE(node->loc && node->getLoc().start == (Position{1, left.first}) &&
                 node->getLoc().end == (Position{1, right.second}));
     ++checked;
@@ -367,7 +396,7 @@ TEST(ParserErrorsTest, LongOperatorChainsAreWidenedWithoutRecursion) {
     chain = p.delegate.createBinaryOrLogicalExpression(i % 2 ? "&&" : "-", std::move(right), std::move(chain));
   }
   p.visitBinary(chain.get());
-  EXPECT_EQ(std::make_pair(chain->rangeStart, chain->rangeEnd), std::make_pair(0u, 1u));
+  EXPECT_EQ(over.span(chain.get()), std::make_pair(0u, 1u));
   // Taken apart one level at a time: the node destructors recurse.
   while (isa<BinaryExpression>(chain) || isa<LogicalExpression>(chain)) {
     std::unique_ptr<Expression> next = isa<BinaryExpression>(chain)

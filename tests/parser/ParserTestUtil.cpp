@@ -109,6 +109,13 @@ std::string printTree(const Node* node) {
   }
 }
 
+Span spanIn(const LineStarts& lines, const Node* node) {
+  if (!node->loc) return {LineStarts::NO_INDEX, LineStarts::NO_INDEX};
+  return {lines.indexOf(node->loc.start()), lines.indexOf(node->loc.end())};
+}
+
+Span spanIn(const std::string& text, const Node* node) { return spanIn(LineStarts(text), node); }
+
 std::string describe(const ParseError& error) {
   if (error.line == ParseError::NO_POSITION) return error.text;
   std::ostringstream out;

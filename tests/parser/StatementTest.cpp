@@ -287,9 +287,10 @@ std::string lastStatementSpan(const std::string& source) {
   const Statement* last = program->body.back().get();
   if (isa<BlockStatement>(last)) last = static_cast<const BlockStatement*>(last)->body.back().get();
   const SourceLocation at = last->getLoc();
-  return (isa<GlrForkStatement>(last) ? "Fork " : "") + std::to_string(last->rangeStart) + "-" +
-         std::to_string(last->rangeEnd) + " " + std::to_string(at.start.line) + ":" + std::to_string(at.start.column) +
-         "-" + std::to_string(at.end.line) + ":" + std::to_string(at.end.column);
+  const testing::Span span = testing::spanIn(source, last);
+  return (isa<GlrForkStatement>(last) ? "Fork " : "") + std::to_string(span.first) + "-" + std::to_string(span.second) +
+         " " + std::to_string(at.start.line) + ":" + std::to_string(at.start.column) + "-" +
+         std::to_string(at.end.line) + ":" + std::to_string(at.end.column);
 }
 
 TEST(StatementTest, AForkSpansFromItsFirstTokenWhateverStandsBeforeIt) {

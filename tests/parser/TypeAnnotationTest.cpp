@@ -176,9 +176,9 @@ TEST(TypeAnnotationTest, WrappersStartWhereTheAnnotationStarts) {
   const auto* nullable = static_cast<const NullableType*>(type.get());
   const auto* array = static_cast<const ArrayType*>(nullable->type.get());
   const Node* name = array->elementType.get();
-  EXPECT_EQ(std::make_pair(nullable->rangeStart, nullable->rangeEnd), std::make_pair(2u, 19u));
-  EXPECT_EQ(std::make_pair(array->rangeStart, array->rangeEnd), std::make_pair(2u, 18u));
-  EXPECT_EQ(std::make_pair(name->rangeStart, name->rangeEnd), std::make_pair(10u, 16u));
+  EXPECT_EQ(over.span(nullable), std::make_pair(2u, 19u));
+  EXPECT_EQ(over.span(array), std::make_pair(2u, 18u));
+  EXPECT_EQ(over.span(name), std::make_pair(10u, 16u));
   EXPECT_EQ(array->getLoc().start, (Position{1, 2}));
   EXPECT_EQ(array->getLoc().end, (Position{1, 18}));
 }
@@ -189,18 +189,17 @@ TEST(TypeAnnotationTest, ExistentOverNullableFromOneTokenSharesItsRange) {
   const auto* existent = static_cast<const ExistentType*>(type.get());
   const Node* nullable = existent->type.get();
   const Node* generic = static_cast<const NullableType*>(nullable)->type.get();
-  EXPECT_EQ(std::make_pair(existent->rangeStart, existent->rangeEnd), std::make_pair(0u, 10u));
-  EXPECT_EQ(std::make_pair(nullable->rangeStart, nullable->rangeEnd), std::make_pair(0u, 10u));
-  EXPECT_EQ(std::make_pair(generic->rangeStart, generic->rangeEnd), std::make_pair(0u, 8u));
+  EXPECT_EQ(over.span(existent), std::make_pair(0u, 10u));
+  EXPECT_EQ(over.span(nullable), std::make_pair(0u, 10u));
+  EXPECT_EQ(over.span(generic), std::make_pair(0u, 8u));
 }
 
 TEST(TypeAnnotationTest, ACallbackTypeSpansFromItsReturnType) {
   ParserOver over("int[](string s) x");
   std::unique_ptr<Type> type = over.parser.parseTypeAnnotation(Case::PARAMETER);
   const auto* callback = static_cast<const CallbackType*>(type.get());
-  EXPECT_EQ(std::make_pair(callback->rangeStart, callback->rangeEnd), std::make_pair(0u, 15u));
-  EXPECT_EQ(std::make_pair(callback->cbParamNames[0]->rangeStart, callback->cbParamNames[0]->rangeEnd),
-            std::make_pair(13u, 14u));
+  EXPECT_EQ(over.span(callback), std::make_pair(0u, 15u));
+  EXPECT_EQ(over.span(callback->cbParamNames[0].get()), std::make_pair(13u, 14u));
   EXPECT_FALSE(callback->cbParamNames[0]->isReference());
 }
 
@@ -210,7 +209,7 @@ TEST(TypeAnnotationTest, AnUntypedParameterGetsAnEmptyExternalRangeAtTheNextToke
   over.parser.lexer->lex();
   std::unique_ptr<Type> type = over.parser.createEmptyRangeExternalTypeAnnotation();
   EXPECT_EQ(printTree(type.get()), "#external");
-  EXPECT_EQ(std::make_pair(type->rangeStart, type->rangeEnd), std::make_pair(5u, 5u));
+  EXPECT_EQ(over.span(type.get()), std::make_pair(5u, 5u));
   EXPECT_EQ(over.parser.lexer->peek().value(), "b");
 }
 
@@ -253,7 +252,7 @@ TEST(TypeAnnotationTest, AOneWordTypeBeforeANameSpansItsWordAndCountsTheWrapperL
       }
       std::unique_ptr<Type> type = over.parser.parseTypeAnnotation(c.annotationCase);
       EXPECT_EQ(printTree(type.get()), c.tree) << c.source << " queued=" << queued;
-      EXPECT_EQ(std::make_pair(type->rangeStart, type->rangeEnd), std::make_pair(c.start, c.end)) << c.source;
+      EXPECT_EQ(over.span(type.get()), std::make_pair(c.start, c.end)) << c.source;
       EXPECT_EQ(type->loc.start().line, c.line) << c.source;
       EXPECT_EQ(over.parser.lexer->peek()->type, Token::Type::Identifier) << c.source;
       EXPECT_EQ(over.parser.nestingDepth, 0u) << c.source;
@@ -296,9 +295,10 @@ TEST(TypeAnnotationTest, AWordWithArrayPostfixesBeforeANameReadsAsTheGeneralStep
       std::unique_ptr<Type> type = over.parser.parseTypeAnnotation(Case::PARAMETER);
       const auto* array = static_cast<const ArrayType*>(type.get());
       const Node* element = array->elementType.get();
-      const auto span = [](const Node* node) {
+      const auto span = [&over](const Node* node) {
         const SourceLocation loc = node->getLoc();
-        return std::to_string(node->rangeStart) + "-" + std::to_string(node->rangeEnd) + " " +
+        const testing::Span indices = over.span(node);
+        return std::to_string(indices.first) + "-" + std::to_string(indices.second) + " " +
                std::to_string(loc.start.line) + ":" + std::to_string(loc.start.column) + "-" +
                std::to_string(loc.end.line) + ":" + std::to_string(loc.end.column);
       };

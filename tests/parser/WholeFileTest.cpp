@@ -72,22 +72,27 @@ TEST(WholeFileTest, EveryNodeOfTheFileHasALocationInsideItsParent) {
     ZORV_AST_NODE_KINDS(ZORV_CHECK_NODE)
 #undef ZORV_CHECK_NODE
 
+    explicit Checker(const std::string& text) : lines(text) {}
+
     void check(Node* node) {
       ASSERT_TRUE(node->loc) << node->getAstNodeName();
-      EXPECT_LE(node->rangeStart, node->rangeEnd) << node->getAstNodeName();
+      const testing::Span span = testing::spanIn(lines, node);
+      EXPECT_LE(span.first, span.second) << node->getAstNodeName();
       // A modifier spans its keyword only; a where-clause constraint lies after its parameter.
       const Node* parent = node->parent;
       const bool spansChildren = parent != nullptr && !isa<StatementModifier>(parent) &&
                                  !isa<ExpressionModifier>(parent) && !isa<ParameterModifier>(parent) &&
                                  !isa<GenericParameter>(parent);
       if (spansChildren) {
-        EXPECT_GE(node->rangeStart, node->parent->rangeStart) << node->getAstNodeName();
-        EXPECT_LE(node->rangeEnd, node->parent->rangeEnd) << node->getAstNodeName();
+        const testing::Span outer = testing::spanIn(lines, parent);
+        EXPECT_GE(span.first, outer.first) << node->getAstNodeName();
+        EXPECT_LE(span.second, outer.second) << node->getAstNodeName();
       }
       ++checked;
     }
+    const LineStarts lines;
     int checked = 0;
-  } checker;
+  } checker(text);
   program->accept(&checker);
   EXPECT_GT(checker.checked, 300);
 }

@@ -89,8 +89,6 @@ void expectFactoryMade(Node* root) {
   for (auto [node, parent] : collector.seen) {
     SCOPED_TRACE(node->getAstNodeName());
     EXPECT_FALSE(node->loc);
-    EXPECT_EQ(node->rangeStart, Node::NO_RANGE);
-    EXPECT_EQ(node->rangeEnd, Node::NO_RANGE);
     EXPECT_NE(node->scope.lock(), nullptr);
     if (parent != nullptr) {
       EXPECT_EQ(node->parent, parent);

@@ -252,7 +252,6 @@ TEST(AnnotationsTest, RemoveAndNodeCopiesAndMoves) {
   EXPECT_NE(target.getAnnotation<Other>(), nullptr);
 
   // A moved-from node is bare.
-  node.rangeStart = 1;
   node.parent = &target;
   node.loc = NodeLocation({1, 1}, {1, 2}, SourceFiles::NO_PATH);
   Identifier moved;
@@ -263,7 +262,6 @@ TEST(AnnotationsTest, RemoveAndNodeCopiesAndMoves) {
   EXPECT_FALSE(node.hasAnnotations());
   EXPECT_FALSE(node.loc);
   EXPECT_EQ(node.parent, nullptr);
-  EXPECT_EQ(node.rangeStart, Node::NO_RANGE);
 
   node.makeAnnotation<Tag>("y");
   node.rmAnnotation(Tag::KEY);

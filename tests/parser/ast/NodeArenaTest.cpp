@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 #include <set>
 #include <string>
@@ -193,6 +194,35 @@ TEST(NodeArenaTest, ArenasGiveTheirChunksBack) {
     }
     EXPECT_EQ(NodeArena::compilationChunks(), before) << count;
   }
+}
+
+// Blocks are carved one right after the other, whatever their sizes: a block whose
+// size is a multiple of 16 after one that is not starts where that one ends, with
+// no gap to round it to 16 bytes. Every block stays aligned to the grain.
+TEST(NodeArenaTest, BlocksFollowOneAnotherWithoutGaps) {
+  SKIP_WITHOUT_POOL();
+  NodeArena arena;
+  const NodeArena::Use use(arena);
+  // Sizes that leave the run at 8 bytes past a multiple of 16 before each block of
+  // a size that is a multiple of 16, and the sizes of frequent nodes.
+  const size_t sizes[] = {8, 16, 24, 32, 40, 48, 72, 96, 88, 80, sizeof(Identifier), sizeof(CallExpression)};
+  struct Taken {
+    void* block;
+    size_t size;
+  };
+  std::vector<Taken> taken;
+  for (size_t size : sizes) taken.push_back({takePooledBlock(size), size});
+  for (size_t i = 0; i < taken.size(); ++i) {
+    const auto address = reinterpret_cast<std::uintptr_t>(taken[i].block);
+    EXPECT_EQ(address % pool::GRAIN, 0u) << taken[i].size;
+    EXPECT_TRUE(arena.holds(taken[i].block)) << taken[i].size;
+    if (i > 0) {
+      const auto previous = reinterpret_cast<std::uintptr_t>(taken[i - 1].block);
+      EXPECT_EQ(address, previous + taken[i - 1].size)
+          << "block of " << taken[i].size << " after " << taken[i - 1].size;
+    }
+  }
+  for (const Taken& block : taken) givePooledBlockBack(block.block, block.size);
 }
 
 // The list that records the chunks grows by doubling: growing it by one entry per

@@ -38,8 +38,6 @@ TEST(NodeCopyTest, CopyKeepsBaseStateAndSharesSymbolsScopesAndPaths) {
   auto path = std::make_shared<std::string>("a.zorv");
   auto parameter = factory.createParameter(type("int", true), factory.createIdentifier("p", false), true);
   parameter->loc = NodeLocation({1, 2}, {1, 7}, SourceFiles::add(path, false));
-  parameter->rangeStart = 10;
-  parameter->rangeEnd = 15;
   // The scope link is followed to give an owning pointer, so the scope is a real one.
   auto scopeOwner = st::Scope::createLonelyScope();
   parameter->scope = scopeOwner;
@@ -54,8 +52,6 @@ TEST(NodeCopyTest, CopyKeepsBaseStateAndSharesSymbolsScopesAndPaths) {
   EXPECT_EQ(copy->getLoc().path, path.get());
   EXPECT_EQ(copy->getLoc().start, (Position{1, 2}));
   EXPECT_EQ(copy->getLoc().end, (Position{1, 7}));
-  EXPECT_EQ(copy->rangeStart, 10u);
-  EXPECT_EQ(copy->rangeEnd, 15u);
   EXPECT_EQ(copy->scope.lock(), scopeOwner);
   EXPECT_EQ(copy->symbol, parameter->symbol);
   EXPECT_TRUE(copy->isVariadic);

@@ -171,8 +171,6 @@ TEST(NodeKindsTest, FactoryNodesStartBare) {
   for (const Node* node : recorder.ownNodes) {
     SCOPED_TRACE(node->getAstNodeName());
     EXPECT_FALSE(node->loc);
-    EXPECT_EQ(node->rangeStart, Node::NO_RANGE);
-    EXPECT_EQ(node->rangeEnd, Node::NO_RANGE);
     EXPECT_FALSE(node->hasAnnotations());
     EXPECT_TRUE(node->scope.expired());
   }
@@ -224,16 +222,16 @@ TEST(NodeKindsTest, FrequentKindsKeepTheirSize) {
     size_t limit;
   };
   const Row rows[] = {
-      {"Node", sizeof(Node), 64},
-      {"Identifier", sizeof(Identifier), 72},
-      {"IdentifierType", sizeof(IdentifierType), 72},
-      {"MemberExpression", sizeof(MemberExpression), 88},
-      {"BinaryExpression", sizeof(BinaryExpression), 88},
-      {"AssignmentExpression", sizeof(AssignmentExpression), 88},
-      {"CallExpression", sizeof(CallExpression), 96},
-      {"NumericLiteral", sizeof(NumericLiteral), 80},
-      {"ExpressionStatement", sizeof(ExpressionStatement), 72},
-      {"VariableDeclarator", sizeof(VariableDeclarator), 96},
+      {"Node", sizeof(Node), 56},
+      {"Identifier", sizeof(Identifier), 64},
+      {"IdentifierType", sizeof(IdentifierType), 64},
+      {"MemberExpression", sizeof(MemberExpression), 80},
+      {"BinaryExpression", sizeof(BinaryExpression), 80},
+      {"AssignmentExpression", sizeof(AssignmentExpression), 80},
+      {"CallExpression", sizeof(CallExpression), 88},
+      {"NumericLiteral", sizeof(NumericLiteral), 72},
+      {"ExpressionStatement", sizeof(ExpressionStatement), 64},
+      {"VariableDeclarator", sizeof(VariableDeclarator), 88},
   };
   for (const Row& row : rows) EXPECT_LE(row.size, row.limit) << row.kind;
 }

@@ -224,29 +224,20 @@ TEST(NodeLocationTest, IsBefore) {
 TEST(LocationKeeperTest, TakeThenMoveTransfersTheLocation) {
   Identifier from, to;
   from.loc = nodeAt(1, 1);
-  from.rangeStart = 10;
-  from.rangeEnd = 20;
 
   LocationKeeper keeper = LocationKeeper::takeLocationFrom(&from);
   EXPECT_FALSE(from.loc);
-  EXPECT_EQ(from.rangeStart, Node::NO_RANGE);
-  EXPECT_EQ(from.rangeEnd, Node::NO_RANGE);
 
   to.loc = nodeAt(5, 5);
   keeper.moveLocationTo(&to);
   EXPECT_EQ(to.getLoc(), at(1, 1));
-  EXPECT_EQ(to.rangeStart, 10u);
-  EXPECT_EQ(to.rangeEnd, 20u);
   EXPECT_FALSE(keeper.loc);
-  EXPECT_EQ(keeper.rangeStart, Node::NO_RANGE);
 }
 
 TEST(LocationKeeperTest, CopyKeepsTheSourceAndCopiesAbsence) {
   auto path = std::make_shared<std::string>("p");
   Identifier from, to;
   from.loc = nodeAt(1, 1, SourceFiles::add(path, false));
-  from.rangeStart = 3;
-  from.rangeEnd = 4;
 
   LocationKeeper keeper = LocationKeeper::copyLocationFrom(&from);
   ASSERT_TRUE(from.loc);
@@ -254,14 +245,12 @@ TEST(LocationKeeperTest, CopyKeepsTheSourceAndCopiesAbsence) {
   ASSERT_TRUE(to.loc);
   EXPECT_EQ(to.getLoc(), from.getLoc());
   EXPECT_EQ(to.getLoc().path, path.get());
-  EXPECT_EQ(to.rangeStart, 3u);
   EXPECT_TRUE(keeper.loc);  // the keeper is unchanged
 
   Identifier bare;
   LocationKeeper empty = LocationKeeper::copyLocationFrom(&bare);
   empty.copyLocationTo(&to);
   EXPECT_FALSE(to.loc);
-  EXPECT_EQ(to.rangeStart, Node::NO_RANGE);
 }
 
 // Threads that add files at once each get their own entries, which read back intact

@@ -8,6 +8,7 @@
 
 #include "parser/ast/Nodes.h"
 #include "parser/lexer/Lexer.h"
+#include "parser/lexer/LineStarts.h"
 #include "tests/parser/lexer/LexerTestUtil.h"
 
 namespace zorv::parser {
@@ -549,7 +550,10 @@ TEST(LexerModesTest, GuardedTokenNumKeepsTheFirstGuard) {
 }
 
 TEST(LexerMarkerTest, RangeAndLocationStartAtTheFirstToken) {
-  Lexer lexer("x\n  /* c */ foo '\xF0\x9D\x84\x9E' bar;");
+  const std::string text = "x\n  /* c */ foo '\xF0\x9D\x84\x9E' bar;";
+  // The node keeps the location alone: its indices are found back from the text.
+  const LineStarts lines(text);
+  Lexer lexer(text);
   lexer.lex();
   lexer.skipComment();
   Lexer::Marker marker(lexer);
@@ -563,8 +567,8 @@ TEST(LexerMarkerTest, RangeAndLocationStartAtTheFirstToken) {
   Identifier node;
   auto path = std::make_shared<std::string>("m.zorv");
   marker.apply(&node, SourceFiles::add(path, true));
-  EXPECT_EQ(node.rangeStart, 12u);
-  EXPECT_EQ(node.rangeEnd, 15u);
+  EXPECT_EQ(lines.indexOf(node.loc.start()), 12u);
+  EXPECT_EQ(lines.indexOf(node.loc.end()), 15u);
   ASSERT_TRUE(node.loc);
   EXPECT_EQ(node.getLoc().start, (Position{2, 10}));
   EXPECT_EQ(node.getLoc().end, (Position{2, 13}));
@@ -582,8 +586,8 @@ TEST(LexerMarkerTest, RangeAndLocationStartAtTheFirstToken) {
   lexer.lex();
   after.end();
   after.apply(&node, SourceFiles::NO_PATH);
-  EXPECT_EQ(node.rangeStart, 16u);
-  EXPECT_EQ(node.rangeEnd, 24u);
+  EXPECT_EQ(lines.indexOf(node.loc.start()), 16u);
+  EXPECT_EQ(lines.indexOf(node.loc.end()), 24u);
   EXPECT_EQ(node.getLoc().start, (Position{2, 14}));
   EXPECT_EQ(node.getLoc().end, (Position{2, 22}));
   EXPECT_EQ(node.getLoc().path, nullptr);

@@ -274,12 +274,11 @@ TEST(CerealAstSerializerTest, LoadedNodesCarryTheirFieldsAndParentsOnly) {
   programs.push_back(buildArchiveTree());
   Programs loaded = load(save(programs));
   struct Check : VisitorVisitChildrenByDefault {
-#define ZORV_CHECK_VISIT(K, ...)                                                                                       \
-  void visit(K* node) override {                                                                                       \
-    if (node->loc || node->rangeStart != Node::NO_RANGE || node->rangeEnd != Node::NO_RANGE || !node->scope.expired()) \
-      faults += std::string(#K) + " ";                                                                                 \
-    ++count;                                                                                                           \
-    visitChildren(node);                                                                                               \
+#define ZORV_CHECK_VISIT(K, ...)                                              \
+  void visit(K* node) override {                                              \
+    if (node->loc || !node->scope.expired()) faults += std::string(#K) + " "; \
+    ++count;                                                                  \
+    visitChildren(node);                                                      \
   }
     ZORV_AST_NODE_KINDS(ZORV_CHECK_VISIT)
 #undef ZORV_CHECK_VISIT
