@@ -1,11 +1,10 @@
-#include "parser/lexer/LineStarts.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "parser/lexer/Lexer.h"
+#include "parser/lexer/LineStarts.h"
 
 namespace zorv::parser {
 namespace {
@@ -47,9 +46,9 @@ TEST(LineStartsTest, IndicesOfPositions) {
       {"a\nbc", {2, 1}, 3},
       {"a\r\nbc", {2, 0}, 3},
       {"a\rb\r\rc", {4, 0}, 5},
-      {"\xF0\x9F\x98\x80\nx", {2, 0}, 3},     // two units for a character outside the BMP
+      {"\xF0\x9F\x98\x80\nx", {2, 0}, 3},      // two units for a character outside the BMP
       {"\xC3\xA9\xE2\x82\xAC\nx", {2, 0}, 3},  // one for each of two and three bytes
-      {"a\xE2\x80\xA8" "b", {2, 0}, 2},
+      {"a\u2028b", {2, 0}, 2},                 // a line separator
       {"", {0, 0}, 0},
       {"a\nb", {3, 0}, LineStarts::NO_INDEX},
   };
