@@ -76,7 +76,13 @@ const std::string& ScopeFqnText::emptyText() {
 std::string composeFqn(const std::string& parentFqn, const std::string& name) {
   if (parentFqn.empty()) return name;
   if (name.empty()) return parentFqn;
-  return parentFqn + "." + name;
+  // One allocation for the whole text.
+  std::string fqn;
+  fqn.reserve(parentFqn.size() + 1 + name.size());
+  fqn.append(parentFqn);
+  fqn.push_back('.');
+  fqn.append(name);
+  return fqn;
 }
 
 Scope::Scope(const std::shared_ptr<Scope>& parent, std::string&& fqn, bool named)
@@ -92,14 +98,7 @@ namespace {
 ScopeFqnText childFqn(const ScopeFqnText* parentText, const std::string& name) {
   if (parentText == nullptr) return ScopeFqnText(std::string(name));
   if (name.empty()) return *parentText;
-  const std::string& parentFqn = parentText->text();
-  if (parentFqn.empty()) return ScopeFqnText(std::string(name));
-  std::string fqn;
-  fqn.reserve(parentFqn.size() + 1 + name.size());
-  fqn.append(parentFqn);
-  fqn.push_back('.');
-  fqn.append(name);
-  return ScopeFqnText(std::move(fqn));
+  return ScopeFqnText(composeFqn(parentText->text(), name));
 }
 
 }  // namespace
