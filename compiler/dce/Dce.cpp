@@ -124,17 +124,29 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
     phase = Phase::MARK_USED;
     forgetEditedBodies(*out);
     reGathering = listCount != 0;
+    // The first marking run after the information run keeps about what that run
+    // expected and most of the variables the lowering declared since (locals of the lists).
+    const size_t expected = lastResult != 0 ? lastUsedCount : lastUsedCount + loweringNames - loweringNames / 4;
     if (!reGathering) {
-      // About one record per declaration walked, and a few edges per list.
+      // About one record per declaration walked: the locals of the lists have none.
       declIndex.reserve(lastUsedCount);
       decls.reserve(lastUsedCount);
-      edges.reserve(lastUsedCount * 2);
-      // The variables walked are kept, so there are fewer of them than used nodes;
-      // the lowering adds variables, so the information run's count would fall short.
-      usedVariableSymbols.reserve(lastUsedCount);
+      // The lists: a few edges and operands per used node, a local for most of the
+      // variables. Room that is reserved and never written costs no page, so they get
+      // plenty: grown, they would be copied whole, in the next run too, which appends
+      // the lists it gathers again.
+      edges.reserve(expected * 4);
+      operands.reserve(expected * 2);
+      locals.reserve(expected);
+      methodCalls.reserve(expected / 2);
+      statementEnds.reserve(expected / 2);
+      // Only the variables walked outside the lists (fields and globals) are entered,
+      // about one in four of the records in the programs measured; the room stays for
+      // the next run.
+      usedVariableSymbols.reserve(lastUsedCount / 4);
     }
     lastResult = result.markedBy;
-    result.usedNodes.reserve(lastUsedCount);
+    result.usedNodes.reserve(expected);
     parser::Program* main = *mainProgram;
     runUnit(
         indexOf(main), [this, main] { walk(main); }, false);
@@ -190,6 +202,7 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
   }
 
   void noteOriginalInstanceofMarks() { originalInstanceofMarked = true; }
+  void noteLoweringNames(size_t count) { loweringNames = count; }
 
   void clear() {
     codeInfo.clear();
@@ -1751,6 +1764,8 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
   DceResult result;
   // The number of nodes the last marking run kept: the next one keeps about as many.
   size_t lastUsedCount = 0;
+  // The placeholder names the lowering made, most of them for variables it declared.
+  size_t loweringNames = 0;
   common::LinkedHashSet<parser::ExternalDeclarator*> unreferencedExternals;
   common::LinkedHashSet<symbol_table::Class*> newlyUsedClasses;
   std::unordered_set<symbol_table::Class*> handedOutClasses;
@@ -1829,6 +1844,8 @@ Dce::CodeInfo Dce::collectCodeInfo(Maybe<parser::Program*> mainProgram, const Pr
 }
 
 void Dce::noteOriginalInstanceofMarks() { impl->noteOriginalInstanceofMarks(); }
+
+void Dce::noteLoweringNames(size_t count) { impl->noteLoweringNames(count); }
 
 bool Dce::recordsDictionaryConversion(const GlobalSymbolFinder& finder, const parser::Expression* value,
                                       const ZorvType& target) {
