@@ -92,6 +92,14 @@ parser::ClassDeclaration* enclosingClass(parser::Node* node) {
 
 const ZorvType& typeOf(const parser::Node* node) { return global_annotation::getZorvType(node); }
 
+// The class symbol of the declaration as getSymbolOfNode gives it, without taking a
+// share of it: met for every member marked, where the count's updates cost more
+// than the rest of the lookup.
+symbol_table::Class* classOf(const parser::ClassDeclaration* declaration) {
+  Symbol* symbol = declaration != nullptr ? static_cast<const parser::Symboled*>(declaration)->symbol.get() : nullptr;
+  return symbol != nullptr && symbol->kind == Symbol::Kind::CLASS ? symbol->asClass() : nullptr;
+}
+
 // Calls nested deeper than this are not followed at once but queued, so that a
 // long chain of references cannot exhaust the stack.
 constexpr uint32_t MAX_NESTED_DECLARATIONS = 256;
@@ -732,9 +740,7 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
       auto* constructor = nodeAs<parser::ConstructorDeclaration>(symbol);
       if (constructor == nullptr) continue;
       if (auto* declaration = enclosingClass(constructor)) {
-        if (auto classSymbol = astutils::node_symbols::getSymbolOfNode(declaration)) {
-          addToUsedClasses(classSymbol.get());
-        }
+        if (symbol_table::Class* classSymbol = classOf(declaration)) addToUsedClasses(classSymbol);
       }
       markAsUsedAndVisit(constructor);
       drain();
@@ -819,9 +825,7 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
     while (parser::isa<parser::StatementModifier>(current)) current = current->parent;
     if (current == nullptr) return;
     if (auto* declaration = parser::dyn_cast<parser::ClassDeclaration>(current)) {
-      if (auto classSymbol = astutils::node_symbols::getSymbolOfNode(declaration)) {
-        markClassAsUsed(declaration, classSymbol.get());
-      }
+      if (symbol_table::Class* classSymbol = classOf(declaration)) markClassAsUsed(declaration, classSymbol);
     } else if (auto* module = parser::dyn_cast<parser::ModuleDeclaration>(current)) {
       parser::ModuleDeclaration* main = annotation::getMainModuleNode(module);
       markNodeAndParentsAsUsed(main != nullptr ? main : module, options);
@@ -934,11 +938,10 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
   void markAsUsedAndVisit(parser::ConstructorDeclaration* constructor, uint32_t index) {
     if (!firstVisitAt(constructor, index)) return;
     parser::ClassDeclaration* declaration = enclosingClass(constructor);
-    std::shared_ptr<symbol_table::Class> classSymbol =
-        declaration != nullptr ? astutils::node_symbols::getSymbolOfNode(declaration) : nullptr;
+    symbol_table::Class* classSymbol = classOf(declaration);
     const bool isStatic = hasModifier(constructor, Modifiers::STATIC);
     if (!isStatic && declaration != nullptr && classSymbol != nullptr) {
-      markClassAsUsed(declaration, classSymbol.get());
+      markClassAsUsed(declaration, classSymbol);
       if (auto* fake = annotation::getFakeConstructor(declaration); fake != nullptr && fake->body != nullptr) {
         nested([this, fake] { runBlock(fake->body.get()); });
       }
@@ -1428,8 +1431,7 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
         auto* method = static_cast<parser::FunctionDeclaration*>(declaration);
         if (!astutils::declarations::ifNonStaticStructMethod(method)) break;
         if (auto* inClass = enclosingClass(node)) {
-          auto classSymbol = astutils::node_symbols::getSymbolOfNode(inClass);
-          emitMethodCall(method, classSymbol.get());
+          emitMethodCall(method, classOf(inClass));
           return;
         }
         break;
@@ -1529,12 +1531,12 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
   }
   void visit(parser::ClassDeclaration* node) override {
     if (annotation::isMarkedAsForceInline(node)) return;
-    auto classSymbol = astutils::node_symbols::getSymbolOfNode(node);
+    symbol_table::Class* classSymbol = classOf(node);
     if (classSymbol == nullptr) return;
-    if (phase != Phase::MARK_USED) collectInheritanceInfo(classSymbol.get());
+    if (phase != Phase::MARK_USED) collectInheritanceInfo(classSymbol);
     auto staticConstructor = classSymbol->scope ? classSymbol->scope->lookupLocally("<this-static>") : nullptr;
     if (staticConstructor != nullptr) {
-      emit(Ev::USED_CLASS, classSymbol.get());
+      emit(Ev::USED_CLASS, classSymbol);
       walk(nodeOf(staticConstructor.get()));
     }
   }
