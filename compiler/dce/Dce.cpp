@@ -251,6 +251,9 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
     // and how many statements it has; NO_ENDS when they are not known.
     uint32_t ends = NO_ENDS;
     uint32_t statements = 0;
+    // A class declaration: the run that handed its symbol to addToUsedClasses, which
+    // changes nothing in that run any more.
+    uint32_t handed = 0;
   };
   static constexpr uint32_t NO_ENDS = UINT32_MAX;
 
@@ -447,7 +450,7 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
       begin = decls[index].begin;
       end = decls[index].end;
     }
-    replayRange(begin, end);
+    if (begin != end) replayRange(begin, end);
   }
 
   // Performs the edges from begin to end. By index and by value: performing gathers
@@ -472,7 +475,8 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
     if (local.walked == walkRun) return length;
     local.walked = walkRun;
     result.markAsUsed(local.declarator);
-    nested([this, from, length] { replayRange(from, from + length); });
+    // Most locals start from a literal or a parameter: nothing to perform, nor to queue.
+    if (length != 0) nested([this, from, length] { replayRange(from, from + length); });
     return length;
   }
 
@@ -976,9 +980,17 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
     // Met again for every member used: once the class is walked and handed to
     // addToUsedClasses in this run, the steps below change nothing.
     if (declaration == lastMarkedClass.first && classSymbol == lastMarkedClass.second) return;
+    const uint32_t index = numberOf(declaration);
+    // Walked in this run, so not inlined, and its own symbol handed out already.
+    if (index != NO_INDEX && decls[index].walked == walkRun && decls[index].handed == walkRun &&
+        classOf(declaration) == classSymbol) {
+      lastMarkedClass = {declaration, classSymbol};
+      return;
+    }
     if (annotation::isMarkedAsForceInline(declaration)) return;
-    if (!firstVisit(declaration)) {
+    if (!firstVisitAt(declaration, index)) {
       addToUsedClasses(classSymbol);
+      noteHanded(declaration, index, classSymbol);
       lastMarkedClass = {declaration, classSymbol};
       return;
     }
@@ -989,6 +1001,7 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
     }
     markContainer(declaration->parent, {});
     addToUsedClasses(classSymbol);
+    noteHanded(declaration, index, classSymbol);
     markAndVisitAnywayCompiledMethods(declaration, classSymbol);
     traversePrototypeFields(declaration);
     auto pending = pendingOverriders.find(declaration);
@@ -1001,6 +1014,12 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
 
   void addToUsedClasses(symbol_table::Class* classSymbol) {
     if (!handedOutClasses.contains(classSymbol)) newlyUsedClasses.insert_back(classSymbol);
+  }
+
+  // Notes on the class declaration's record that its own symbol went to
+  // addToUsedClasses in this run.
+  void noteHanded(parser::ClassDeclaration* declaration, uint32_t index, symbol_table::Class* classSymbol) {
+    if (index != NO_INDEX && classOf(declaration) == classSymbol) decls[index].handed = walkRun;
   }
 
   void markNonStaticMethodAsUsedDueToCall(parser::FunctionDeclaration* method, uint32_t index,
