@@ -619,8 +619,13 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
       case Ev::LOCAL:
         // Performed by replayRange, which passes the edges that follow.
         return;
+      // The two most frequent actions, as perform does them.
+      case Ev::SYMBOL:
+        markSymbolAsUsedAndVisit(static_cast<Symbol*>(operands[edge.index]));
+        return;
       case Ev::CONVERSION:
-        perform(edge.kind, operands[edge.index], operands[edge.index + 1]);
+        conversionReport(static_cast<parser::Expression*>(operands[edge.index]),
+                         typeOf(static_cast<parser::Node*>(operands[edge.index + 1])));
         return;
       default:
         perform(edge.kind, operands[edge.index], nullptr);
