@@ -21,6 +21,8 @@ class FakeIdGen {
   // The same as a name. The n-th name of every generator is one entry kept for the
   // whole process, made once in blocks: a name costs no table lookup and no lock.
   common::Name nextName();
+  // The number of names made so far.
+  std::size_t made() const { return count; }
 
  private:
   // The number of names made.

@@ -92,6 +92,14 @@ parser::ClassDeclaration* enclosingClass(parser::Node* node) {
 
 const ZorvType& typeOf(const parser::Node* node) { return global_annotation::getZorvType(node); }
 
+// The class symbol of the declaration as getSymbolOfNode gives it, without taking a
+// share of it: met for every member marked, where the count's updates cost more
+// than the rest of the lookup.
+symbol_table::Class* classOf(const parser::ClassDeclaration* declaration) {
+  Symbol* symbol = declaration != nullptr ? static_cast<const parser::Symboled*>(declaration)->symbol.get() : nullptr;
+  return symbol != nullptr && symbol->kind == Symbol::Kind::CLASS ? symbol->asClass() : nullptr;
+}
+
 // Calls nested deeper than this are not followed at once but queued, so that a
 // long chain of references cannot exhaust the stack.
 constexpr uint32_t MAX_NESTED_DECLARATIONS = 256;
@@ -124,17 +132,29 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
     phase = Phase::MARK_USED;
     forgetEditedBodies(*out);
     reGathering = listCount != 0;
+    // The first marking run after the information run keeps about what that run
+    // expected and most of the variables the lowering declared since (locals of the lists).
+    const size_t expected = lastResult != 0 ? lastUsedCount : lastUsedCount + loweringNames - loweringNames / 4;
     if (!reGathering) {
-      // About one record per declaration walked, and a few edges per list.
+      // About one record per declaration walked: the locals of the lists have none.
       declIndex.reserve(lastUsedCount);
       decls.reserve(lastUsedCount);
-      edges.reserve(lastUsedCount * 2);
-      // The variables walked are kept, so there are fewer of them than used nodes;
-      // the lowering adds variables, so the information run's count would fall short.
-      usedVariableSymbols.reserve(lastUsedCount);
+      // The lists: a few edges and operands per used node, a local for most of the
+      // variables. Room that is reserved and never written costs no page, so they get
+      // plenty: grown, they would be copied whole, in the next run too, which appends
+      // the lists it gathers again.
+      edges.reserve(expected * 4);
+      operands.reserve(expected * 2);
+      locals.reserve(expected);
+      methodCalls.reserve(expected / 2);
+      statementEnds.reserve(expected / 2);
+      // Only the variables walked outside the lists (fields and globals) are entered,
+      // about one in four of the records in the programs measured; the room stays for
+      // the next run.
+      usedVariableSymbols.reserve(lastUsedCount / 4);
     }
     lastResult = result.markedBy;
-    result.usedNodes.reserve(lastUsedCount);
+    result.usedNodes.reserve(expected);
     parser::Program* main = *mainProgram;
     runUnit(
         indexOf(main), [this, main] { walk(main); }, false);
@@ -190,6 +210,7 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
   }
 
   void noteOriginalInstanceofMarks() { originalInstanceofMarked = true; }
+  void noteLoweringNames(size_t count) { loweringNames = count; }
 
   void clear() {
     codeInfo.clear();
@@ -230,6 +251,9 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
     // and how many statements it has; NO_ENDS when they are not known.
     uint32_t ends = NO_ENDS;
     uint32_t statements = 0;
+    // A class declaration: the run that handed its symbol to addToUsedClasses, which
+    // changes nothing in that run any more.
+    uint32_t handed = 0;
   };
   static constexpr uint32_t NO_ENDS = UINT32_MAX;
 
@@ -426,7 +450,7 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
       begin = decls[index].begin;
       end = decls[index].end;
     }
-    replayRange(begin, end);
+    if (begin != end) replayRange(begin, end);
   }
 
   // Performs the edges from begin to end. By index and by value: performing gathers
@@ -451,7 +475,8 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
     if (local.walked == walkRun) return length;
     local.walked = walkRun;
     result.markAsUsed(local.declarator);
-    nested([this, from, length] { replayRange(from, from + length); });
+    // Most locals start from a literal or a parameter: nothing to perform, nor to queue.
+    if (length != 0) nested([this, from, length] { replayRange(from, from + length); });
     return length;
   }
 
@@ -594,8 +619,13 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
       case Ev::LOCAL:
         // Performed by replayRange, which passes the edges that follow.
         return;
+      // The two most frequent actions, as perform does them.
+      case Ev::SYMBOL:
+        markSymbolAsUsedAndVisit(static_cast<Symbol*>(operands[edge.index]));
+        return;
       case Ev::CONVERSION:
-        perform(edge.kind, operands[edge.index], operands[edge.index + 1]);
+        conversionReport(static_cast<parser::Expression*>(operands[edge.index]),
+                         typeOf(static_cast<parser::Node*>(operands[edge.index + 1])));
         return;
       default:
         perform(edge.kind, operands[edge.index], nullptr);
@@ -719,9 +749,7 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
       auto* constructor = nodeAs<parser::ConstructorDeclaration>(symbol);
       if (constructor == nullptr) continue;
       if (auto* declaration = enclosingClass(constructor)) {
-        if (auto classSymbol = astutils::node_symbols::getSymbolOfNode(declaration)) {
-          addToUsedClasses(classSymbol.get());
-        }
+        if (symbol_table::Class* classSymbol = classOf(declaration)) addToUsedClasses(classSymbol);
       }
       markAsUsedAndVisit(constructor);
       drain();
@@ -806,9 +834,7 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
     while (parser::isa<parser::StatementModifier>(current)) current = current->parent;
     if (current == nullptr) return;
     if (auto* declaration = parser::dyn_cast<parser::ClassDeclaration>(current)) {
-      if (auto classSymbol = astutils::node_symbols::getSymbolOfNode(declaration)) {
-        markClassAsUsed(declaration, classSymbol.get());
-      }
+      if (symbol_table::Class* classSymbol = classOf(declaration)) markClassAsUsed(declaration, classSymbol);
     } else if (auto* module = parser::dyn_cast<parser::ModuleDeclaration>(current)) {
       parser::ModuleDeclaration* main = annotation::getMainModuleNode(module);
       markNodeAndParentsAsUsed(main != nullptr ? main : module, options);
@@ -921,11 +947,10 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
   void markAsUsedAndVisit(parser::ConstructorDeclaration* constructor, uint32_t index) {
     if (!firstVisitAt(constructor, index)) return;
     parser::ClassDeclaration* declaration = enclosingClass(constructor);
-    std::shared_ptr<symbol_table::Class> classSymbol =
-        declaration != nullptr ? astutils::node_symbols::getSymbolOfNode(declaration) : nullptr;
+    symbol_table::Class* classSymbol = classOf(declaration);
     const bool isStatic = hasModifier(constructor, Modifiers::STATIC);
     if (!isStatic && declaration != nullptr && classSymbol != nullptr) {
-      markClassAsUsed(declaration, classSymbol.get());
+      markClassAsUsed(declaration, classSymbol);
       if (auto* fake = annotation::getFakeConstructor(declaration); fake != nullptr && fake->body != nullptr) {
         nested([this, fake] { runBlock(fake->body.get()); });
       }
@@ -960,9 +985,17 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
     // Met again for every member used: once the class is walked and handed to
     // addToUsedClasses in this run, the steps below change nothing.
     if (declaration == lastMarkedClass.first && classSymbol == lastMarkedClass.second) return;
+    const uint32_t index = numberOf(declaration);
+    // Walked in this run, so not inlined, and its own symbol handed out already.
+    if (index != NO_INDEX && decls[index].walked == walkRun && decls[index].handed == walkRun &&
+        classOf(declaration) == classSymbol) {
+      lastMarkedClass = {declaration, classSymbol};
+      return;
+    }
     if (annotation::isMarkedAsForceInline(declaration)) return;
-    if (!firstVisit(declaration)) {
+    if (!firstVisitAt(declaration, index)) {
       addToUsedClasses(classSymbol);
+      noteHanded(declaration, index, classSymbol);
       lastMarkedClass = {declaration, classSymbol};
       return;
     }
@@ -973,6 +1006,7 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
     }
     markContainer(declaration->parent, {});
     addToUsedClasses(classSymbol);
+    noteHanded(declaration, index, classSymbol);
     markAndVisitAnywayCompiledMethods(declaration, classSymbol);
     traversePrototypeFields(declaration);
     auto pending = pendingOverriders.find(declaration);
@@ -985,6 +1019,12 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
 
   void addToUsedClasses(symbol_table::Class* classSymbol) {
     if (!handedOutClasses.contains(classSymbol)) newlyUsedClasses.insert_back(classSymbol);
+  }
+
+  // Notes on the class declaration's record that its own symbol went to
+  // addToUsedClasses in this run.
+  void noteHanded(parser::ClassDeclaration* declaration, uint32_t index, symbol_table::Class* classSymbol) {
+    if (index != NO_INDEX && classOf(declaration) == classSymbol) decls[index].handed = walkRun;
   }
 
   void markNonStaticMethodAsUsedDueToCall(parser::FunctionDeclaration* method, uint32_t index,
@@ -1415,8 +1455,7 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
         auto* method = static_cast<parser::FunctionDeclaration*>(declaration);
         if (!astutils::declarations::ifNonStaticStructMethod(method)) break;
         if (auto* inClass = enclosingClass(node)) {
-          auto classSymbol = astutils::node_symbols::getSymbolOfNode(inClass);
-          emitMethodCall(method, classSymbol.get());
+          emitMethodCall(method, classOf(inClass));
           return;
         }
         break;
@@ -1516,12 +1555,12 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
   }
   void visit(parser::ClassDeclaration* node) override {
     if (annotation::isMarkedAsForceInline(node)) return;
-    auto classSymbol = astutils::node_symbols::getSymbolOfNode(node);
+    symbol_table::Class* classSymbol = classOf(node);
     if (classSymbol == nullptr) return;
-    if (phase != Phase::MARK_USED) collectInheritanceInfo(classSymbol.get());
+    if (phase != Phase::MARK_USED) collectInheritanceInfo(classSymbol);
     auto staticConstructor = classSymbol->scope ? classSymbol->scope->lookupLocally("<this-static>") : nullptr;
     if (staticConstructor != nullptr) {
-      emit(Ev::USED_CLASS, classSymbol.get());
+      emit(Ev::USED_CLASS, classSymbol);
       walk(nodeOf(staticConstructor.get()));
     }
   }
@@ -1751,6 +1790,8 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
   DceResult result;
   // The number of nodes the last marking run kept: the next one keeps about as many.
   size_t lastUsedCount = 0;
+  // The placeholder names the lowering made, most of them for variables it declared.
+  size_t loweringNames = 0;
   common::LinkedHashSet<parser::ExternalDeclarator*> unreferencedExternals;
   common::LinkedHashSet<symbol_table::Class*> newlyUsedClasses;
   std::unordered_set<symbol_table::Class*> handedOutClasses;
@@ -1829,6 +1870,8 @@ Dce::CodeInfo Dce::collectCodeInfo(Maybe<parser::Program*> mainProgram, const Pr
 }
 
 void Dce::noteOriginalInstanceofMarks() { impl->noteOriginalInstanceofMarks(); }
+
+void Dce::noteLoweringNames(size_t count) { impl->noteLoweringNames(count); }
 
 bool Dce::recordsDictionaryConversion(const GlobalSymbolFinder& finder, const parser::Expression* value,
                                       const ZorvType& target) {

@@ -96,6 +96,9 @@ class Dce {
   // they were made from (annotation::markAsOriginallyInstanceof): the marking runs
   // read those marks, which they do not look for otherwise.
   void noteOriginalInstanceofMarks();
+  // The lowering made this many placeholder names, mostly for the variables it
+  // declared: the first marking run sizes its tables by them. Changes no result.
+  void noteLoweringNames(size_t count);
 
  private:
   std::unique_ptr<PImpl> impl;

@@ -3,6 +3,7 @@
 #include "compiler/astedit/AstModifyHelper.h"
 #include "compiler/astedit/AstTransformUtils.h"
 #include "compiler/astedit/DceResult.h"
+#include "compiler/astedit/FakeIdGen.h"
 #include "compiler/casts/CompilationServices.h"
 #include "compiler/dce/Dce.h"
 #include "compiler/dce/MultiImplInterfaceInfo.h"
@@ -126,6 +127,7 @@ class AstTransformerImpl final : public IAstTransformer {
     step("string folding");
     IExpressionReducer::create(S, H)->reduce(*programs, runTasks);
     if (rtti->markedOriginalInstanceof()) dce.noteOriginalInstanceofMarks();
+    dce.noteLoweringNames(H.getFakeIdGen().made());
     step("release");
     return result;
   }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -14,6 +15,7 @@
 #include "compiler/driver/Compiler.h"
 #include "compiler/services/AstUtilsNodeSymbols.h"
 #include "compiler/services/GlobalAnnotations.h"
+#include "compiler/services/GlobalSymbolFinder.h"
 #include "compiler/services/NodeAnnotations.h"
 #include "compiler/services/NodeModifiers.h"
 #include "compiler/types/ZorvType.h"
@@ -494,6 +496,41 @@ TEST(DceWalk, LongCallChainCompiles) {
   ASSERT_TRUE(compiled.ok);
   EXPECT_TRUE(compiled.used("f0"));
   EXPECT_TRUE(compiled.used("f50000"));
+}
+
+// The names that the lowering reports only size the tables of the first marking
+// run: an estimate far short (the tables grow while marking) or far beyond what the
+// run keeps gives the same marks in both runs, the second one replaying the lists.
+TEST(DceWalk, LoweringNamesSizeTablesOnly) {
+  const std::string source =
+      "class K { }\nclass A { public int n = 0; }\n"
+      "class B : A { public B() { } public int f() { int k = this.n; K[] ks = [new K()]; return k + ks.length; } }\n"
+      "void unused() { }\nint g() { B b = new B(); int r = b.f(); return r; }\ng();";
+  std::vector<std::vector<std::string>> marked;
+  for (const size_t names : {size_t{0}, size_t{1} << 16}) {
+    std::unique_ptr<ICompiler> compiler = ICompiler::create();
+    ASSERT_TRUE(compiler->parseAndAnalyse({{"/t.zorv", source, false}}));
+    const GlobalSymbolFinder& finder = *compiler->getGlobalSymbolFinder();
+    NodeModifiersManager modifiers(finder);
+    const std::vector<symbol_table::Symbol*> noStaticConstructors;
+    Dce dce(finder, modifiers, noStaticConstructors, nullptr);
+    parser::Program* main = compiler->getPrograms().front().get();
+    dce.collectCodeInfo(main, compiler->getPrograms());
+    dce.noteLoweringNames(names);
+    DceResult result;
+    for (int run = 0; run < 2; ++run) {
+      dce.markAllUsedFunctions(main, compiler->getPrograms(), &result);
+      std::vector<std::string> used;
+      for (parser::Node* node : testing::allNodes(main)) {
+        if (result.usedNodes.contains(node)) used.push_back(std::to_string(node->kindId) + " " + testing::nameOf(node));
+      }
+      marked.push_back(std::move(used));
+    }
+  }
+  ASSERT_EQ(marked.size(), 4u);
+  EXPECT_NE(std::find(marked[0].begin(), marked[0].end(), std::to_string(parser::VariableDeclarator::ID) + " k"),
+            marked[0].end());
+  for (size_t i = 1; i < marked.size(); ++i) EXPECT_EQ(marked[i], marked[0]) << "run " << i;
 }
 
 TEST(DceWalk, NoMainProgramLeavesTheResultAlone) {
