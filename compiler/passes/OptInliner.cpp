@@ -341,7 +341,8 @@ bool _CallInlineVisitor::isMarkedForCall(const FunctionRecord& record, FunctionD
 
 void _CallInlineVisitor::processCall(CallExpression* call, ExprSlot slot) {
   // A receiver whose boxing was deferred is built unless the call is inlined on its value.
-  if (auto* member = dyn_cast<MemberExpression>(call->callee.get())) {
+  if (auto* member = dyn_cast<MemberExpression>(call->callee.get());
+      member != nullptr && member->holdsDeferredBoxing()) {
     if (const AstModifyHelper::DeferredBoxing* boxing = AstModifyHelper::deferredBoxingOf(*member)) {
       if (slot == nullptr) slot = slotInParent(call);
       if (inlineOnBoxedValue(call, member, *boxing, slot)) return;
