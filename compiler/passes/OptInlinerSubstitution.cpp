@@ -467,17 +467,12 @@ class _SubstitutingCopier {
     return substituteFor(leaf, true, parent, source, types, modifyHelper);
   }
 
-  // The instantiation with its callee copied and no type arguments.
-  std::unique_ptr<Expression> copyBareInstantiation(parser::GenericInstantiation* node) {
-    std::unique_ptr<Expression> callee = std::move(node->expression);
-    std::vector<std::unique_ptr<parser::Type>> arguments = std::move(node->arguments);
-    std::vector<parser::VarianceKind> variances = std::move(node->variances);
-    node->arguments.clear();
-    node->variances.clear();
-    auto copy = std::make_unique<parser::GenericInstantiation>(*node);
-    node->expression = std::move(callee);
-    node->arguments = std::move(arguments);
-    node->variances = std::move(variances);
+  // The instantiation with its callee copied and no type arguments: the node's own
+  // parts (kind, location, scope, records) are copied, its arguments and variances
+  // are left empty, and the source is only read.
+  std::unique_ptr<Expression> copyBareInstantiation(const parser::GenericInstantiation* node) {
+    auto copy = std::make_unique<parser::GenericInstantiation>();
+    static_cast<parser::Node&>(*copy) = static_cast<const parser::Node&>(*node);
     copy->expression = this->copy(node->expression.get(), copy.get());
     return copy;
   }
