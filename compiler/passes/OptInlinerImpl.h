@@ -340,7 +340,10 @@ class _CallInlineVisitor final : public parser::SkipTypeAnnotations<_SlotReplaci
   // The field a wrapper receiver holds its value in, or empty when the call's
   // receiver is no wrapper that can be seen through.
   SymbolPtr wrappedField(parser::CallExpression* call, parser::FunctionDeclaration* function,
-                         parser::Expression* receiver) const;
+                         parser::Expression* receiver);
+  // The first instance field of each dictionary class asked about; empty for a
+  // class without one, which is asked again.
+  common::PointerMap<symbol_table::Struct, SymbolPtr> firstFields;
 
   // Whether the method's walked body reads the object only through the field
   // and through calls of methods of its class that can have twins themselves:
