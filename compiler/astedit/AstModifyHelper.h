@@ -266,8 +266,9 @@ class AstModifyHelper {
   // read, with no wrapper made, or builds new W(value) before it looks further.
   void deferBoxing(parser::MemberExpression* member, const ZorvType& wrapper);
   class DeferredBoxing;
-  // The record of the member's deferred boxing, or null.
-  static const DeferredBoxing* deferredBoxingOf(const parser::AnnotationsHolder& member);
+  // The record of the member's deferred boxing, or null. Only a member whose flag
+  // says it holds one is searched.
+  static const DeferredBoxing* deferredBoxingOf(const parser::MemberExpression& member);
   // Puts new W(value) in place of the member's object, as wrapByAutoboxing makes
   // it, and drops the record; nothing when the member has none.
   void buildDeferredBoxing(parser::MemberExpression* member);
@@ -399,10 +400,5 @@ class AstModifyHelper::DeferredBoxing final : public parser::AnnotationsHolder::
   // An entry of the helper's table, which stays in place as the table grows.
   ConvertingConstructor* entry = nullptr;
 };
-
-inline const AstModifyHelper::DeferredBoxing* AstModifyHelper::deferredBoxingOf(
-    const parser::AnnotationsHolder& member) {
-  return member.getAnnotation<DeferredBoxing>();
-}
 
 }  // namespace zorv::compiler

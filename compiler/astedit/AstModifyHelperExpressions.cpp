@@ -252,6 +252,11 @@ void AstModifyHelper::deferBoxing(MemberExpression* member, const ZorvType& wrap
   ConvertingConstructor& entry = boxingConstructorOf(wrapper);
   if (!entry.constructor) common::internalError("no constructor converts the value to the class");
   member->makeAnnotation<DeferredBoxing>(wrapper, &entry);
+  member->setHoldsDeferredBoxing(true);
+}
+
+const AstModifyHelper::DeferredBoxing* AstModifyHelper::deferredBoxingOf(const MemberExpression& member) {
+  return member.holdsDeferredBoxing() ? member.getAnnotation<DeferredBoxing>() : nullptr;
 }
 
 const ZorvType& AstModifyHelper::DeferredBoxing::constructedType() const {
@@ -270,6 +275,7 @@ void AstModifyHelper::buildDeferredBoxing(MemberExpression* member) {
   ConvertingConstructor& entry = *record->entry;
   const ZorvType wrapper = record->wrapper;
   member->rmAnnotation(DeferredBoxing::KEY);
+  member->setHoldsDeferredBoxing(false);
   if (member->object == nullptr) return;
   member->object = constructWith(std::move(member->object), entry, wrapper);
 }

@@ -2,11 +2,9 @@
 // symbol it declares or refers to; a member access is written as a dotted or
 // computed access, or replaced by one qualified name or an enumerator's value.
 
-#include <cassert>
 #include <stdexcept>
 
 #include "common/InternalError.h"
-#include "compiler/astedit/AstModifyHelper.h"
 #include "compiler/codegen/CodeGenImpl.h"
 #include "compiler/services/AstUtilsDeclarations.h"
 #include "compiler/services/AstUtilsExpressions.h"
@@ -181,7 +179,9 @@ void CodeGenImpl::writeIdentifier(Identifier* node) {
 }
 
 void CodeGenImpl::visit(MemberExpression* node) {
-  assert(AstModifyHelper::deferredBoxingOf(*node) == nullptr && "a boxing left to the inliner was never built");
+  // Printing the bare value where the wrapper was due would give wrong code.
+  if (node->holdsDeferredBoxing())
+    common::internalError("Internal Error: a boxing left to the inliner was never built.");
   NodeGuard bracket = callNodeListener(node);
   // The node's own record: it outlives the visit.
   const std::shared_ptr<symbol_table::Symbol>& symbol =

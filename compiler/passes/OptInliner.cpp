@@ -341,7 +341,8 @@ bool _CallInlineVisitor::isMarkedForCall(const FunctionRecord& record, FunctionD
 
 void _CallInlineVisitor::processCall(CallExpression* call, ExprSlot slot) {
   // A receiver whose boxing was deferred is built unless the call is inlined on its value.
-  if (auto* member = dyn_cast<MemberExpression>(call->callee.get())) {
+  if (auto* member = dyn_cast<MemberExpression>(call->callee.get());
+      member != nullptr && member->holdsDeferredBoxing()) {
     if (const AstModifyHelper::DeferredBoxing* boxing = AstModifyHelper::deferredBoxingOf(*member)) {
       if (slot == nullptr) slot = slotInParent(call);
       if (inlineOnBoxedValue(call, member, *boxing, slot)) return;
@@ -390,7 +391,7 @@ void _CallInlineVisitor::processCall(CallExpression* call, ExprSlot slot) {
 }
 
 SymbolPtr _CallInlineVisitor::wrappedField(CallExpression* /*call*/, FunctionDeclaration* function,
-                                           Expression* receiver) const {
+                                           Expression* receiver) {
   if (receiver == nullptr) return nullptr;
   SymbolPtr field;
   if (auto* construction = dyn_cast<NewExpression>(receiver)) {
@@ -409,10 +410,15 @@ SymbolPtr _CallInlineVisitor::wrappedField(CallExpression* /*call*/, FunctionDec
     if (!finder.isSystemDictionary(type)) return nullptr;
     const auto& structSymbol = type.getStructSymbol();
     if (!structSymbol || structSymbol->kind != symbol_table::Symbol::Kind::CLASS) return nullptr;
-    // A class without instance fields wraps nothing.
-    auto fields = astutils::symbols::getNonStaticFieldsList(structSymbol.get(), modifiers);
-    if (fields.empty()) return nullptr;
-    field = fields.front();
+    // A class without instance fields wraps nothing. The fields of a class do not
+    // change during the walk: its first one is found once.
+    SymbolPtr& first = firstFields.emplace(structSymbol.get(), nullptr);
+    if (!first) {
+      auto fields = astutils::symbols::getNonStaticFieldsList(structSymbol.get(), modifiers);
+      if (fields.empty()) return nullptr;
+      first = fields.front();
+    }
+    field = first;
   }
   // Only an instance method of the class that declares the field can read the
   // wrapped value through it; an inherited method or a static one stays a call.

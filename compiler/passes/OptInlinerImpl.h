@@ -340,7 +340,10 @@ class _CallInlineVisitor final : public parser::SkipTypeAnnotations<_SlotReplaci
   // The field a wrapper receiver holds its value in, or empty when the call's
   // receiver is no wrapper that can be seen through.
   SymbolPtr wrappedField(parser::CallExpression* call, parser::FunctionDeclaration* function,
-                         parser::Expression* receiver) const;
+                         parser::Expression* receiver);
+  // The first instance field of each dictionary class asked about; empty for a
+  // class without one, which is asked again.
+  common::PointerMap<symbol_table::Struct, SymbolPtr> firstFields;
 
   // Whether the method's walked body reads the object only through the field
   // and through calls of methods of its class that can have twins themselves:
@@ -365,19 +368,27 @@ class _CallInlineVisitor final : public parser::SkipTypeAnnotations<_SlotReplaci
     std::vector<const parser::MemberExpression*> thisFieldReads;
     // The steps of a copy made in one walk; empty when it cannot be made so.
     std::vector<CopyStep> copySteps;
+    // Whether each field read, its receiver's type put in, reads a receiver of the
+    // type asked last: a function of the two alone, which the calls of one method
+    // mostly ask again with the same type.
+    ZorvType readsTestedType;
+    bool readsTested = false;
+    bool readsMatchType = false;
   };
-  const ReturnedFacts& returnedFacts(parser::FunctionDeclaration* function, parser::Expression* returned);
+  ReturnedFacts& returnedFacts(parser::FunctionDeclaration* function, parser::Expression* returned);
+  // The test of readsValueInPlace on the field reads alone.
+  bool readsMatchReceiver(ReturnedFacts& facts, const ZorvType& receiverType);
   // The value the receiver was built with, moved out of it, when every use of
   // `this` in the function's returned expression reads that value and the last
   // walk would leave the value in place of each read; else null, with nothing
   // moved.
-  std::unique_ptr<parser::Expression> takeWrappedValue(const ReturnedFacts& facts,
+  std::unique_ptr<parser::Expression> takeWrappedValue(ReturnedFacts& facts,
                                                        const parser::FunctionDeclaration* function,
                                                        parser::Expression* receiver);
   // The tests of takeWrappedValue past the constructor's: whether the copy can read
   // the value, wrapped in a receiver of the type, in place of each field read.
-  bool readsValueInPlace(const ReturnedFacts& facts, const parser::FunctionDeclaration* function,
-                         parser::Expression* value, const ZorvType& receiverType);
+  bool readsValueInPlace(ReturnedFacts& facts, const parser::FunctionDeclaration* function, parser::Expression* value,
+                         const ZorvType& receiverType);
 
   common::PointerMap<parser::FunctionDeclaration, ReturnedFacts> returnedFactsOf;
   // The walks under way, the innermost last: the function's record, its body,

@@ -467,17 +467,12 @@ class _SubstitutingCopier {
     return substituteFor(leaf, true, parent, source, types, modifyHelper);
   }
 
-  // The instantiation with its callee copied and no type arguments.
-  std::unique_ptr<Expression> copyBareInstantiation(parser::GenericInstantiation* node) {
-    std::unique_ptr<Expression> callee = std::move(node->expression);
-    std::vector<std::unique_ptr<parser::Type>> arguments = std::move(node->arguments);
-    std::vector<parser::VarianceKind> variances = std::move(node->variances);
-    node->arguments.clear();
-    node->variances.clear();
-    auto copy = std::make_unique<parser::GenericInstantiation>(*node);
-    node->expression = std::move(callee);
-    node->arguments = std::move(arguments);
-    node->variances = std::move(variances);
+  // The instantiation with its callee copied and no type arguments: the node's own
+  // parts (kind, location, scope, records) are copied, its arguments and variances
+  // are left empty, and the source is only read.
+  std::unique_ptr<Expression> copyBareInstantiation(const parser::GenericInstantiation* node) {
+    auto copy = std::make_unique<parser::GenericInstantiation>();
+    static_cast<parser::Node&>(*copy) = static_cast<const parser::Node&>(*node);
     copy->expression = this->copy(node->expression.get(), copy.get());
     return copy;
   }
@@ -581,9 +576,9 @@ const ZorvType& SubstitutedTypes::substitute(const parser::Node* site, const Zor
   return answer;
 }
 
-const _CallInlineVisitor::ReturnedFacts& _CallInlineVisitor::returnedFacts(FunctionDeclaration* function,
-                                                                           Expression* returned) {
-  if (const ReturnedFacts* known = returnedFactsOf.find(function);
+_CallInlineVisitor::ReturnedFacts& _CallInlineVisitor::returnedFacts(FunctionDeclaration* function,
+                                                                     Expression* returned) {
+  if (ReturnedFacts* known = returnedFactsOf.find(function);
       known != nullptr && known->body == function->body.get() && known->returned == returned) {
     return *known;
   }
@@ -596,13 +591,18 @@ const _CallInlineVisitor::ReturnedFacts& _CallInlineVisitor::returnedFacts(Funct
   const bool copyable = _CopyPlanner(function, steps).copyable(returned);
   if (!copyable) steps = {};
   ReturnedFacts& stored = returnedFactsOf.emplace(function, ReturnedFacts{});
-  stored = ReturnedFacts{function->body.get(), returned, scan.refersToBodyLocals,
-                         scan.callsOwnMethod,  copyable, std::move(scan).thisFieldReads(),
-                         std::move(steps)};
+  stored = ReturnedFacts{};
+  stored.body = function->body.get();
+  stored.returned = returned;
+  stored.refersToBodyLocals = scan.refersToBodyLocals;
+  stored.callsOwnMethod = scan.callsOwnMethod;
+  stored.copyableInOneWalk = copyable;
+  stored.thisFieldReads = std::move(scan).thisFieldReads();
+  stored.copySteps = std::move(steps);
   return stored;
 }
 
-std::unique_ptr<Expression> _CallInlineVisitor::takeWrappedValue(const ReturnedFacts& facts,
+std::unique_ptr<Expression> _CallInlineVisitor::takeWrappedValue(ReturnedFacts& facts,
                                                                  const FunctionDeclaration* function,
                                                                  Expression* receiver) {
   auto* construction = dyn_cast<parser::NewExpression>(receiver);
@@ -616,8 +616,8 @@ std::unique_ptr<Expression> _CallInlineVisitor::takeWrappedValue(const ReturnedF
   return std::move(construction->arguments[index]);
 }
 
-bool _CallInlineVisitor::readsValueInPlace(const ReturnedFacts& facts, const FunctionDeclaration* function,
-                                           Expression* value, const ZorvType& receiverType) {
+bool _CallInlineVisitor::readsValueInPlace(ReturnedFacts& facts, const FunctionDeclaration* function, Expression* value,
+                                           const ZorvType& receiverType) {
   // The last walk turns a dictionary construction into its backing object first.
   if (dictionaryClass != nullptr && receiverType.getKind() == ZorvType::Kind::STRUCT &&
       receiverType.getStructSymbol().get() == dictionaryClass) {
@@ -632,6 +632,12 @@ bool _CallInlineVisitor::readsValueInPlace(const ReturnedFacts& facts, const Fun
       dyn_cast<parser::NewExpression>(skipTransparentWrappers(value)) != nullptr) {
     return false;
   }
+  return readsMatchReceiver(facts, receiverType);
+}
+
+bool _CallInlineVisitor::readsMatchReceiver(ReturnedFacts& facts, const ZorvType& receiverType) {
+  if (facts.readsTested && facts.readsTestedType == receiverType) return facts.readsMatchType;
+  bool match = true;
   for (const MemberExpression* read : facts.thisFieldReads) {
     // A cast put on the receiver would keep the construction.
     const Expression* leaf = read->object.get();
@@ -639,15 +645,21 @@ bool _CallInlineVisitor::readsValueInPlace(const ReturnedFacts& facts, const Fun
     if (leafType.isGeneric() || leafType.hasGenericArgs() || leafType.getKind() == ZorvType::Kind::GENERIC_PARAMETER) {
       leafType = substitutedTypes.substitute(leaf, leafType, receiverType);
     }
-    if (leafType != receiverType && leafType.getKind() != ZorvType::Kind::NONE) return false;
+    if (leafType != receiverType && leafType.getKind() != ZorvType::Kind::NONE) {
+      match = false;
+      break;
+    }
   }
-  return true;
+  facts.readsTested = true;
+  facts.readsTestedType = receiverType;
+  facts.readsMatchType = match;
+  return match;
 }
 
 bool _CallInlineVisitor::inlineCall(CallExpression* call, FunctionDeclaration* function, ExprSlot slot) {
   Expression* returned = returnedExpression(function);
   if (returned == nullptr) return false;
-  const ReturnedFacts& facts = returnedFacts(function, returned);
+  ReturnedFacts& facts = returnedFacts(function, returned);
   if (facts.refersToBodyLocals) return false;
   const ZorvType callType = global_annotation::getZorvType(call);
   const ZorvType functionType = global_annotation::getZorvType(function);
@@ -704,7 +716,7 @@ bool _CallInlineVisitor::inlineOnBoxedValue(CallExpression* call, MemberExpressi
   if (record.walking || !isMarkedForCall(record, function, call)) return false;
   Expression* returned = returnedExpression(function);
   if (returned == nullptr) return false;
-  const ReturnedFacts& facts = returnedFacts(function, returned);
+  ReturnedFacts& facts = returnedFacts(function, returned);
   if (facts.refersToBodyLocals || !facts.copyableInOneWalk || facts.callsOwnMethod || facts.thisFieldReads.empty()) {
     return false;
   }

@@ -232,6 +232,14 @@ class MemberExpression : public Expression {
   std::unique_ptr<Expression> property;  // an Identifier unless computed
   bool computed = false;                 // "[]" access
   bool safeNavigation = false;           // "?." access
+
+  // The object is a bare value whose boxing lowering left to the inliner, which
+  // keeps the wrapper type in a record of the member (AstModifyHelper::deferBoxing)
+  // and clears this once it has built or dropped the boxing. A bit beside the kind
+  // ID, copied with the node as the record is, so that a test of it costs no record
+  // lookup.
+  bool holdsDeferredBoxing() const { return kindFlags != 0; }
+  void setHoldsDeferredBoxing(bool value) { kindFlags = value ? 1 : 0; }
 };
 
 const std::string& to_string(UnaryExpression::Op op);

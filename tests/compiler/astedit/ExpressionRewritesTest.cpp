@@ -257,6 +257,47 @@ TEST_F(ExpressionRewrites, BoxingAndUnboxingGoThroughTheWrapperClass) {
   EXPECT_EQ(records::getZorvType(statement->expression.get()), Types::INT());
 }
 
+// A deferred boxing is seen through the member's flag and found in its record: the
+// two come and go together, a copy of the member keeps both, and building the
+// boxing drops both, once.
+TEST_F(ExpressionRewrites, DeferredBoxingFlagFollowsItsRecord) {
+  const ZorvType wrapper = fixture->wrappers.getWrapperOf(Types::INT());
+  auto member = std::make_unique<MemberExpression>();
+  member->object = ref("i");
+  member->object->parent = member.get();
+  auto property = std::make_unique<Identifier>();
+  property->name = "toString";
+  property->parent = member.get();
+  member->property = std::move(property);
+  EXPECT_FALSE(member->holdsDeferredBoxing());
+  EXPECT_EQ(AstModifyHelper::deferredBoxingOf(*member), nullptr);
+
+  helper.deferBoxing(member.get(), wrapper);
+  EXPECT_TRUE(member->holdsDeferredBoxing());
+  const AstModifyHelper::DeferredBoxing* record = AstModifyHelper::deferredBoxingOf(*member);
+  ASSERT_NE(record, nullptr);
+  EXPECT_EQ(record->constructedType(), wrapper);
+
+  std::unique_ptr<Node> copy = member->clone();
+  auto* copied = static_cast<MemberExpression*>(copy.get());
+  EXPECT_TRUE(copied->holdsDeferredBoxing());
+  EXPECT_NE(AstModifyHelper::deferredBoxingOf(*copied), nullptr);
+
+  helper.buildDeferredBoxing(member.get());
+  EXPECT_FALSE(member->holdsDeferredBoxing());
+  EXPECT_EQ(member->getAnnotation<AstModifyHelper::DeferredBoxing>(), nullptr);
+  EXPECT_EQ(show(member->object.get()), "new t1(i)");
+  helper.buildDeferredBoxing(member.get());
+  EXPECT_EQ(show(member->object.get()), "new t1(i)");
+
+  // The copy's boxing is its own.
+  EXPECT_TRUE(copied->holdsDeferredBoxing());
+  EXPECT_EQ(show(copied->object.get()), "i");
+  helper.buildDeferredBoxing(copied);
+  EXPECT_FALSE(copied->holdsDeferredBoxing());
+  EXPECT_EQ(show(copied->object.get()), "new t1(i)");
+}
+
 // The helper remembers each wrapper's constructor: boxings of several wrappers in
 // turn, by the value's type or by the wrapper named, and a cast through the same
 // constructor, each take the constructor of their own wrapper.

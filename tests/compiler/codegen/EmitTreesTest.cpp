@@ -204,5 +204,23 @@ TEST(EmitTrees, IdentifierWithFakeNameAndNoSymbolIsAnInternalError) {
   EXPECT_EQ(gen.text(), "plain");
 }
 
+// A member whose object still waits for the boxing the inliner was to build is
+// refused whole, wherever it stands, rather than written as a read of the bare
+// value; once the flag is cleared the same statement is written.
+TEST(EmitTrees, MemberStillHoldingADeferredBoxingIsAnInternalError) {
+  Snippet s("external f;\nexternal o;\nf(o.a, o.b.c);");
+  const std::vector<parser::MemberExpression*> members = s.nodes<parser::MemberExpression>();
+  ASSERT_EQ(members.size(), 3U);
+  for (size_t i = 0; i < members.size(); ++i) {
+    SCOPED_TRACE(i);
+    parser::MemberExpression* member = members[i];
+    member->setHoldsDeferredBoxing(true);
+    EmptyGenerator gen;
+    EXPECT_THROW(gen.impl->visitNode(s.statement(2)), common::InternalError);
+    member->setHoldsDeferredBoxing(false);
+  }
+  EXPECT_EQ(writeEach({}, {s.statement(2)}), std::vector<std::string>{"f(o.a,o.b.c);"});
+}
+
 }  // namespace
 }  // namespace zorv::testing
