@@ -91,11 +91,17 @@ bool isMethodWalkedWhenNamed(parser::Statement* member, const symbol_table::Scop
   return symbol != nullptr && symbol->node == static_cast<const symbol_table::NodeBase*>(method);
 }
 
-// The classes and interfaces that some class or interface of the programs names as
-// its base; looked up only, never iterated.
-std::unordered_set<const Symbol*> basesOfAllStructs(const std::vector<std::unique_ptr<parser::Program>>& programs,
-                                                    size_t count) {
+// What the scopes of the user programs declare: the classes and interfaces that
+// some class or interface names as its base (looked up only, never iterated), and
+// how many symbols all of them hold.
+struct DeclaredInScopes {
   std::unordered_set<const Symbol*> bases;
+  size_t symbols = 0;
+};
+
+DeclaredInScopes declaredInScopes(const std::vector<std::unique_ptr<parser::Program>>& programs, size_t count) {
+  DeclaredInScopes declared;
+  std::unordered_set<const Symbol*>& bases = declared.bases;
   std::vector<const symbol_table::Scope*> scopes;
   for (size_t i = 0; i < count; ++i) {
     const symbol_table::SymbolTable* table = programs[i]->symbolTable.get();
@@ -104,6 +110,7 @@ std::unordered_set<const Symbol*> basesOfAllStructs(const std::vector<std::uniqu
   while (!scopes.empty()) {
     const symbol_table::Scope* scope = scopes.back();
     scopes.pop_back();
+    declared.symbols += scope->symbols->size();
     const symbol_table::MemberedSymbol* owner = scope->memberedSymbol;
     if (owner != nullptr && (owner->kind == Symbol::Kind::CLASS || owner->kind == Symbol::Kind::INTERFACE)) {
       for (const symbol_table::Struct* base : static_cast<const symbol_table::Struct*>(owner)->bases) {
@@ -112,7 +119,7 @@ std::unordered_set<const Symbol*> basesOfAllStructs(const std::vector<std::uniqu
     }
     for (const auto& child : scope->children) scopes.push_back(child.get());
   }
-  return bases;
+  return declared;
 }
 
 // Whether a class declares a field.
@@ -139,7 +146,8 @@ class DeclarationReach final : public parser::VisitorVisitChildrenByDefault {
     parser::Statement* statement;
   };
 
-  explicit DeclarationReach(std::unordered_set<const Symbol*> extended) : extended(std::move(extended)) {}
+  explicit DeclarationReach(DeclaredInScopes declared)
+      : extended(std::move(declared.bases)), declaredSymbols(declared.symbols) {}
 
   // With classesWithFieldsStay, a class that declares a field stays, its plain
   // methods left out when not named.
@@ -258,6 +266,9 @@ class DeclarationReach final : public parser::VisitorVisitChildrenByDefault {
   }
 
   void startWalks() {
+    // The noted symbols are mostly those the user programs declare: room for all of
+    // them is made at once instead of by repeated growth.
+    notedSymbols.reserve(declaredSymbols);
     kept.assign(candidates.size(), false);
     memberKept.assign(members.size(), false);
     for (size_t index : staying) keep(index);
@@ -394,6 +405,8 @@ class DeclarationReach final : public parser::VisitorVisitChildrenByDefault {
   std::vector<bool> memberKept;
   // The classes another class or interface extends.
   std::unordered_set<const Symbol*> extended;
+  // How many symbols the scopes of the user programs hold.
+  size_t declaredSymbols;
   // The candidate being walked, else null.
   const parser::Node* walking = nullptr;
   // Symbols already followed or found local; looked up only, never iterated.
@@ -411,7 +424,7 @@ Body* moduleBody(parser::Statement* statement) {
 UserDeclarationReach::Statements UserDeclarationReach::takeUnreachable(const Programs& programs,
                                                                        size_t firstLibraryProgram, Opts options) {
   const size_t userPrograms = std::min(firstLibraryProgram, programs.size());
-  DeclarationReach reach(basesOfAllStructs(programs, userPrograms));
+  DeclarationReach reach(declaredInScopes(programs, userPrograms));
   for (size_t i = 0; i < userPrograms; ++i) {
     Body& body = programs[i]->body;
     reach.addCandidates(&body, options.test(Opt::FILE_CLASSES_WITH_FIELDS_STAY));

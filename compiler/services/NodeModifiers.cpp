@@ -98,6 +98,15 @@ bool declaratorIsProperty(const parser::Node* declarator) {
   return false;
 }
 
+// Whether a variable declarator's statement stands directly in a block: a local
+// variable, never a property. No wrapper comes between a block and its statements,
+// and wrappers are only ever made around new statements.
+bool declaratorIsLocal(const parser::Node* declarator) {
+  const parser::Node* declaration = declarator->parent;
+  const parser::Node* statement = declaration != nullptr ? declaration->parent : nullptr;
+  return parser::isa<parser::VariableStatement>(statement) && parser::isa<parser::BlockStatement>(statement->parent);
+}
+
 }  // namespace
 
 std::ostream& operator<<(std::ostream& os, const NodeModifiers& modifiers) {
@@ -237,11 +246,14 @@ bool NodeModifiersManager::isProperty(const Symbol* symbol) const {
     return node != nullptr && hasModifier(node, Modifiers::PROPERTY);
   }
   // A typed symbol remembers its answer when it cannot change while the symbol
-  // keeps its node: it has no function or declarator, or its function's entry is
-  // stored. A declarator's answer is its statement's wrappers, read afresh.
+  // keeps its node: it has no function or declarator, it is a local variable, or its
+  // function's entry is stored. Another declarator's answer is its statement's
+  // wrappers, read afresh.
   const parser::Node* node = tree_steps::nodeOfKind<parser::FunctionDeclaration, parser::VariableDeclarator>(symbol);
   if (node == nullptr) return remember(symbol, false);
-  if (parser::isa<parser::VariableDeclarator>(node)) return declaratorIsProperty(node);
+  if (parser::isa<parser::VariableDeclarator>(node)) {
+    return declaratorIsLocal(node) ? remember(symbol, false) : declaratorIsProperty(node);
+  }
   const uint32_t* cached = cache.find(node);
   if (cached == nullptr && !cacheFunctionModifiers) return wrapperModifiers(node).test(Modifiers::PROPERTY);
   const bool property = cached != nullptr ? unpacked(*cached).modifiers.test(Modifiers::PROPERTY)

@@ -4,6 +4,7 @@
 // wrappers around a declaration, completed by those the language implies
 // (default access, abstract interfaces, final methods that override, ...).
 
+#include <cstddef>
 #include <cstdint>
 #include <iosfwd>
 #include <vector>
@@ -85,6 +86,9 @@ class NodeModifiersManager {
   // Public for types, functions, constructors, modules and external
   // declarations; private for everything else.
   static parser::Modifiers getDefaultAccessModifier(const parser::Node* node);
+
+  // Makes room for this many remembered results without growing.
+  void reserve(size_t entries) { cache.reserve(entries); }
 
   bool cacheFunctionModifiers = false;
   // While set, results not yet remembered are computed and not stored, so that

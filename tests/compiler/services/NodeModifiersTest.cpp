@@ -286,6 +286,41 @@ TEST(NodeModifiersManagerTest, PropertyAnswerOfOtherSymbols) {
   EXPECT_TRUE(manager.isProperty(parameter));
 }
 
+// A variable whose statement stands directly in a block is never a property and
+// remembers so; any other declarator follows its statement's wrappers, unremembered.
+TEST(NodeModifiersManagerTest, PropertyAnswerOfVariablesRememberedForLocalsOnly) {
+  struct Row {
+    const char* name;
+    bool remembered;
+  };
+  const std::vector<Row> rows = {
+      {"local", true},     // in a method's body
+      {"nested", true},    // in a block inside it
+      {"field", false},    // a class member: wrappers may still be added
+      {"global", false},   // at the top of the file
+      {"counter", false},  // a loop's header: no statement of its own
+  };
+  Compilation program({"int global = 0;\n"
+                       "class C {\n"
+                       "  int field;\n"
+                       "  void m() {\n"
+                       "    int local = 1;\n"
+                       "    if (local > 0) { int nested = 2; }\n"
+                       "    for (int counter = 0; counter < 1; counter++) {}\n"
+                       "  }\n"
+                       "}"},
+                      false);
+  NodeModifiersManager manager(program.finder());
+  manager.cacheFunctionModifiers = true;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const Symbol* symbol = program.node<VariableDeclarator>(row.name)->symbol.get();
+    ASSERT_NE(symbol, nullptr);
+    EXPECT_FALSE(manager.isProperty(symbol));
+    EXPECT_EQ(symbol->propertyAnswer, row.remembered ? 1 : 0);
+  }
+}
+
 TEST(NodeModifiersManagerTest, DeclaratorsShareTheEntryOfTheirStatement) {
   Compilation program({"class C { int x, y; }"}, false);
   const NodeModifiersManager manager(program.finder());
