@@ -4,6 +4,11 @@
 // up, added to and cleared: open addressing with linear probing in one array whose
 // size is a power of two, so a lookup is a multiply, a shift and usually one compare.
 // It is never iterated, so no order can leak from the addresses into output.
+//
+// The array is at most FULL_EIGHTHS eighths full (always some slots empty, so a
+// probe ends). Half full, the default, a miss probes about two and a half slots on
+// average; a large table that is read far less than the trees it indexes may be
+// kept fuller, three quarters, to take half the room for its size.
 
 #include <cstddef>
 #include <cstdint>
@@ -12,8 +17,10 @@
 
 namespace zorv::common {
 
-template <class Key, class Value>
+template <class Key, class Value, unsigned FULL_EIGHTHS = 4>
 class PointerMap {
+  static_assert(FULL_EIGHTHS >= 1 && FULL_EIGHTHS <= 6, "a table fuller than three quarters probes too long");
+
  public:
   // The value stored for the key, or null.
   Value* find(const Key* key) {
@@ -28,8 +35,7 @@ class PointerMap {
 
   // Stores the value unless the key has one; returns the value stored for the key.
   Value& emplace(const Key* key, Value value) {
-    // At most half full: a miss then probes about two and a half slots on average.
-    if ((count + 1) * 2 > slots.size()) grow();
+    if (tooFull(count + 1, slots.size())) grow();
     for (size_t i = slotOf(key);; i = (i + 1) & mask) {
       Slot& slot = slots[i];
       if (slot.key == key) return slot.value;
@@ -46,10 +52,12 @@ class PointerMap {
   void put(const Key* key, Value value) { emplace(key, Value{}) = std::move(value); }
 
   size_t size() const { return count; }
+  // The slots of the array: the room the map takes.
+  size_t capacity() const { return slots.size(); }
   // Makes room for this many entries without growing.
   void reserve(size_t wanted) {
     size_t capacity = slots.empty() ? 64 : slots.size();
-    while (wanted * 2 > capacity) capacity *= 2;
+    while (tooFull(wanted, capacity)) capacity *= 2;
     if (capacity > slots.size()) rehash(capacity);
   }
   void clear() {
@@ -64,6 +72,14 @@ class PointerMap {
     const Key* key = nullptr;
     Value value{};
   };
+
+  static bool tooFull(size_t entries, size_t capacity) {
+    if constexpr (FULL_EIGHTHS == 4) {
+      return entries * 2 > capacity;
+    } else {
+      return entries * 8 > capacity * FULL_EIGHTHS;
+    }
+  }
 
   size_t slotOf(const Key* key) const {
     // Fibonacci hashing: the top bits of the product mix every bit of the address.

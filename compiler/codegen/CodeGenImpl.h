@@ -288,10 +288,11 @@ class CodeGenImpl final : public parser::VisitorNothingByDefault, public ICodeGe
   // The function that makes dictionaries' backing objects; empty when the output has none.
   std::string dictionaryMakerName;
   common::PointerSet<parser::Node> emittedDeclarations;
-  // Keyed by declaration; only looked up, never iterated.
-  common::PointerMap<parser::Node, VariableNaming> variableNamings;
+  // Keyed by declaration; only looked up, never iterated. Like the name generator's
+  // caches, kept three quarters full: they live through the generation, at the peak.
+  common::PointerMap<parser::Node, VariableNaming, 6> variableNamings;
   // 1 when the declaration is compiled as a global object, 2 when not.
-  common::PointerMap<symbol_table::NodeBase, uint8_t> globalObjectDeclarations;
+  common::PointerMap<symbol_table::NodeBase, uint8_t, 6> globalObjectDeclarations;
 
   // Set while the property of a dotted member access is written.
   bool memberPropertyFlag = false;

@@ -77,8 +77,7 @@ void IdGenerator::reserveForDeclarations(size_t count) {
   fileScopedNameCache.reserve(count / 16);
 }
 
-const std::string& IdGenerator::record(common::PointerMap<parser::Node, const std::string*>& cache,
-                                       const parser::Node* node, std::string text) {
+const std::string& IdGenerator::record(NameCache& cache, const parser::Node* node, std::string text) {
   const std::string& kept = cachedTexts.add(std::move(text));
   cache.emplace(node, &kept);
   return kept;

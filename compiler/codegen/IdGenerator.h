@@ -225,29 +225,30 @@ class IdGenerator {
   const MultiImplInterfaceInfo& multiImplInterfaceInfo;
   std::unordered_set<std::string>* reservedNames;
   std::unordered_set<std::string>* fileScopeNames;
+  // A node's text. The caches hold a name for every declaration written, hundreds of
+  // thousands in a large program, and live through the whole generation, its peak of
+  // memory: kept three quarters full, they take half the room of a half-full table.
+  using NameCache = common::PointerMap<parser::Node, const std::string*, 6>;
   // The text recorded for the node in one of the caches below, or null.
-  static const std::string* recorded(const common::PointerMap<parser::Node, const std::string*>& cache,
-                                     const parser::Node* node) {
+  static const std::string* recorded(const NameCache& cache, const parser::Node* node) {
     const std::string* const* found = cache.find(node);
     return found != nullptr ? *found : nullptr;
   }
   // Records text for a node that the cache holds no text for; the text recorded.
-  const std::string& record(common::PointerMap<parser::Node, const std::string*>& cache, const parser::Node* node,
-                            std::string text);
+  const std::string& record(NameCache& cache, const parser::Node* node, std::string text);
   // Records, without a copy, a text that outlives this IdGenerator (a source name of
   // the tree) or lives as long as it.
-  static const std::string& recordLasting(common::PointerMap<parser::Node, const std::string*>& cache,
-                                          const parser::Node* node, const std::string& text) {
+  static const std::string& recordLasting(NameCache& cache, const parser::Node* node, const std::string& text) {
     cache.emplace(node, &text);
     return text;
   }
 
   // Keyed by node identity; only looked up, never iterated. The texts live in
   // cachedTexts, where they never move.
-  common::PointerMap<parser::Node, const std::string*> fileScopedNameCache;
-  common::PointerMap<parser::Node, const std::string*> declarationNameCache;
-  common::PointerMap<parser::Node, const std::string*> fqnCache;
-  common::PointerMap<parser::Node, const std::string*> methodBodyNameCache;
+  NameCache fileScopedNameCache;
+  NameCache declarationNameCache;
+  NameCache fqnCache;
+  NameCache methodBodyNameCache;
   StableTexts cachedTexts;
   std::unordered_map<MultipleImplInterfaceStatement, std::string, MultipleImplInterfaceStatementHash>
       multiImplNameCache;

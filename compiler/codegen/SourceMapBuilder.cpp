@@ -79,7 +79,7 @@ void SourceMapBuilder::saveSourceMapping(parser::Node* node, bool isBefore) {
   }
   const parser::Position original = isBefore ? node->loc.start() : node->loc.end();
   const std::string* name = isIdentifier ? &static_cast<parser::Identifier*>(node)->name.str() : nullptr;
-  const OrigPosInfo info({static_cast<int32_t>(original.line), static_cast<int32_t>(original.column)}, lastPath, name,
+  const OrigPosInfo info({static_cast<int32_t>(original.line), static_cast<int32_t>(original.column)}, file, name,
                          isIdentifier, isBefore);
   if (kept != nullptr) {
     *kept = info;
@@ -90,22 +90,27 @@ void SourceMapBuilder::saveSourceMapping(parser::Node* node, bool isBefore) {
   }
 }
 
+static_assert(sizeof(std::pair<sourcemap::Position, SourceMapBuilder::OrigPosInfo>) <= 32,
+              "a note with its generated position fits in 32 bytes");
+
 void SourceMapBuilder::onFinish(const ICodeGen& finished) {
   // One pass: each mark becomes its column (in the ascending order the marks were
   // taken in) and the note is encoded at once into the mappings text. Notes of one
-  // file follow each other: its path is converted and looked up once per run of them.
+  // file follow each other: its path is found, converted and looked up once per run
+  // of them.
   // Identifier texts are interned, so a name's index is looked up by its text's
   // address; texts at other addresses still get one index each.
-  const std::string* convertedPath = nullptr;
+  // No note is of a file without a path.
+  parser::SourceFileId convertedFile = parser::SourceFiles::NO_PATH;
   std::string sourceText;
   std::int32_t source = -1;
   common::PointerMap<std::string, std::int32_t> nameIndexes;
   std::optional<sourcemap::SourceMapGenerator::SegmentWriter> writer(std::in_place, generator);
   for (auto& [generated, info] : positions) {
     generated.column = static_cast<int32_t>(finished.columnOfMark(generated.column));
-    if (info.source != convertedPath) {
-      sourceText = common::Filesystem::toNetworkFormat(*info.source);
-      convertedPath = info.source;
+    if (info.file != convertedFile) {
+      sourceText = common::Filesystem::toNetworkFormat(*parser::SourceFiles::path(info.file));
+      convertedFile = info.file;
       source = sourceText.empty() ? -1 : generator.sourceIndex(sourceText);
     }
     if (source < 0) {

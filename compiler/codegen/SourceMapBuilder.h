@@ -19,15 +19,17 @@ namespace zorv::compiler {
 
 class SourceMapBuilder : public ICodeGen::INodeListener {
  public:
+  // A note takes 32 bytes with its generated position: a large program's output has
+  // a note for every few bytes, all kept until the generation ends.
   struct OrigPosInfo {
-    OrigPosInfo(sourcemap::Position position, const std::string* source, const std::string* name, bool isIdentifier,
+    OrigPosInfo(sourcemap::Position position, parser::SourceFileId file, const std::string* name, bool isIdentifier,
                 bool isBefore)
-        : position(position), source(source), name(name), isIdentifier(isIdentifier), isBefore(isBefore) {}
+        : position(position), name(name), file(file), isIdentifier(isIdentifier), isBefore(isBefore) {}
 
     sourcemap::Position position;
-    const std::string* source;
-    const std::string* name;  // an identifier's own text, else null
-    bool isIdentifier;        // noted for an identifier, which wins a position over other nodes
+    const std::string* name;    // an identifier's own text, else null
+    parser::SourceFileId file;  // a user's file, which has a path
+    bool isIdentifier;          // noted for an identifier, which wins a position over other nodes
     bool isBefore;
   };
 

@@ -67,6 +67,8 @@ class CompilerImpl final : public ICompiler {
   static constexpr size_t MAX_SOURCE_BYTES_FOR_LIBRARY_REACH = 256 * 1024;
   // Room for the library code that every output carries, beside the user's.
   static constexpr size_t OUTPUT_RESERVE_BYTES = 64 * 1024;
+  // The source-map notes made room for ahead: one per this many bytes of source.
+  static constexpr size_t SOURCE_BYTES_PER_NOTE_ROOM = 4;
 
   CompileResult compile(const std::vector<ZorvInputFile>& inputs, std::string& out, bool debug) override {
     if (debug) debugMode = true;
@@ -400,6 +402,11 @@ class CompilerImpl final : public ICompiler {
     std::unique_ptr<SourceMapBuilder> sourceMapBuilder;
     if (debugMode) {
       sourceMapBuilder = std::make_unique<SourceMapBuilder>();
+      // A note for every five bytes of source or so in the programs measured: room for
+      // one in four, made once, saves the copies of the notes' growth and the old
+      // block held beside the new one while they are copied. Room never filled is
+      // never touched.
+      sourceMapBuilder->positions.reserve(userSourceBytes / SOURCE_BYTES_PER_NOTE_ROOM);
       builder->setNodeListener(sourceMapBuilder.get());
     }
     builder->build()->generate();

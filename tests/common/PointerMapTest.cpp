@@ -113,5 +113,54 @@ TEST(PointerMapTest, PutReplacesAndAgreesWithAPlainMapAfterClears) {
   }
 }
 
+// A table kept three quarters full agrees with a plain map through growth, reserve
+// and clear, like the default one, and takes the room its fill allows: reserve(n)
+// makes room that holds n entries without growing, and no more than twice the room
+// n entries need at that fill.
+TEST(PointerMapTest, FullerTableAgreesWithAPlainMapAndTakesLessRoom) {
+  using Fuller = PointerMap<char, size_t, 6>;
+  // Keys are only compared, never read through.
+  auto keyAt = [](size_t i) { return reinterpret_cast<const char*>(uintptr_t{0x10000} + i * 24); };
+  for (const size_t keys : {size_t{1}, size_t{47}, size_t{48}, size_t{49}, size_t{3000}, size_t{12289}}) {
+    Fuller map;
+    map.reserve(keys);
+    const size_t room = map.capacity();
+    EXPECT_GE(room * 3, keys * 4) << keys << " keys";
+    EXPECT_TRUE(room == 64 || room * 3 < keys * 8) << keys << " keys, room " << room;
+    std::unordered_map<const char*, size_t> model;
+    std::mt19937 random(11);
+    for (size_t i = 0; model.size() < keys; ++i) {
+      const char* key = keyAt(random() % (keys * 3));
+      map.put(key, i);
+      model[key] = i;
+    }
+    EXPECT_EQ(map.capacity(), room) << keys << " keys fit the room reserved";
+    // One table of half the default's room holds as many entries.
+    PointerMap<char, size_t> halfFull;
+    halfFull.reserve(keys);
+    EXPECT_LE(map.capacity(), halfFull.capacity());
+    // Past the room: grows, and every entry and miss is still found right.
+    for (size_t i = 0; i < keys + 64; ++i) map.emplace(keyAt(keys * 3 + i), i);
+    EXPECT_GT(map.capacity(), room);
+    for (size_t i = 0; i < keys * 3 + keys + 64 + 100; ++i) {
+      const size_t* found = map.find(keyAt(i));
+      const auto expected = model.find(keyAt(i));
+      if (i >= keys * 3 && i < keys * 4 + 64) {
+        ASSERT_NE(found, nullptr) << keys << " keys, " << i;
+        EXPECT_EQ(*found, i - keys * 3);
+      } else if (expected == model.end()) {
+        ASSERT_EQ(found, nullptr) << keys << " keys, " << i;
+      } else {
+        ASSERT_NE(found, nullptr) << keys << " keys, " << i;
+        EXPECT_EQ(*found, expected->second);
+      }
+    }
+    EXPECT_EQ(map.size(), model.size() + keys + 64);
+    map.clear();
+    EXPECT_EQ(map.find(keyAt(0)), nullptr);
+    EXPECT_EQ(map.size(), 0u);
+  }
+}
+
 }  // namespace
 }  // namespace zorv::common
