@@ -51,6 +51,31 @@ class PointerMap {
   // Stores the value for the key, replacing the one it had.
   void put(const Key* key, Value value) { emplace(key, Value{}) = std::move(value); }
 
+  // Moves every entry of other in, which is left empty: a key that both hold keeps
+  // combine(its value, other's value). Taken whole when this map is empty.
+  template <class Combine>
+  void absorb(PointerMap&& other, const Combine& combine) {
+    if (count == 0) {
+      std::swap(slots, other.slots);
+      std::swap(mask, other.mask);
+      std::swap(shift, other.shift);
+      std::swap(count, other.count);
+      other.clear();
+      return;
+    }
+    reserve(count + other.count);
+    for (Slot& slot : other.slots) {
+      if (slot.key == nullptr) continue;
+      Value* mine = find(slot.key);
+      if (mine != nullptr) {
+        *mine = combine(std::move(*mine), std::move(slot.value));
+      } else {
+        emplace(slot.key, std::move(slot.value));
+      }
+    }
+    other.clear();
+  }
+
   size_t size() const { return count; }
   // The slots of the array: the room the map takes.
   size_t capacity() const { return slots.size(); }

@@ -50,6 +50,19 @@ class PointerSet {
     }
   }
 
+  // Adds every pointer of other, which is left empty; taken whole when this set is empty.
+  void absorb(PointerSet&& other) {
+    if (count == 0) {
+      *this = std::move(other);
+      return;
+    }
+    reserve(count + other.count);
+    for (const T* key : other.slots) {
+      if (key != nullptr) insert(key);
+    }
+    other = PointerSet();
+  }
+
   bool contains(const T* key) const {
     if (count == 0) return false;
     const size_t mask = slots.size() - 1;

@@ -1,9 +1,11 @@
 #include "compiler/passes/ExprToSplitMarker.h"
 
+#include <mutex>
 #include <unordered_set>
 #include <utility>
 #include <vector>
 
+#include "common/Guard.h"
 #include "compiler/astedit/AstModifyHelper.h"
 #include "compiler/astedit/AstTransformUtils.h"
 #include "compiler/generators/IClosureGenerator.h"
@@ -21,6 +23,7 @@
 #include "compiler/types/GenericArgType.h"
 #include "compiler/types/TreeSteps.h"
 #include "compiler/types/ZorvType.h"
+#include "parser/ast/NodeUtils.h"
 #include "parser/ast/Nodes.h"
 #include "parser/ast/Visitor.h"
 #include "symbol_table/Symbol.h"
@@ -390,7 +393,7 @@ class _Marker final : public SkipTypeAnnotations<VisitorVisitChildrenByDefault> 
     // A compound assignment that the main lowering spells out leaves statements
     // before the statement when its value is used.
     if (compound && astutils::expressions::isResultUsed(node)) {
-      const ZorvType unwrapped = helper.getWrapperManager().unwrapIfWrapper(leftType);
+      const ZorvType unwrapped = helper.getWrapperManager().unwrapIfWrapperWithoutRecording(leftType);
       if (isSmallIntegerType(unwrapped) || unwrapped == Types::BOOLEAN() ||
           (unwrapped == Types::DOUBLE() && typeOf(node->right.get()).isExternal())) {
         return true;
@@ -497,13 +500,58 @@ ExprToSplitMarker::MarkHolders ExprToSplitMarker::markAndCheck(Programs& program
 }
 
 ExprToSplitMarker::MarkHolders ExprToSplitMarker::insertCastsAndMark(
-    Programs& programs, const NodeModifiersManager& modifiers, const GlobalSymbolFinder& finder,
+    Programs& programs, NodeModifiersManager& modifiers, const GlobalSymbolFinder& finder,
     const AstTransformUtils& utils, AstModifyHelper& helper, const IClosureGenerator& closures,
-    MethodValueSummary& methodValues) {
-  ImplicitCastInserter casts(finder, helper.getWrapperManager(), helper.getNodeCreator(), utils);
-  _Marker marker(modifiers, finder, utils, helper, closures, methodValues, &casts);
-  for (auto& program : programs) marker.visitNode(program.get());
-  return std::move(marker.holders);
+    MethodValueSummary& methodValues, const TaskRunner& runTasks) {
+  // A walk of one thread: it notes into its own summary and holders, which join
+  // the caller's after every program is walked. A program's walk changes only its
+  // own nodes; the nodes of other programs it reads (declarations of callees and of
+  // referred symbols) no walk changes.
+  struct Walk {
+    Walk(const NodeModifiersManager& modifiers, const GlobalSymbolFinder& finder, const AstTransformUtils& utils,
+         AstModifyHelper& helper, const IClosureGenerator& closures)
+        : casts(finder, helper.getWrapperManager(), helper.getNodeCreator(), utils),
+          marker(modifiers, finder, utils, helper, closures, summary, &casts) {}
+    MethodValueSummary summary;
+    ImplicitCastInserter casts;
+    _Marker marker;
+  };
+  // The finder keeps these library classes once looked up: looked up here, the
+  // threads only read them. The modifiers' cache takes no entry while they run.
+  (void)finder.getSystemArraySymbol();
+  (void)finder.getSystemDictionarySymbol();
+  (void)finder.getSystemEnumerationSymbol();
+  (void)finder.getSystemFunctionSymbol();
+  const bool readOnly = modifiers.cacheReadOnly;
+  modifiers.cacheReadOnly = true;
+  const common::Guard writableAfter([&] { modifiers.cacheReadOnly = readOnly; });
+  // Each task takes an idle walk or makes one, so a thread reuses one walk (and its
+  // caches) for every program it takes.
+  std::mutex lock;
+  std::vector<std::unique_ptr<Walk>> walks;
+  std::vector<Walk*> idle;
+  const std::vector<size_t> order = parser::nodeutils::longestProgramsFirst(programs, programs.size());
+  runTasks(programs.size(), [&](size_t task) {
+    Walk* walk = nullptr;
+    {
+      const std::lock_guard<std::mutex> hold(lock);
+      if (idle.empty()) {
+        walks.push_back(std::make_unique<Walk>(modifiers, finder, utils, helper, closures));
+        idle.push_back(walks.back().get());
+      }
+      walk = idle.back();
+      idle.pop_back();
+    }
+    walk->marker.visitNode(programs[order[task]].get());
+    const std::lock_guard<std::mutex> hold(lock);
+    idle.push_back(walk);
+  });
+  MarkHolders holders;
+  for (auto& walk : walks) {
+    holders.absorb(std::move(walk->marker.holders));
+    methodValues.absorb(std::move(walk->summary));
+  }
+  return holders;
 }
 
 }  // namespace zorv::compiler

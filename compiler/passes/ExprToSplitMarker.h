@@ -6,6 +6,8 @@
 // integer wrap-around, a collection kept in a variable). The expression splitter
 // then moves the marked tree's operands into temporaries. Only annotations change.
 
+#include <cstddef>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -34,6 +36,8 @@ class ExprToSplitMarker {
   // tree, however deep. A statement or declaration outside the set holds none, so
   // the splitter need not enter it.
   using MarkHolders = common::PointerSet<parser::Node>;
+  // Runs task(0) ... task(count - 1), on several threads or one.
+  using TaskRunner = std::function<void(size_t count, const std::function<void(size_t task)>& task)>;
 
   // The same walk notes in `methodValues` the functions that take an instance
   // method as a value or declare a class.
@@ -43,11 +47,13 @@ class ExprToSplitMarker {
                                   MethodValueSummary& methodValues);
 
   // The same walk, which first makes the implicit casts explicit: the casts of a
-  // node's places go in before the node is marked (see ImplicitCastInserter).
-  static MarkHolders insertCastsAndMark(Programs& programs, const NodeModifiersManager& modifiers,
+  // node's places go in before the node is marked (see ImplicitCastInserter). Each
+  // program is a task of runTasks; while they run, the modifiers' cache takes no
+  // new entries, and the results do not depend on how the tasks share the threads.
+  static MarkHolders insertCastsAndMark(Programs& programs, NodeModifiersManager& modifiers,
                                         const GlobalSymbolFinder& finder, const AstTransformUtils& utils,
                                         AstModifyHelper& helper, const IClosureGenerator& closures,
-                                        MethodValueSummary& methodValues);
+                                        MethodValueSummary& methodValues, const TaskRunner& runTasks);
 
   // Evaluating the expression twice is as good as evaluating it once.
   static bool isSimple(const parser::Expression* expression, const NodeModifiersManager& modifiers);

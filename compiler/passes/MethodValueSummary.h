@@ -53,6 +53,12 @@ class MethodValueSummary {
   }
   void add(Bits bits) { current |= bits; }
 
+  // Takes the notes of a summary made by another walk over other functions (or the
+  // same ones: the bits join); other is left empty.
+  void absorb(MethodValueSummary&& other) {
+    notes.absorb(std::move(other.notes), [](Bits mine, Bits theirs) { return static_cast<Bits>(mine | theirs); });
+  }
+
  private:
   common::PointerMap<parser::Node, Bits> notes;
   Bits current = 0;

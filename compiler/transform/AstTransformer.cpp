@@ -91,7 +91,7 @@ class AstTransformerImpl final : public IAstTransformer {
     step("implicit casts and split marks");
     MethodValueSummary methodValues;
     const ExprToSplitMarker::MarkHolders markHolders =
-        ExprToSplitMarker::insertCastsAndMark(*programs, modifiers, S, U, H, *closures, methodValues);
+        ExprToSplitMarker::insertCastsAndMark(*programs, modifiers, S, U, H, *closures, methodValues, runTasks);
     step("split");
     auto splitter = IAstSplitter::create(H, modifiers);
     splitter->split(*programs, markHolders);
@@ -156,7 +156,8 @@ class AstTransformerImpl final : public IAstTransformer {
   const TaskRunner runTasks;
   GlobalSymbolFinder* finder;
   const WrapperManager& wrappers;
-  const NodeModifiersManager& modifiers;
+  // Not const: a step that runs on several threads makes its cache read-only meanwhile.
+  NodeModifiersManager& modifiers;
   const IFileTypes& fileTypes;
   const ITypeUtils& typeUtils;
   const IEnumUtils& enumUtils;

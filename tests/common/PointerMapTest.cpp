@@ -162,5 +162,46 @@ TEST(PointerMapTest, FullerTableAgreesWithAPlainMapAndTakesLessRoom) {
   }
 }
 
+// Absorbing moves every entry of the other map in; a key both hold keeps the combined
+// value, in (absorbing, absorbed) order. The absorbed map is left empty.
+TEST(PointerMapTest, AbsorbMovesEntriesInAndCombinesSharedKeys) {
+  std::vector<int> objects(1000);
+  struct Case {
+    const char* name;
+    size_t intoEnd;               // keys [0, intoEnd) start in the absorbing map with value 1
+    size_t otherFirst, otherEnd;  // keys [otherFirst, otherEnd) in the absorbed one with value 10
+  } cases[] = {
+      {"into an empty map", 0, 0, 600},
+      {"an empty map", 300, 0, 0},
+      {"disjoint, growing the absorbing map", 30, 30, 1000},
+      {"overlapping", 500, 200, 700},
+  };
+  for (const Case& c : cases) {
+    PointerMap<int, int> into;
+    PointerMap<int, int> other;
+    for (size_t i = 0; i < c.intoEnd; ++i) into.emplace(&objects[i], 1);
+    for (size_t i = c.otherFirst; i < c.otherEnd; ++i) other.emplace(&objects[i], 10);
+    // Not commutative, so that the order of the arguments shows.
+    into.absorb(std::move(other), [](int mine, int theirs) { return mine * 100 + theirs; });
+    size_t expectedSize = 0;
+    for (size_t i = 0; i < objects.size(); ++i) {
+      const bool inInto = i < c.intoEnd;
+      const bool inOther = i >= c.otherFirst && i < c.otherEnd;
+      const int* found = into.find(&objects[i]);
+      if (!inInto && !inOther) {
+        EXPECT_EQ(found, nullptr) << c.name << ", key " << i;
+        continue;
+      }
+      ++expectedSize;
+      ASSERT_NE(found, nullptr) << c.name << ", key " << i;
+      EXPECT_EQ(*found, inInto && inOther ? 110 : (inInto ? 1 : 10)) << c.name << ", key " << i;
+    }
+    EXPECT_EQ(into.size(), expectedSize) << c.name;
+    EXPECT_EQ(other.size(), 0u) << c.name;  // NOLINT(bugprone-use-after-move): absorb leaves it empty
+    EXPECT_EQ(other.find(&objects[c.otherFirst]), nullptr) << c.name;
+    EXPECT_EQ(other.emplace(&objects[0], 4), 4) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace zorv::common

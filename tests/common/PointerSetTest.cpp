@@ -92,5 +92,40 @@ TEST(PointerSetTest, EqualityCopyMoveReserveAndClear) {
   EXPECT_TRUE(moved.contains(keyAt(0, 8)));
 }
 
+// Absorbing joins two sets, overlapping or not, into the same set as inserting one
+// after the other; the absorbed set is left empty. An empty set takes the other whole.
+TEST(PointerSetTest, AbsorbJoinsSetsAndEmptiesTheOther) {
+  struct Case {
+    const char* name;
+    size_t intoFirst, intoEnd;    // keys [intoFirst, intoEnd) start in the absorbing set
+    size_t otherFirst, otherEnd;  // keys [otherFirst, otherEnd) in the absorbed one
+  } cases[] = {
+      {"into an empty set", 0, 0, 0, 300},
+      {"an empty set", 0, 300, 0, 0},
+      {"disjoint, growing the absorbing set", 0, 40, 40, 900},
+      {"overlapping", 0, 500, 250, 800},
+      {"the same keys", 0, 200, 0, 200},
+  };
+  for (const Case& c : cases) {
+    PointerSet<char> into;
+    PointerSet<char> other;
+    PointerSet<char> expected;
+    for (size_t i = c.intoFirst; i < c.intoEnd; ++i) {
+      into.insert(keyAt(i, 16));
+      expected.insert(keyAt(i, 16));
+    }
+    for (size_t i = c.otherFirst; i < c.otherEnd; ++i) {
+      other.insert(keyAt(i, 16));
+      expected.insert(keyAt(i, 16));
+    }
+    into.absorb(std::move(other));
+    EXPECT_TRUE(into == expected) << c.name;
+    EXPECT_EQ(into.size(), expected.size()) << c.name;
+    EXPECT_TRUE(other.empty()) << c.name;  // NOLINT(bugprone-use-after-move): absorb leaves it empty
+    EXPECT_FALSE(other.contains(keyAt(c.otherFirst, 16))) << c.name;
+    EXPECT_TRUE(other.insert(keyAt(1, 16))) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace zorv::common

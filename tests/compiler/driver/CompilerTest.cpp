@@ -572,6 +572,31 @@ TEST(Compiler, TheThreadCountChangesNoOutput) {
         {"/main.zorv", "import A9;\nimport B9;\n" + main + "Console.log(B9.r(new A9.Dog()));\n", false}},
        "",
        "A18B22C36\nexty77falsedt\n"},
+      // Expressions split into temporaries in every file, each file walked for its marks
+      // and casts on a thread of its own: a null coalescing, an optional access, property
+      // stores and updates whose value is used, a method taken as a value. A mark left
+      // out leaves an expression the lowering cannot spell, or another result.
+      {"expressions split in every file",
+       {{"/a.zorv",
+         "import System;\n" + moduleOf("A", 400) +
+             "module A10 {\n  public class P {\n    public int n = 1;\n"
+             "    public property int pr() { return this.n; }\n"
+             "    public property void pr(int v) { this.n = v; }\n    public int get() { return this.n; }\n  }\n"
+             "  public int? maybe(bool b) { return b ? 4 : null; }\n"
+             "  public string run(P? p) {\n    P o = new P();\n    int x = maybe(false) ?? 3;\n    o.pr += x;\n"
+             "    int y = (o.pr = 6) + (p?.n ?? 9);\n    int() g = o.get;\n"
+             "    return x.toString() + y.toString() + o.pr.toString() + g().toString();\n  }\n}\n",
+         false},
+        {"/b.zorv",
+         "import A10;\n" + moduleOf("B", 3) +
+             "module B10 {\n  public string run() {\n    A10.P p = new A10.P();\n    int[] arr = [1, 2];\n"
+             "    int k = arr[A10.maybe(false) ?? 1] ?? 0;\n    int z = p.pr++;\n"
+             "    return A10.run(p) + k.toString() + z.toString() + p.n.toString();\n  }\n}\n",
+         false},
+        {"/c.zorv", moduleOf("C", 2), false},
+        {"/main.zorv", "import A10;\nimport B10;\n" + main + "Console.log(A10.run(null) + B10.run());\n", false}},
+       "",
+       "A18B22C36\n315663866212\n"},
       // A function of one file handed to external code in another takes the checks of a
       // value that comes from outside; the mark is made by the later file's check.
       {"functions handed to external code across files",

@@ -32,7 +32,7 @@ struct MarkerRun {
     auto& programs = fixture.front.compiler().getPrograms();
     if (withCasts) {
       return ExprToSplitMarker::insertCastsAndMark(programs, fixture.modifiers, fixture.front.finder(), fixture.utils,
-                                                   helper, *closures, methodValues);
+                                                   helper, *closures, methodValues, inOrder);
     }
     return ExprToSplitMarker::markAndCheck(programs, fixture.modifiers, fixture.front.finder(), fixture.utils, helper,
                                            *closures, methodValues);
@@ -43,6 +43,10 @@ struct MarkerRun {
   AstModifyHelper helper;
   std::unique_ptr<IClosureGenerator> closures;
   MethodValueSummary methodValues;
+  // Runs the tasks one after the other in index order.
+  ExprToSplitMarker::TaskRunner inOrder = [](size_t count, const std::function<void(size_t)>& task) {
+    for (size_t i = 0; i < count; ++i) task(i);
+  };
 };
 
 // The marked expressions of the user file, in walk order, printed.
