@@ -44,6 +44,9 @@ class NodeBase : public parser::INode {
   // kind whose own fields would end in a flag or two (Identifier, IdentifierType)
   // keeps them here and spares the 8 bytes that they would round up to.
   uint8_t kindFlags = 0;
+  // Marks that passes put on this very node (parser::Node::OwnMark), in the byte
+  // beside the kind flags that every node has free.
+  uint8_t ownMarks = 0;
 };
 
 }  // namespace zorv::symbol_table

@@ -170,6 +170,8 @@ class CodeGenImpl final : public parser::VisitorNothingByDefault, public ICodeGe
   void visit(parser::RawExpression* node) override;
   // Whether an integer written now needs a "." after it (CodeGenLiterals.cpp).
   bool needsNumberDot() const;
+  // Writes a number literal's value, "0.0" as "0"; true for that one.
+  bool writeNumberValue(const common::Name& value);
 
   // Calls and new.
   void visit(parser::CallExpression* node) override;

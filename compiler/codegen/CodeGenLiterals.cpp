@@ -121,15 +121,19 @@ void CodeGenImpl::visit(RegExpLiteral* node) {
 
 void CodeGenImpl::visit(NumericLiteral* node) {
   NodeGuard bracket = callNodeListener(node);
+  const bool zero = writeNumberValue(node->value);
+  if (needsNumberDot() && (zero || node->value.view().find('.') == std::string_view::npos)) out << ".";
+}
+
+bool CodeGenImpl::writeNumberValue(const common::Name& value) {
   // Compared as a view: its length first, without a call for most literals.
-  const std::string_view value = node->value;
-  const bool zero = value == std::string_view("0.0");
+  const bool zero = value.view() == std::string_view("0.0");
   if (zero) {
     out << '0';
   } else {
-    out << node->value;
+    out << value;
   }
-  if (needsNumberDot() && (zero || value.find('.') == std::string_view::npos)) out << ".";
+  return zero;
 }
 
 void CodeGenImpl::visit(CharLiteral* node) {

@@ -183,6 +183,14 @@ void CodeGenImpl::visit(BinaryExpression* node) {
   } else {
     out << textOf(node->op);
   }
+  // A number, most often the constant of a conversion ("| 0", "& 255"), is written here
+  // as its own visit writes it: with no listener it has no guard, and as an operator's
+  // operand it never needs a second dot.
+  Expression* right = node->right.get();
+  if (right != nullptr && right->kindId == NumericLiteral::ID && nodeListener == nullptr) {
+    writeNumberValue(static_cast<NumericLiteral*>(right)->value);
+    return;
+  }
   {
     ExprOrderGuard order = setExprOrderWrappingEqual(own, true);
     visitNode(node->right);

@@ -35,18 +35,6 @@ using parser::BinaryExpression;
 using parser::Expression;
 using parser::UnaryExpression;
 
-// The mark of a node that the generator recorded as converted. It names the node
-// it was put on, so that a mark moved to another node does not make that one
-// converted; a copy of the node is not converted and gets no mark.
-class ConvertedMark final : public parser::AnnotationsHolder::Annotation {
- public:
-  static constexpr const char* KEY = "conversion-generator-converted";
-  ConvertedMark() = default;
-  explicit ConvertedMark(const Expression* node) : node(node) {}
-  std::unique_ptr<Annotation> clone() const override { return nullptr; }
-  const Expression* node = nullptr;
-};
-
 bool isOneOf(const ZorvType& type, std::initializer_list<const ZorvType*> types) {
   return std::any_of(types.begin(), types.end(), [&](const ZorvType* t) { return *t == type; });
 }
@@ -151,19 +139,22 @@ ConversionGeneratorImpl::~ConversionGeneratorImpl() = default;
 
 namespace {
 
-// The digits of the converters' constants.
-const std::string DIGITS_0 = "0";
-const std::string DIGITS_16 = "16";
-const std::string DIGITS_24 = "24";
-const std::string DIGITS_255 = "255";
-const std::string DIGITS_65535 = "65535";
+// The digits of the converters' constants, each interned once for the process: a
+// constant's literal takes its name with no lookup in the compilation's table.
+using DigitsEntry = common::Name::Entry;
+const DigitsEntry DIGITS_0{common::hashName("0"), "0"};
+const DigitsEntry DIGITS_16{common::hashName("16"), "16"};
+const DigitsEntry DIGITS_24{common::hashName("24"), "24"};
+const DigitsEntry DIGITS_255{common::hashName("255"), "255"};
+const DigitsEntry DIGITS_65535{common::hashName("65535"), "65535"};
 
 }  // namespace
 
 ConversionGeneratorImpl::ExprPtr ConversionGeneratorImpl::withConstant(BinaryExpression::Op op, ExprPtr value,
-                                                                       const std::string& digits,
+                                                                       const common::Name::Entry& digits,
                                                                        const ZorvType& type) {
-  std::unique_ptr<parser::NumericLiteral> constant = astCreator.createNumericLiteral(digits);
+  std::unique_ptr<parser::NumericLiteral> constant =
+      astCreator.createNumericLiteral(common::Name::onFixedEntry(digits));
   constant->scope = value->scope;
   global_annotation::insertType(constant.get(), Types::INT());
   return astCreator.createBinaryExpression(op, std::move(value), std::move(constant), type);
@@ -212,13 +203,11 @@ ConversionGeneratorImpl::ExprPtr ConversionGeneratorImpl::convertByWord(ExprPtr 
 // ---- Converted expressions ----
 
 void ConversionGeneratorImpl::recordConverted(Expression* expression) {
-  expression->setAnnotationFieldTo(&ConvertedMark::node, static_cast<const Expression*>(expression));
+  expression->setOwnMark(parser::Node::OwnMark::CONVERTED);
 }
 
 bool ConversionGeneratorImpl::isConverted(Expression* expression) const {
-  if (expression == nullptr) return false;
-  auto* mark = expression->getAnnotation<ConvertedMark>();
-  return mark != nullptr && mark->node == expression;
+  return expression != nullptr && expression->hasOwnMark(parser::Node::OwnMark::CONVERTED);
 }
 
 // ---- Operations ----

@@ -92,8 +92,8 @@ class ConversionGeneratorImpl final : public IConversionGenerator {
   ExprPtr createConvertedEqualsTest(const SymbolPtr& variable, const ZorvType& type, const WeakScope& scope);
 
   // ---- Converted expressions ----
-  // Records the node and marks it, so that a later node at a freed node's address
-  // does not count as converted.
+  // A mark on the node itself: a copy of it, or a later node at a freed node's
+  // address, does not count as converted.
   void recordConverted(parser::Expression* expression);
   bool isConverted(parser::Expression* expression) const;
 
@@ -105,8 +105,10 @@ class ConversionGeneratorImpl final : public IConversionGenerator {
 
   // The value converted to the keyword type of the word, which has a converter.
   ExprPtr convertByWord(ExprPtr value, uint32_t word);
-  // `value op constant`: the constant is an int literal of the given digits.
-  ExprPtr withConstant(parser::BinaryExpression::Op op, ExprPtr value, const std::string& digits, const ZorvType& type);
+  // `value op constant`: the constant is an int literal of the given digits, whose
+  // entry lives as long as the process.
+  ExprPtr withConstant(parser::BinaryExpression::Op op, ExprPtr value, const common::Name::Entry& digits,
+                       const ZorvType& type);
 
   const GlobalSymbolFinder& globalSymbolFinder;
   const WrapperManager& wrapperManager;

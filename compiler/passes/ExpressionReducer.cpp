@@ -62,7 +62,10 @@ class ExpressionReducerVisitor final : public SkipTypeAnnotations<VisitorVisitCh
   using SkipTypeAnnotations::visit;
 
   void visit(BinaryExpression* node) override {
-    visitChildren(node);
+    // The operands in the walk's order. A literal, such as the constant of nearly every
+    // conversion, has no children and nothing to reduce: it is not visited.
+    if (node->left && !isa<Literal>(node->left.get())) visitNode(node->left);
+    if (node->right && !isa<Literal>(node->right.get())) visitNode(node->right);
     switch (node->op) {
       case BinOp::ADD:
         reduceConcatenation(node);

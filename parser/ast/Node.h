@@ -88,6 +88,15 @@ class Node : public symbol_table::NodeBase, public AnnotationsHolder {
   Function* asFunction();
   const Function* asFunction() const;
 
+  // Marks that a pass puts on this node itself, not on its value: a copy of the
+  // node has none, nor has a node moved into or out of; copying another node into
+  // this one keeps this one's marks.
+  enum class OwnMark : uint8_t {
+    CONVERTED = 1,  // made by the conversion generator as a converted value
+  };
+  bool hasOwnMark(OwnMark mark) const { return (ownMarks & static_cast<uint8_t>(mark)) != 0; }
+  void setOwnMark(OwnMark mark) { ownMarks = static_cast<uint8_t>(ownMarks | static_cast<uint8_t>(mark)); }
+
   // The extent in the source; as indices into the text it is found from the text
   // (LineStarts), which the few readers of those have.
   NodeLocation loc;

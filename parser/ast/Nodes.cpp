@@ -15,11 +15,15 @@ using detail::linkField;
 // ---- Node ----
 
 Node::Node(const Node& other)
-    : NodeBase(other), AnnotationsHolder(other), loc(other.loc), parent(nullptr), scope(other.scope) {}
+    : NodeBase(other), AnnotationsHolder(other), loc(other.loc), parent(nullptr), scope(other.scope) {
+  ownMarks = 0;
+}
 
 Node& Node::operator=(const Node& other) {
   if (this == &other) return *this;
+  const uint8_t marks = ownMarks;
   NodeBase::operator=(other);
+  ownMarks = marks;
   if (other.loc) loc = other.loc;
   parent = nullptr;
   scope = other.scope;
@@ -29,6 +33,8 @@ Node& Node::operator=(const Node& other) {
 
 Node::Node(Node&& other) noexcept
     : NodeBase(other), AnnotationsHolder(std::move(other)), loc(other.loc), parent(other.parent), scope(other.scope) {
+  ownMarks = 0;
+  other.ownMarks = 0;
   other.loc.reset();
   other.parent = nullptr;
   other.scope.reset();
@@ -41,6 +47,8 @@ Node& Node::operator=(Node&& other) noexcept {
   loc = other.loc;
   parent = other.parent;
   scope = other.scope;
+  ownMarks = 0;
+  other.ownMarks = 0;
   other.loc.reset();
   other.parent = nullptr;
   other.scope.reset();

@@ -529,6 +529,12 @@ std::unique_ptr<NumericLiteral> SyntaxTreeDelegate::createNumericLiteral(const s
   return node;
 }
 
+std::unique_ptr<NumericLiteral> SyntaxTreeDelegate::createNumericLiteral(common::Name value) {
+  auto node = make<NumericLiteral>();
+  fill(node->value, value);
+  return node;
+}
+
 std::unique_ptr<BooleanLiteral> SyntaxTreeDelegate::createBooleanLiteral(bool value) {
   auto node = make<BooleanLiteral>();
   node->value = value;

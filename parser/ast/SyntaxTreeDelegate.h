@@ -217,6 +217,8 @@ class SyntaxTreeDelegate {
   // value is the character itself, raw the character between backquotes.
   std::unique_ptr<CharLiteral> createCharLiteral(char c);
   std::unique_ptr<NumericLiteral> createNumericLiteral(const std::string& value);
+  // The value interned already: no lookup in the name table.
+  std::unique_ptr<NumericLiteral> createNumericLiteral(common::Name value);
   std::unique_ptr<BooleanLiteral> createBooleanLiteral(bool value);
   std::unique_ptr<RawExpression> createRawExpression(std::string code);
   // Exactly two readings, a null one kept in place.

@@ -153,6 +153,9 @@ TEST(EmitLiterals, TextsAsWritten) {
        "f(null.a,true.a,\"s\".a,1000000000000000000000.0.a);"},
       {"external o;\no.v = ((external)(int)`a`).a;", "o.v=(97|0).a;"},
       {"external o;\no.v = (int)`\xC3\xA9`;", "o.v=233|0;"},
+      // A number as an operator's right operand, within an access too, is written alone.
+      {"external o;\no.v = o * 0.0;", "o.v=o*0;"},
+      {"external o;\no.v = ((external)(o + 1)).a;\no.w = ((external)(o | 0)).a;", "o.v=(o+1).a;o.w=(o|0).a;"},
       {"external o;\no.v = o[(external)1];", "o.v=o[1];"},
       {"external o;\no.v = o[o, 1];", "o.v=o[o,1];"},
   });

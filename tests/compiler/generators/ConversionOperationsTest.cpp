@@ -3,7 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+#include <vector>
+
 #include "ConversionFixture.h"
+#include "compiler/services/AstUtilsExpressions.h"
 #include "compiler/services/AstUtilsNodeSymbols.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/services/GlobalSymbolFinder.h"
@@ -161,6 +165,27 @@ TEST(ConversionConverters, TypesWithoutConverterAreNeitherChangedNorRecorded) {
     EXPECT_EQ(f.generator->getUnconvertedExpr(slot.get()), nullptr);
     f.generator->convert(slot, Types::INT(), nullptr, {ConversionFixture::Opt::UNTRUSTED_VALUE});
     EXPECT_EQ(printTree(slot.get()), "x | 0") << type.toString();
+  }
+}
+
+// A converted untrusted value keeps its one conversion; a copy of it is not marked
+// as converted and is converted again.
+TEST(ConversionConverters, UntrustedValueIsConvertedOnceAndItsCopyAgain) {
+  ConversionFixture f(VALUES);
+  const ConversionFixture::Opts untrusted{ConversionFixture::Opt::UNTRUSTED_VALUE};
+  for (const auto& [variable, type, once] : std::vector<std::tuple<const char*, ZorvType, const char*>>{
+           {"i2", Types::INT(), "x | 0"}, {"b1", Types::BOOLEAN(), "!!b"}}) {
+    SCOPED_TRACE(variable);
+    auto& slot = f.init(variable);
+    f.generator->convert(slot, type, nullptr, untrusted);
+    EXPECT_EQ(printTree(slot.get()), once);
+    f.generator->convert(slot, type, nullptr, untrusted);
+    EXPECT_EQ(printTree(slot.get()), once);
+    std::unique_ptr<parser::Expression> copy = compiler::astutils::expressions::cloneExpression(*slot);
+    EXPECT_EQ(f.generator->getUnconvertedExpr(copy.get()), nullptr);
+    f.generator->convert(copy, type, nullptr, untrusted);
+    EXPECT_NE(printTree(copy.get()), once);
+    EXPECT_NE(f.generator->getUnconvertedExpr(copy.get()), nullptr);
   }
 }
 

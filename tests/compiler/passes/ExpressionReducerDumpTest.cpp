@@ -43,7 +43,10 @@ INSTANTIATE_TEST_SUITE_P(
                                "var v = (x << 24) >> 24: external;\nvar u = (x << 16) >> 16: external;"},
                       DumpCase{"PlusOfPlus", "var v = +(+x);\n", "var v = +x: external;"},
                       DumpCase{"PlusOfLiteral", "var v = +5;\n", "var v = 5: external;"},
-                      DumpCase{"ThreeNegations", "bool v = !!!c;\n", "var v = !c: bool;"}),
+                      DumpCase{"ThreeNegations", "bool v = !!!c;\n", "var v = !c: bool;"},
+                      // Within either operand, beside a literal one too.
+                      DumpCase{"InsideOperands", "var v = 1 + ((x | 0) | 0);\nstring u = s + (s + \"a\" + \"b\");\n",
+                               "var v = 1 + (x | 0): external;\nvar u = (s + (s + 'ab')) + '': string;"}),
     caseName);
 
 INSTANTIATE_TEST_SUITE_P(

@@ -250,6 +250,50 @@ TEST(NodeCopyTest, NameFlagsAreKeptApartAndTravelWithTheNode) {
   }
 }
 
+// A node's own marks belong to that node alone: a clone, a copy and a node moved
+// into or out of have none, copying another node over a marked one keeps its mark,
+// and they share their byte with neither the kind ID nor the kind's own flags.
+TEST(NodeCopyTest, OwnMarksStayOnTheMarkedNodeOnly) {
+  constexpr auto CONVERTED = Node::OwnMark::CONVERTED;
+  auto id = factory.createIdentifier("x", true);
+  EXPECT_FALSE(id->hasOwnMark(CONVERTED));
+  id->setOwnMark(CONVERTED);
+  EXPECT_TRUE(id->hasOwnMark(CONVERTED));
+  EXPECT_TRUE(id->isReference());
+  EXPECT_EQ(id->kindId, Identifier::ID);
+  id->setReference(false);
+  EXPECT_TRUE(id->hasOwnMark(CONVERTED));
+
+  auto binary =
+      factory.createBinaryExpression(BinaryExpression::Op::BIT_OR, std::move(id), factory.createNumericLiteral("0"));
+  binary->setOwnMark(CONVERTED);
+  const auto clone = cloneOf(*binary);
+  EXPECT_FALSE(clone->hasOwnMark(CONVERTED));
+  EXPECT_FALSE(clone->left->hasOwnMark(CONVERTED));
+  EXPECT_TRUE(binary->left->hasOwnMark(CONVERTED));
+
+  BinaryExpression copied(*binary);
+  EXPECT_FALSE(copied.hasOwnMark(CONVERTED));
+
+  // Node's own assignments, as a kind's would call them.
+  const auto assign = [](Node& target, const Node& from) { target = from; };
+  const auto moveAssign = [](Node& target, Node& from) { target = std::move(from); };
+  auto marked = cloneOf(*binary);
+  marked->setOwnMark(CONVERTED);
+  assign(*marked, *clone);
+  EXPECT_TRUE(marked->hasOwnMark(CONVERTED));
+  auto unmarked = cloneOf(*clone);
+  assign(*unmarked, *binary);
+  EXPECT_FALSE(unmarked->hasOwnMark(CONVERTED));
+  moveAssign(*marked, *unmarked);
+  EXPECT_FALSE(marked->hasOwnMark(CONVERTED));
+  auto source = cloneOf(*clone);
+  source->setOwnMark(CONVERTED);
+  moveAssign(*unmarked, *source);
+  EXPECT_FALSE(unmarked->hasOwnMark(CONVERTED));
+  EXPECT_FALSE(source->hasOwnMark(CONVERTED));
+}
+
 // A number's suffix lives in the node: every suffix the lexer reads, and the longest
 // the field holds, survive a copy; a shorter text replaces a longer one whole; a text
 // too long is refused and leaves the suffix as it was.
