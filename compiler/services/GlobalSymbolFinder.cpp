@@ -83,7 +83,7 @@ void GlobalSymbolFinder::addNewModuleInfo(parser::ModuleDeclaration* declaration
 
 // ---- Lazy standard-library symbols ----
 
-GlobalSymbolFinder::ClassPtr GlobalSymbolFinder::getStdLibClassSym(const std::string& fqn, ClassPtr* cache) const {
+GlobalSymbolFinder::ClassPtr GlobalSymbolFinder::getStdLibClassSym(const char* fqn, ClassPtr* cache) const {
   if (useStdLib && !*cache) {
     const SymbolPtr found = getValidSymbolByFqn(fqn);
     if (found && found->kind == Symbol::Kind::CLASS) *cache = found->asClassShared();
@@ -91,8 +91,7 @@ GlobalSymbolFinder::ClassPtr GlobalSymbolFinder::getStdLibClassSym(const std::st
   return *cache;
 }
 
-GlobalSymbolFinder::InterfacePtr GlobalSymbolFinder::getStdLibInterfaceSym(const std::string& fqn,
-                                                                           InterfacePtr* cache) const {
+GlobalSymbolFinder::InterfacePtr GlobalSymbolFinder::getStdLibInterfaceSym(const char* fqn, InterfacePtr* cache) const {
   if (useStdLib && !*cache) {
     const SymbolPtr found = getValidSymbolByFqn(fqn);
     if (found && found->kind == Symbol::Kind::INTERFACE) *cache = found->asInterfaceShared();
@@ -100,7 +99,7 @@ GlobalSymbolFinder::InterfacePtr GlobalSymbolFinder::getStdLibInterfaceSym(const
   return *cache;
 }
 
-GlobalSymbolFinder::SymbolPtr GlobalSymbolFinder::getStdLibSymbol(const std::string& fqn, SymbolPtr* cache) const {
+GlobalSymbolFinder::SymbolPtr GlobalSymbolFinder::getStdLibSymbol(const char* fqn, SymbolPtr* cache) const {
   if (useStdLib && !*cache) *cache = getValidSymbolByFqn(fqn);
   return *cache;
 }

@@ -222,9 +222,11 @@ class GlobalSymbolFinder {
                                       FindMethodOpts options, const TypeAdjuster& adjust) const;
 
  private:
-  ClassPtr getStdLibClassSym(const std::string& fqn, ClassPtr* cache) const;
-  InterfacePtr getStdLibInterfaceSym(const std::string& fqn, InterfacePtr* cache) const;
-  SymbolPtr getStdLibSymbol(const std::string& fqn, SymbolPtr* cache) const;
+  // The cached symbol, looked up by its fqn while the cache is empty: the text
+  // becomes a string only then, as the type predicates ask on every cast check.
+  ClassPtr getStdLibClassSym(const char* fqn, ClassPtr* cache) const;
+  InterfacePtr getStdLibInterfaceSym(const char* fqn, InterfacePtr* cache) const;
+  SymbolPtr getStdLibSymbol(const char* fqn, SymbolPtr* cache) const;
   const ZorvType& getStdLibType(ClassGetter getter, ZorvType* cache) const;
   // Identity with the class its getter finds.
   bool isClass(const symbol_table::Struct* symbol, ClassGetter getter) const;

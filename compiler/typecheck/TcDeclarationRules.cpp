@@ -6,6 +6,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "common/Name.h"
 #include "compiler/diagnostics/ErrorLog.h"
 #include "compiler/services/AstUtilsExpressions.h"
 #include "compiler/services/FunctionAnnotations.h"
@@ -29,6 +30,12 @@ namespace {
 
 // The symbol of the name in the scope the node was declared in; null without one.
 std::shared_ptr<Symbol> lookupInOwnScope(const parser::Node* node, const std::string& name) {
+  const std::shared_ptr<symbol_table::Scope> scope = node->scope.lock();
+  return scope ? scope->lookupLocally(name) : nullptr;
+}
+
+// The same for a declared name, which brings its hash: the text is not hashed again.
+std::shared_ptr<Symbol> lookupDeclaredInOwnScope(const parser::Node* node, const common::Name& name) {
   const std::shared_ptr<symbol_table::Scope> scope = node->scope.lock();
   return scope ? scope->lookupLocally(name) : nullptr;
 }
@@ -89,7 +96,7 @@ void TypeCheckerImpl::typeSharedMembers(D* node) {
       std::is_same_v<D, parser::InterfaceDeclaration> ? Symbol::Kind::INTERFACE : Symbol::Kind::CLASS;
   const parser::Node* enclosing = tree_steps::nearestDeclaration(node);
   if (isa<parser::ClassDeclaration>(enclosing) || isa<parser::InterfaceDeclaration>(enclosing)) return;
-  const std::shared_ptr<Symbol> symbol = node->id ? lookupInOwnScope(node, node->id->name) : nullptr;
+  const std::shared_ptr<Symbol> symbol = node->id ? lookupDeclaredInOwnScope(node, node->id->name) : nullptr;
   if (!symbol || symbol->node != static_cast<symbol_table::NodeBase*>(node) || symbol->kind != kind) return;
   globalSymbolFinder.getStructAncestors().forEach(symbol->asStruct(), [](const symbol_table::Struct*) { return true; });
   typeSharedDeclarations(node->body, true);
@@ -140,7 +147,7 @@ ZorvType TypeCheckerImpl::visitStructureDeclaration(D* node) {
   inClassBody = true;
 
   // A second declaration of the name loses to the first; semantic analysis reports it.
-  const std::shared_ptr<Symbol> symbol = node->id ? lookupInOwnScope(node, node->id->name) : nullptr;
+  const std::shared_ptr<Symbol> symbol = node->id ? lookupDeclaredInOwnScope(node, node->id->name) : nullptr;
   if (!symbol || symbol->node != static_cast<symbol_table::NodeBase*>(node) || symbol->kind != kind) {
     return Types::ERROR();
   }
@@ -232,7 +239,7 @@ ZorvType TypeCheckerImpl::visitRes(parser::FunctionDeclaration* node) {
     returnType = result;
   }
 
-  const std::shared_ptr<Symbol> symbol = node->id ? lookupInOwnScope(node, node->id->name) : nullptr;
+  const std::shared_ptr<Symbol> symbol = node->id ? lookupDeclaredInOwnScope(node, node->id->name) : nullptr;
   const bool overloaded = symbol && symbol->kind == Symbol::Kind::OVERLOAD;
   if (overloaded) annotation::markAsOverloaded(node);
 

@@ -137,7 +137,13 @@ ZorvType TypeCheckerImpl::visitRes(parser::Identifier* node) {
 
   global_annotation::setSymbolNodeRefersTo(node, *referred);
   if (!typeAnnotationChecker->validateGenericTypeWithoutInstantiation(node, &type)) return Types::ERROR();
-  if (!typeAnnotationChecker->validateExprIsNotAType(node, type)) return Types::ERROR();
+  // Only a name of a type can be misused as a value: the check is left out for the
+  // variables and functions that most identifiers name.
+  Symbol* named = referred->get();
+  if (named != nullptr && typeAnnotationChecker->isType(named, static_cast<parser::Expression*>(node)) &&
+      !typeAnnotationChecker->validateExprIsNotAType(node, type)) {
+    return Types::ERROR();
+  }
   if (type.getKind() == ZorvType::Kind::OVERLOAD) return type;
 
   // A member inherited from a generic base is seen with the arguments that the
