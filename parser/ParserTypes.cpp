@@ -13,6 +13,26 @@ bool allowsMaybeExternal(Case annotationCase) {
   return annotationCase == Case::CONVERSION_RULE_PARAMETER || annotationCase == Case::CAST;
 }
 
+// Whether the next two tokens, both queued, are a type word and a punctuator that
+// continues no type and reads alike in both modes ("{", ",", ")", ";", ">" or "="):
+// the word is the whole type, as it is before a name.
+bool queuedWordEndsType(const Lexer& lexer) {
+  if (lexer.queuedCount() < 2) return false;
+  const Token* const* ahead = lexer.queuedTokens();
+  if (!isTypeWord(*ahead[0])) return false;
+  switch (ahead[1]->kind) {
+    case TokenKind::LeftBrace:
+    case TokenKind::Comma:
+    case TokenKind::RightParen:
+    case TokenKind::Semicolon:
+    case TokenKind::Greater:
+    case TokenKind::Assign:
+      return ahead[1]->type == Token::Type::Punctuator;
+    default:
+      return false;
+  }
+}
+
 }  // namespace
 
 std::unique_ptr<Type> Parser::parseTypeAnnotation(TypeAnnotationCase annotationCase) {
@@ -28,10 +48,10 @@ std::unique_ptr<Type> Parser::parseTypeAnnotation(TypeAnnotationCase annotationC
   // is one word, maybe with array postfixes, before a name, which both modes read
   // alike, is read without it.
   const unsigned nameAt = wordBeforeName();
-  if (nameAt == 1 && nestingDepth + 1 < MAX_NESTING_DEPTH) {
-    // One word right before the name: the base type is the whole type. What the steps
-    // below leave of it is this level and that of the nullable check, which cannot
-    // fail here.
+  if ((nameAt == 1 || (nameAt == 0 && queuedWordEndsType(*lexer))) && nestingDepth + 1 < MAX_NESTING_DEPTH) {
+    // One word right before the name or a token that ends the type: the base type is
+    // the whole type. What the steps below leave of it is this level and that of the
+    // nullable check, which cannot fail here.
     lookaheadTrace.deepest = std::max(lookaheadTrace.deepest, nestingDepth + 2);
     const Token& word = *lexer->lex();
     return typeOfWord(word, word.type != Token::Type::Identifier);
