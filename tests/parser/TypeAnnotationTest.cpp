@@ -313,8 +313,8 @@ TEST(TypeAnnotationTest, AWordWithArrayPostfixesBeforeANameReadsAsTheGeneralStep
   EXPECT_EQ(readType(Case::VARIABLE, "  Foo [ ]\n[ ]  x"), "Arr(Foo,2) | x");
 }
 
-// A type word before a queued token that continues no type is read without the general
-// steps; read where nothing is queued yet, the general steps run. Both must build the
+// A type word, maybe with "?", before a queued token that continues no type is read
+// without the general steps; read where nothing is queued yet, the general steps run. Both must build the
 // same tree with the same ranges and stop at the same token.
 TEST(TypeAnnotationTest, AWordBeforeATokenThatEndsTheTypeReadsAsTheGeneralStepsDo) {
   const struct {
@@ -335,6 +335,12 @@ TEST(TypeAnnotationTest, AWordBeforeATokenThatEndsTheTypeReadsAsTheGeneralStepsD
       {Case::VARIABLE, "Foo>> x", "Foo", ">>"},
       {Case::VARIABLE, "Foo<int>;", "Gen(Foo;#int)", ";"},
       {Case::VARIABLE, "Foo? {", "Null(Foo)", "{"},
+      {Case::VARIABLE, "int? x", "Null(#int)", "x"},
+      {Case::VARIABLE, " Record /* c */ ?\n note = null", "Null(Record)", "note"},
+      {Case::PARAMETER, "string?)", "Null(#string)", ")"},
+      {Case::VARIABLE, "int? [] x", "Arr(Null(#int),1)", "x"},
+      {Case::VARIABLE, "int?= x", "Null(#int)", "="},
+      {Case::VARIABLE, "Foo ?? x", "Foo", "??"},
       {Case::VARIABLE, "Foo.Bar,", "Mem(Foo,.Bar)", ","},
       {Case::FUNCTION_RETURN, "int (x) { }", "#int", "("},
   };
