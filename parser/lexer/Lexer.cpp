@@ -682,11 +682,6 @@ struct PlainRun {
   uint32_t indexLessOffset;
   uint32_t line;
   uint32_t lineStart;
-  // Where the place of the next token that the generic mode splits goes, with room for
-  // one per slot; a token's place is splitBase plus its distance from outBase.
-  uint32_t* splitOut;
-  const Token** outBase;
-  uint32_t splitBase;
 };
 
 // The bytes that start a word of the main lane: ASCII letters, "$" and "_".
@@ -767,15 +762,13 @@ struct PlainRun {
 
 // The punctuator that starts with the byte `first` at p, a constant, so that each
 // case of the main switch reads only the bytes that can follow it.
-#define ZORV_PUNCTUATOR(first)                                                                \
-  {                                                                                           \
-    unsigned length = 1;                                                                      \
-    const TokenKind kind = punctuatorAt(p, first, true, length);                              \
-    head = static_cast<uint32_t>(Token::Type::Punctuator) | static_cast<uint32_t>(kind) << 8; \
-    end = p + length;                                                                         \
-    if (length >= 2 && SPLITS_IN_GENERIC_MODE[static_cast<uint8_t>(kind)]) [[unlikely]]       \
-      *splitOut++ = splitBase + static_cast<uint32_t>(out - outBase);                         \
-    break;                                                                                    \
+#define ZORV_PUNCTUATOR(first)                                               \
+  {                                                                          \
+    unsigned length = 1;                                                     \
+    head = static_cast<uint32_t>(Token::Type::Punctuator) |                  \
+           static_cast<uint32_t>(punctuatorAt(p, first, true, length)) << 8; \
+    end = p + length;                                                        \
+    break;                                                                   \
   }
 
 // Scans white space and the tokens that the main lane reads from the bytes alone
@@ -787,9 +780,6 @@ struct PlainRun {
 void scanPlainTokens(PlainRun& run, const char* const source) {
   const char* p = run.p;
   const Token** out = run.out;
-  uint32_t* splitOut = run.splitOut;
-  const Token** const outBase = run.outBase;
-  const uint32_t splitBase = run.splitBase;
   Token* slot = run.slot;
   Token* const slotEnd = run.slotEnd;
   const char* const textEnd = run.textEnd;
@@ -815,7 +805,6 @@ void scanPlainTokens(PlainRun& run, const char* const source) {
   const auto stop = [&] {
     run.p = p;
     run.out = out;
-    run.splitOut = splitOut;
     run.slot = slot;
     run.line = static_cast<uint32_t>(lines);
     run.lineStart = static_cast<uint32_t>(lines >> 32);
@@ -1038,12 +1027,10 @@ void Lexer::scanMainRun(size_t goal, size_t& from) {
   const Token** out = items.data() + before;
   const Token** const outEnd = items.data() + goal;
   const char* const source = text.data();
-  PlainRun run{pos.ptr,     source + text.size(),
-               nullptr,     nullptr,
-               nullptr,     pos.index - static_cast<uint32_t>(pos.ptr - source),
-               lineNumber,  lineStart,
-               nullptr,     items.data(),
-               mainReleased};
+  PlainRun run{pos.ptr,    source + text.size(),
+               nullptr,    nullptr,
+               nullptr,    pos.index - static_cast<uint32_t>(pos.ptr - source),
+               lineNumber, lineStart};
   struct Cut {
     std::vector<const Token*>& items;
     const Token**& out;
@@ -1058,10 +1045,7 @@ void Lexer::scanMainRun(size_t goal, size_t& from) {
     run.out = out;
     run.slot = first;
     run.slotEnd = first + std::min(outEnd - out, blockEnd - first);
-    reserveSplits(static_cast<size_t>(run.slotEnd - first));
-    run.splitOut = mainSplits.data() + splitCount;
     scanPlainTokens(run, source);
-    splitCount = static_cast<size_t>(run.splitOut - mainSplits.data());
     tokens.took(run.slot);
     out = run.out;
     if (out == outEnd) break;
@@ -1080,7 +1064,6 @@ void Lexer::scanMainRun(size_t goal, size_t& from) {
     skipComment();
     const Token* token = scanTokenHere();
     if (passedDocComment) tokens.back().afterDocComment = true;
-    noteMainToken(*token, static_cast<size_t>(out - items.data()));
     *out++ = token;
     if (token->type == Token::Type::EndOfFile) break;
     run.p = pos.ptr;
@@ -1089,12 +1072,6 @@ void Lexer::scanMainRun(size_t goal, size_t& from) {
     run.line = lineNumber;
     run.lineStart = lineStart;
   }
-}
-
-void Lexer::noteMainToken(const Token& token, size_t at) {
-  if (!splitsInGenericMode(token)) return;
-  reserveSplits(1);
-  mainSplits[splitCount++] = mainReleased + static_cast<uint32_t>(at);
 }
 
 void Lexer::growGeneric(size_t want, size_t upTo) {
@@ -1114,16 +1091,8 @@ void Lexer::growGeneric(size_t want, size_t upTo) {
     {
       const Token* const* const run = main.data() + k;
       const Token* const* const mainEnd = main.data() + main.size();
-      // The first main token from here that splits, from the noted ones.
-      const uint32_t place = mainReleased + static_cast<uint32_t>(k);
-      const uint32_t* const splits = mainSplits.data();
-      size_t c = splitCursor;
-      if (c > 0 && splits[c - 1] >= place)
-        c = static_cast<size_t>(std::lower_bound(splits, splits + c, place) - splits);
-      while (c < splitCount && splits[c] < place) ++c;
-      splitCursor = c;
-      const Token* const* alike = mainEnd;
-      if (c < splitCount && splits[c] - mainReleased < main.size()) alike = main.data() + (splits[c] - mainReleased);
+      const Token* const* alike = run;
+      while (alike != mainEnd && !splitsInGenericMode(**alike)) ++alike;
       if (alike != run) {
         const auto i = static_cast<size_t>(alike - run);
         const auto first = static_cast<uint32_t>(items.size());
@@ -1216,7 +1185,6 @@ const Token* Lexer::scanAhead(unsigned n) {
   try {
     while (items.size() <= want) {
       items.push_back(advanceRemembered());
-      if (&l == &mainLane) noteMainToken(*items.back(), items.size() - 1);
       if (items.back()->type == Token::Type::EndOfFile) break;
     }
   } catch (const ParseError&) {
@@ -1245,15 +1213,6 @@ void Lexer::releaseBehind() {
   std::vector<const Token*>& main = mainLane.items;
   main.erase(main.begin(), main.begin() + static_cast<std::ptrdiff_t>(cut));
   mainLane.head -= cut;
-  // The noted splits of the released tokens go.
-  mainReleased += static_cast<uint32_t>(cut);
-  {
-    uint32_t* const splits = mainSplits.data();
-    const auto gone = static_cast<size_t>(std::lower_bound(splits, splits + splitCount, mainReleased) - splits);
-    std::copy(splits + gone, splits + splitCount, splits);
-    splitCount -= gone;
-    splitCursor = splitCursor > gone ? splitCursor - gone : 0;
-  }
   const uint32_t keptFrom = main.front()->startOffset;
   mainLane.from = keptFrom;
   // The generic lane goes on from the first piece of that token, or afresh from it.

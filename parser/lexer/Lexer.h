@@ -395,22 +395,6 @@ class Lexer : public Scanner {
   // For each main token read into the generic lane, the index there of its first piece,
   // and one more entry: where the next one goes.
   std::vector<uint32_t> genericAt{0};
-  // The main tokens that the generic mode splits, by their place among all the main
-  // tokens of the text (those released included), in text order: growGeneric copies
-  // the runs between them without looking at each token. The first splitCount entries
-  // hold them; the vector's size is the room that a scan may fill without a check.
-  std::vector<uint32_t> mainSplits;
-  size_t splitCount = 0;
-  // The first entry that may lie at or after the generic lane's next main token.
-  size_t splitCursor = 0;
-  // The main tokens released before the main lane's first.
-  uint32_t mainReleased = 0;
-  // Room for `more` entries after the first splitCount.
-  void reserveSplits(size_t more) {
-    if (mainSplits.size() < splitCount + more) mainSplits.resize(std::max(2 * mainSplits.size(), splitCount + more));
-  }
-  // Notes the main token at `at` in the main lane when the generic mode splits it.
-  void noteMainToken(const Token& token, size_t at);
   // The offset where a scan at the end of the main lane failed; it grows no more there.
   uint32_t mainFailedAt = NO_OFFSET;
   // The generic lane ends with a token that is no piece of a main token (a scan past
