@@ -13,6 +13,38 @@ bool allowsMaybeExternal(Case annotationCase) {
   return annotationCase == Case::CONVERSION_RULE_PARAMETER || annotationCase == Case::CAST;
 }
 
+// Whether the next two tokens, both queued, are a type word and a punctuator that
+// continues no type and reads alike in both modes ("{", ",", ")", ";", ">" or "="):
+// the word is the whole type, as it is before a name.
+bool endsType(const Token& token) {
+  switch (token.kind) {
+    case TokenKind::LeftBrace:
+    case TokenKind::Comma:
+    case TokenKind::RightParen:
+    case TokenKind::Semicolon:
+    case TokenKind::Greater:
+    case TokenKind::Assign:
+      return token.type == Token::Type::Punctuator;
+    default:
+      return false;
+  }
+}
+
+bool queuedWordEndsType(const Lexer& lexer) {
+  if (lexer.queuedCount() < 2) return false;
+  const Token* const* ahead = lexer.queuedTokens();
+  return isTypeWord(*ahead[0]) && endsType(*ahead[1]);
+}
+
+// Whether the next three tokens, all queued, are a type word, "?" and a name or a token
+// that ends the type as above: the type is the word's, nullable.
+bool queuedNullableWordEndsType(const Lexer& lexer) {
+  if (lexer.queuedCount() < 3) return false;
+  const Token* const* ahead = lexer.queuedTokens();
+  return isTypeWord(*ahead[0]) && ahead[1]->type == Token::Type::Punctuator && ahead[1]->kind == TokenKind::Question &&
+         (ahead[2]->type == Token::Type::Identifier || endsType(*ahead[2]));
+}
+
 }  // namespace
 
 std::unique_ptr<Type> Parser::parseTypeAnnotation(TypeAnnotationCase annotationCase) {
@@ -28,13 +60,23 @@ std::unique_ptr<Type> Parser::parseTypeAnnotation(TypeAnnotationCase annotationC
   // is one word, maybe with array postfixes, before a name, which both modes read
   // alike, is read without it.
   const unsigned nameAt = wordBeforeName();
-  if (nameAt == 1 && nestingDepth + 1 < MAX_NESTING_DEPTH) {
-    // One word right before the name: the base type is the whole type. What the steps
-    // below leave of it is this level and that of the nullable check, which cannot
-    // fail here.
+  if ((nameAt == 1 || (nameAt == 0 && queuedWordEndsType(*lexer))) && nestingDepth + 1 < MAX_NESTING_DEPTH) {
+    // One word right before the name or a token that ends the type: the base type is
+    // the whole type. What the steps below leave of it is this level and that of the
+    // nullable check, which cannot fail here.
     lookaheadTrace.deepest = std::max(lookaheadTrace.deepest, nestingDepth + 2);
     const Token& word = *lexer->lex();
     return typeOfWord(word, word.type != Token::Type::Identifier);
+  }
+  if (nameAt == 0 && nestingDepth + 1 < MAX_NESTING_DEPTH && queuedNullableWordEndsType(*lexer)) {
+    // A word and "?" before a name or a token that ends the type: the nullable type of
+    // the word, spanning both tokens, as the steps below read it at the same depth.
+    lookaheadTrace.deepest = std::max(lookaheadTrace.deepest, nestingDepth + 2);
+    WrapTrackingFunction tracker(*this);
+    const Token& word = *lexer->lex();
+    std::unique_ptr<Type> type = typeOfWord(word, word.type != Token::Type::Identifier);
+    lexer->lex();  // "?"
+    return tracker.close(delegate.createNullableType(std::move(type)));
   }
   if (nameAt > 1 && nestingDepth + 4 < MAX_NESTING_DEPTH) {
     // A word and pairs "[" "]" before the name: an array of the word's type, as the

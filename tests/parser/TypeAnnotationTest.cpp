@@ -313,6 +313,57 @@ TEST(TypeAnnotationTest, AWordWithArrayPostfixesBeforeANameReadsAsTheGeneralStep
   EXPECT_EQ(readType(Case::VARIABLE, "  Foo [ ]\n[ ]  x"), "Arr(Foo,2) | x");
 }
 
+// A type word, maybe with "?", before a queued token that continues no type is read
+// without the general steps; read where nothing is queued yet, the general steps run. Both must build the
+// same tree with the same ranges and stop at the same token.
+TEST(TypeAnnotationTest, AWordBeforeATokenThatEndsTheTypeReadsAsTheGeneralStepsDo) {
+  const struct {
+    Case annotationCase;
+    const char* source;
+    const char* tree;
+    const char* next;
+  } cases[] = {
+      {Case::INHERITANCE, "Shape {", "Shape", "{"},
+      {Case::INHERITANCE, " /* c */ Base\n  , Other", "Base", ","},
+      {Case::PARAMETER, "Foo)", "Foo", ")"},
+      {Case::VARIABLE, "int;", "#int", ";"},
+      {Case::VARIABLE, "string> x", "#string", ">"},
+      {Case::VARIABLE, "Foo = 1", "Foo", "="},
+      // tokens that end no type in one mode or are read otherwise in the other
+      {Case::VARIABLE, "int >= x", "#int", ">="},
+      {Case::VARIABLE, "Foo == b", "Foo", "=="},
+      {Case::VARIABLE, "Foo>> x", "Foo", ">>"},
+      {Case::VARIABLE, "Foo<int>;", "Gen(Foo;#int)", ";"},
+      {Case::VARIABLE, "Foo? {", "Null(Foo)", "{"},
+      {Case::VARIABLE, "int? x", "Null(#int)", "x"},
+      {Case::VARIABLE, " Record /* c */ ?\n note = null", "Null(Record)", "note"},
+      {Case::PARAMETER, "string?)", "Null(#string)", ")"},
+      {Case::VARIABLE, "int? [] x", "Arr(Null(#int),1)", "x"},
+      {Case::VARIABLE, "int?= x", "Null(#int)", "="},
+      {Case::VARIABLE, "Foo ?? x", "Foo", "??"},
+      {Case::VARIABLE, "Foo.Bar,", "Mem(Foo,.Bar)", ","},
+      {Case::FUNCTION_RETURN, "int (x) { }", "#int", "("},
+  };
+  for (const auto& c : cases) {
+    const auto read = [&](bool queued) {
+      ParserOver over(c.source);
+      if (queued) over.parser.lexer->lookahead(1);
+      std::unique_ptr<Type> type = over.parser.parseTypeAnnotation(c.annotationCase);
+      const SourceLocation loc = type->getLoc();
+      const testing::Span indices = over.span(type.get());
+      EXPECT_EQ(over.parser.nestingDepth, 0u) << c.source;
+      return printTree(type.get()) + " " + std::to_string(indices.first) + "-" + std::to_string(indices.second) + " " +
+             std::to_string(loc.start.line) + ":" + std::to_string(loc.start.column) + "-" +
+             std::to_string(loc.end.line) + ":" + std::to_string(loc.end.column) + " | " +
+             std::string(over.parser.lexer->peek().value());
+    };
+    const std::string general = read(false);
+    EXPECT_EQ(general.substr(0, general.find(' ')), c.tree) << c.source;
+    EXPECT_EQ(general.substr(general.find(" | ") + 3), c.next) << c.source;
+    EXPECT_EQ(read(true), general) << c.source;
+  }
+}
+
 TEST(TypeAnnotationTest, DeeplyNestedTypesStopWithAParseError) {
   const struct {
     std::string source;

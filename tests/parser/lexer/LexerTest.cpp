@@ -514,6 +514,60 @@ TEST(LexerModesTest, ReleasingTokensBehindChangesNoReading) {
   }
 }
 
+// The generic lane copies the runs of main tokens between those that the generic mode
+// splits, which the main lane notes as it scans them. A split token read by either
+// scanner of the main lane (after a comment, an escape or a non-ASCII character the
+// fast scan hands over to the general one), far into the text and behind released
+// tokens reads in the generic lane as a scan in generic mode reads it.
+TEST(LexerModesTest, GenericLaneSplitsWhereverTheMainLaneScannedTheToken) {
+  const struct {
+    const char* name;
+    const char* unit;  // repeated; starts with a word and ends with ";"
+  } cases[] = {
+      {"fast scan only", "a >>= b >= c == d != e;\n"},
+      {"after a block comment", "a /* c */ >>= b /* c */ <= c;\n"},
+      {"after an escaped string", "a = '\\x41' >= 'b\\n' << c;\n"},
+      {"after a non-ASCII word", "a = \xC3\xA9 >>> \xC3\xA9t\xC3\xA9 /= c;\n"},
+      {"after a comment with a non-ASCII character", "a // \xC3\xA9\n== b /* \xC3\xA9 */ += c;\n"},
+      {"after a number that starts with a dot", "a = .5 -= .25 >>>= c;\n"},
+      {"no split token", "a = b < c > d;\n"},
+  };
+  // Enough units for several runs of the main lane and for releases behind.
+  constexpr unsigned UNITS = 1500;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string text;
+    for (unsigned i = 0; i < UNITS; ++i) text += c.unit;
+    // The tokens of a scan in generic mode from the start, without lanes.
+    Lexer scanner(text);
+    auto scannerMode = scanner.inGenericMode(true);
+    std::vector<std::string> expected;
+    for (;;) {
+      const Lexer::TokenPtr token = scanner.advance();
+      expected.push_back(describe(token));
+      if (token->type == Token::Type::EndOfFile) break;
+    }
+    ASSERT_EQ((expected.size() - 1) % UNITS, 0u);
+    const size_t perUnit = (expected.size() - 1) / UNITS;
+
+    // Each unit is read in the normal mode after a look ahead in generic mode from its start.
+    Lexer lexer(text);
+    for (unsigned i = 0; i < UNITS; ++i) {
+      {
+        auto generic = lexer.inGenericMode(true);
+        for (unsigned n : {0u, 3u, static_cast<unsigned>(perUnit) + 1}) {
+          ASSERT_EQ(describe(lexer.lookahead(n)), expected[std::min(i * perUnit + n, expected.size() - 1)])
+              << "unit " << i << " token " << n;
+        }
+      }
+      while (lexer.lex()->kind != TokenKind::Semicolon) {
+      }
+      lexer.releaseBehind();
+    }
+    EXPECT_EQ(lexer.lex()->type, Token::Type::EndOfFile);
+  }
+}
+
 TEST(LexerModesTest, DocCommentModeIsIndependentOfRestoreState) {
   Lexer lexer("/** d */ x");
   const auto start = lexer.getCurState();
