@@ -3,6 +3,7 @@
 // are checked, and the checks on their shape.
 
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <vector>
 
@@ -28,14 +29,10 @@ using symbol_table::Symbol;
 
 namespace {
 
-// The symbol of the name in the scope the node was declared in; null without one.
-std::shared_ptr<Symbol> lookupInOwnScope(const parser::Node* node, const std::string& name) {
-  const std::shared_ptr<symbol_table::Scope> scope = node->scope.lock();
-  return scope ? scope->lookupLocally(name) : nullptr;
-}
-
-// The same for a declared name, which brings its hash: the text is not hashed again.
-std::shared_ptr<Symbol> lookupDeclaredInOwnScope(const parser::Node* node, const common::Name& name) {
+// The symbol of the name in the scope the node was declared in; null without one. A
+// declared name (common::Name) brings its hash, so its text is not hashed again.
+template <class NameText>
+std::shared_ptr<Symbol> lookupInOwnScope(const parser::Node* node, const NameText& name) {
   const std::shared_ptr<symbol_table::Scope> scope = node->scope.lock();
   return scope ? scope->lookupLocally(name) : nullptr;
 }
@@ -96,7 +93,7 @@ void TypeCheckerImpl::typeSharedMembers(D* node) {
       std::is_same_v<D, parser::InterfaceDeclaration> ? Symbol::Kind::INTERFACE : Symbol::Kind::CLASS;
   const parser::Node* enclosing = tree_steps::nearestDeclaration(node);
   if (isa<parser::ClassDeclaration>(enclosing) || isa<parser::InterfaceDeclaration>(enclosing)) return;
-  const std::shared_ptr<Symbol> symbol = node->id ? lookupDeclaredInOwnScope(node, node->id->name) : nullptr;
+  const std::shared_ptr<Symbol> symbol = node->id ? lookupInOwnScope(node, node->id->name) : nullptr;
   if (!symbol || symbol->node != static_cast<symbol_table::NodeBase*>(node) || symbol->kind != kind) return;
   globalSymbolFinder.getStructAncestors().forEach(symbol->asStruct(), [](const symbol_table::Struct*) { return true; });
   typeSharedDeclarations(node->body, true);
@@ -147,7 +144,7 @@ ZorvType TypeCheckerImpl::visitStructureDeclaration(D* node) {
   inClassBody = true;
 
   // A second declaration of the name loses to the first; semantic analysis reports it.
-  const std::shared_ptr<Symbol> symbol = node->id ? lookupDeclaredInOwnScope(node, node->id->name) : nullptr;
+  const std::shared_ptr<Symbol> symbol = node->id ? lookupInOwnScope(node, node->id->name) : nullptr;
   if (!symbol || symbol->node != static_cast<symbol_table::NodeBase*>(node) || symbol->kind != kind) {
     return Types::ERROR();
   }
@@ -190,7 +187,8 @@ ZorvType TypeCheckerImpl::visitRes(parser::ConstructorDeclaration* node) {
   const common::Guard popReturnType = pushConstructorReturnType();
 
   const bool isStatic = parser::nodeutils::hasStaticModifier(node);
-  const std::shared_ptr<Symbol> symbol = lookupInOwnScope(node, isStatic ? "<this-static>" : "<this>");
+  const std::shared_ptr<Symbol> symbol =
+      lookupInOwnScope(node, std::string_view(isStatic ? "<this-static>" : "<this>"));
   if (symbol && symbol->kind == Symbol::Kind::OVERLOAD) annotation::markAsOverloaded(node);
 
   checkVariadicParameters(node);
@@ -239,7 +237,7 @@ ZorvType TypeCheckerImpl::visitRes(parser::FunctionDeclaration* node) {
     returnType = result;
   }
 
-  const std::shared_ptr<Symbol> symbol = node->id ? lookupDeclaredInOwnScope(node, node->id->name) : nullptr;
+  const std::shared_ptr<Symbol> symbol = node->id ? lookupInOwnScope(node, node->id->name) : nullptr;
   const bool overloaded = symbol && symbol->kind == Symbol::Kind::OVERLOAD;
   if (overloaded) annotation::markAsOverloaded(node);
 

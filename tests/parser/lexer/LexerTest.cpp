@@ -368,6 +368,19 @@ TEST(LexerModesTest, KeptTokensServeAnotherModeOnlyWhereItReadsAlike) {
   }
 }
 
+// The tokens of the text as the scanners give them one by one in generic mode, up to
+// and with the end of the file.
+std::vector<std::string> scanInGenericMode(const std::string& text) {
+  Lexer scanner(text);
+  auto mode = scanner.inGenericMode(true);
+  std::vector<std::string> tokens;
+  for (;;) {
+    const Lexer::TokenPtr token = scanner.advance();
+    tokens.push_back(describe(token));
+    if (token->type == Token::Type::EndOfFile) return tokens;
+  }
+}
+
 // The generic lane takes the normal tokens that it reads alike from the normal lane and
 // scans the others again: for every punctuator, the tokens read that way equal those
 // that the scanners give token by token in generic mode, pieces and positions included.
@@ -381,14 +394,7 @@ TEST(LexerModesTest, GenericLaneFromTheNormalOneSplitsEveryPunctuatorAsAScanWoul
     text += (++punctuators % 4 == 0) ? "\n" : " ";
   }
   text += "z";
-  Lexer scanner(text);
-  auto scannerMode = scanner.inGenericMode(true);
-  std::vector<std::string> expected;
-  for (;;) {
-    const Lexer::TokenPtr token = scanner.advance();
-    expected.push_back(describe(token));
-    if (token->type == Token::Type::EndOfFile) break;
-  }
+  const std::vector<std::string> expected = scanInGenericMode(text);
   ASSERT_GT(expected.size(), 2 * punctuators);
 
   // Read in generic mode from the start, and after the normal reading of the whole text.
@@ -514,11 +520,10 @@ TEST(LexerModesTest, ReleasingTokensBehindChangesNoReading) {
   }
 }
 
-// The generic lane copies the runs of main tokens between those that the generic mode
-// splits, which the main lane notes as it scans them. A split token read by either
-// scanner of the main lane (after a comment, an escape or a non-ASCII character the
-// fast scan hands over to the general one), far into the text and behind released
-// tokens reads in the generic lane as a scan in generic mode reads it.
+// A token that the generic mode splits, read by either scanner of the main lane (after
+// a comment, an escape or a non-ASCII character the fast scan hands over to the general
+// one), far into the text and behind released tokens, reads in the generic lane as a
+// scan in generic mode reads it.
 TEST(LexerModesTest, GenericLaneSplitsWhereverTheMainLaneScannedTheToken) {
   const struct {
     const char* name;
@@ -539,14 +544,7 @@ TEST(LexerModesTest, GenericLaneSplitsWhereverTheMainLaneScannedTheToken) {
     std::string text;
     for (unsigned i = 0; i < UNITS; ++i) text += c.unit;
     // The tokens of a scan in generic mode from the start, without lanes.
-    Lexer scanner(text);
-    auto scannerMode = scanner.inGenericMode(true);
-    std::vector<std::string> expected;
-    for (;;) {
-      const Lexer::TokenPtr token = scanner.advance();
-      expected.push_back(describe(token));
-      if (token->type == Token::Type::EndOfFile) break;
-    }
+    const std::vector<std::string> expected = scanInGenericMode(text);
     ASSERT_EQ((expected.size() - 1) % UNITS, 0u);
     const size_t perUnit = (expected.size() - 1) / UNITS;
 
