@@ -73,6 +73,28 @@ unsigned queuedPrimitiveFunctionHeadLevels(const Lexer& lexer) {
   return n == 2 ? 2 : 3;
 }
 
+// The levels the general steps enter reading an instantiation as below: this one, the
+// arguments', an argument's own and its nullable check's.
+constexpr unsigned INSTANTIATION_LEVELS = 4;
+
+// Where the queued tokens are a name, "<", primitive type words separated by "," and
+// ">", then a name (a generic instantiation before a declared name, such as
+// "Map<string, int> m"): the number of type words; otherwise 0. Only words and
+// one-character punctuators are looked at, which both modes read alike.
+std::size_t queuedPrimitiveInstantiationBeforeName(const Lexer& lexer) {
+  const std::size_t queued = lexer.queuedCount();
+  const Token* const* ahead = lexer.queuedTokens();
+  if (queued < 5 || ahead[0]->type != Token::Type::Identifier || ahead[1]->kind != TokenKind::Less) return 0;
+  std::size_t n = 2;
+  for (;;) {
+    if (n + 2 >= queued || !isPrimitiveTypeWord(*ahead[n])) return 0;  // the word, "," or ">", the name
+    if (ahead[n + 1]->kind == TokenKind::Greater) break;
+    if (ahead[n + 1]->kind != TokenKind::Comma) return 0;
+    n += 2;
+  }
+  return ahead[n + 2]->type == Token::Type::Identifier ? n / 2 : 0;
+}
+
 }  // namespace
 
 std::unique_ptr<Type> Parser::parseTypeAnnotation(TypeAnnotationCase annotationCase) {
@@ -131,6 +153,24 @@ std::unique_ptr<Type> Parser::parseTypeAnnotation(TypeAnnotationCase annotationC
       lookaheadTrace.deepest = std::max(lookaheadTrace.deepest, nestingDepth + levels);
       const Token& word = *lexer->lex();
       return typeOfWord(word, true);
+    }
+  }
+  if (nameAt == 0 && nestingDepth + INSTANTIATION_LEVELS <= MAX_NESTING_DEPTH) {
+    if (const std::size_t count = queuedPrimitiveInstantiationBeforeName(*lexer); count != 0) {
+      // A name with primitive type arguments before a name: the steps below read the
+      // instantiation and stop at the name, without a mark, a variance or a decision.
+      lookaheadTrace.deepest = std::max(lookaheadTrace.deepest, nestingDepth + INSTANTIATION_LEVELS);
+      WrapTrackingFunction tracker(*this);
+      const Token& word = *lexer->lex();
+      std::unique_ptr<Type> base = typeOfWord(word, false);
+      std::vector<std::unique_ptr<Type>> types;
+      types.reserve(count);
+      for (std::size_t i = 0; i < count; ++i) {
+        lexer->lex();  // "<" or ","
+        types.push_back(typeOfWord(*lexer->lex(), true));
+      }
+      lexer->lex();  // ">"
+      return tracker.close(delegate.createGenericInstantiationType(std::move(base), std::move(types)));
     }
   }
   NestingGuard depth = enterNesting();

@@ -364,11 +364,12 @@ TEST(TypeAnnotationTest, AWordBeforeATokenThatEndsTheTypeReadsAsTheGeneralStepsD
   }
 }
 
-// A function expression's head of primitive words, all queued, is read without the
-// general steps; read where nothing is queued yet, they run. At every depth near the
-// nesting limit both must build the same tree with the same ranges and stop at the same
-// token, or fail alike.
-TEST(TypeAnnotationTest, APrimitiveFunctionHeadReadsAsTheGeneralStepsDo) {
+// A function expression's head of primitive words and a name's instantiation with
+// primitive type arguments before a name, all queued, are read without the general
+// steps; read where nothing is queued yet, they run. At every depth near the nesting
+// limit both must build the same tree with the same ranges and stop at the same token,
+// or fail alike.
+TEST(TypeAnnotationTest, QueuedShapesOfPrimitiveWordsReadAsTheGeneralStepsDo) {
   const struct {
     Case annotationCase;
     const char* source;
@@ -387,6 +388,20 @@ TEST(TypeAnnotationTest, APrimitiveFunctionHeadReadsAsTheGeneralStepsDo) {
       {Case::FUNCTION_RETURN, "int(int v, (x)) {", "error 1:12: Line 1: Unexpected token ("},
       // only a return type stops before the list
       {Case::PARAMETER, "int(int v) { }", "Cb(#int;#int v;v=-1) 0-10 1:0-1:10 | {"},
+      {Case::VARIABLE, "Box<int> numbers", "Gen(Box;#int) 0-8 1:0-1:8 | numbers"},
+      {Case::VARIABLE, "Map<string, bool> m = 1", "Gen(Map;#string,#bool) 0-17 1:0-1:17 | m"},
+      {Case::GENERIC, " /* c */ Dictionary\n < int\n> counts", "Gen(Dictionary;#int) 9-28 1:9-3:1 | counts"},
+      {Case::PARAMETER, "Box<int>x", "Gen(Box;#int) 0-8 1:0-1:8 | x"},
+      // shapes left to the general steps: a variance word, a name as argument, no name
+      {Case::VARIABLE, "descend<int> x", "error 1:8: Line 1: Unexpected token <"},
+      {Case::VARIABLE, "ascend<int> x", "error 1:7: Line 1: Unexpected token <"},
+      {Case::VARIABLE, "Box<Foo> x", "Gen(Box;Foo) 0-8 1:0-1:8 | x"},
+      {Case::VARIABLE, "Box<int[]> x", "Gen(Box;Arr(#int,1)) 0-10 1:0-1:10 | x"},
+      {Case::VARIABLE, "Box<int>> x", "Gen(Box;#int) 0-8 1:0-1:8 | >"},
+      {Case::VARIABLE, "Box<int> = x", "Gen(Box;#int) 0-8 1:0-1:8 | ="},
+      {Case::VARIABLE, "Box<int>? x", "Null(Gen(Box;#int)) 0-9 1:0-1:9 | x"},
+      {Case::VARIABLE, "Box<int>.Inner x", "Mem(Gen(Box;#int),.Inner) 0-14 1:0-1:14 | x"},
+      {Case::VARIABLE, "Box<>x", "Gen(Box;) 0-5 1:0-1:5 | x"},
   };
   for (const auto& c : cases) {
     const auto read = [&](bool queued, unsigned depth) {
