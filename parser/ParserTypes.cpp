@@ -45,6 +45,56 @@ bool queuedNullableWordEndsType(const Lexer& lexer) {
          (ahead[2]->type == Token::Type::Identifier || endsType(*ahead[2]));
 }
 
+// A primitive type word that the general steps read as the whole type by itself.
+bool isPrimitiveTypeWord(const Token& token) { return token.type != Token::Type::Identifier && isTypeWord(token); }
+
+// Where the queued tokens are a primitive type word, a list of parameters that are each
+// a primitive type word and a name, and "{" (a function expression's head, such as
+// "int(string s, int v) {"): the levels the general steps enter reading the word as the
+// return type, which are this one, the nullable check's, the list's and, where the list
+// has parameters, their types' level; otherwise 0. Only words and one-character
+// punctuators are looked at, which both modes read alike.
+unsigned queuedPrimitiveFunctionHeadLevels(const Lexer& lexer) {
+  const std::size_t queued = lexer.queuedCount();
+  const Token* const* ahead = lexer.queuedTokens();
+  if (queued < 4 || !isPrimitiveTypeWord(*ahead[0]) || ahead[1]->kind != TokenKind::LeftParen) return 0;
+  std::size_t n = 2;
+  if (ahead[n]->kind != TokenKind::RightParen) {
+    for (;;) {
+      if (n + 3 >= queued) return 0;  // the type, the name, "," or ")", and the "{"
+      if (!isPrimitiveTypeWord(*ahead[n]) || ahead[n + 1]->type != Token::Type::Identifier) return 0;
+      n += 2;
+      if (ahead[n]->kind == TokenKind::RightParen) break;
+      if (ahead[n]->kind != TokenKind::Comma) return 0;
+      ++n;
+    }
+  }
+  if (ahead[n + 1]->kind != TokenKind::LeftBrace) return 0;
+  return n == 2 ? 2 : 3;
+}
+
+// The levels the general steps enter reading an instantiation as below: this one, the
+// arguments', an argument's own and its nullable check's.
+constexpr unsigned INSTANTIATION_LEVELS = 4;
+
+// Where the queued tokens are a name, "<", primitive type words separated by "," and
+// ">", then a name (a generic instantiation before a declared name, such as
+// "Map<string, int> m"): the number of type words; otherwise 0. Only words and
+// one-character punctuators are looked at, which both modes read alike.
+std::size_t queuedPrimitiveInstantiationBeforeName(const Lexer& lexer) {
+  const std::size_t queued = lexer.queuedCount();
+  const Token* const* ahead = lexer.queuedTokens();
+  if (queued < 5 || ahead[0]->type != Token::Type::Identifier || ahead[1]->kind != TokenKind::Less) return 0;
+  std::size_t n = 2;
+  for (;;) {
+    if (n + 2 >= queued || !isPrimitiveTypeWord(*ahead[n])) return 0;  // the word, "," or ">", the name
+    if (ahead[n + 1]->kind == TokenKind::Greater) break;
+    if (ahead[n + 1]->kind != TokenKind::Comma) return 0;
+    n += 2;
+  }
+  return ahead[n + 2]->type == Token::Type::Identifier ? n / 2 : 0;
+}
+
 }  // namespace
 
 std::unique_ptr<Type> Parser::parseTypeAnnotation(TypeAnnotationCase annotationCase) {
@@ -92,6 +142,36 @@ std::unique_ptr<Type> Parser::parseTypeAnnotation(TypeAnnotationCase annotationC
       lexer->lex();
     }
     return tracker.close(delegate.createArrayType(std::move(element), dimensions, VarianceKind::NONE));
+  }
+  if (annotationCase == Case::FUNCTION_RETURN && nameAt == 0) {
+    // A function expression's return type that is one primitive word before a list of
+    // plain parameters and a body: the steps below read the word as the whole type and
+    // stop at the list, as a "{" follows it, without a mark or a decision.
+    const unsigned levels = queuedPrimitiveFunctionHeadLevels(*lexer);
+    if (levels != 0 && nestingDepth + levels <= MAX_NESTING_DEPTH) {
+      ++lookaheadMatchesRun;
+      lookaheadTrace.deepest = std::max(lookaheadTrace.deepest, nestingDepth + levels);
+      const Token& word = *lexer->lex();
+      return typeOfWord(word, true);
+    }
+  }
+  if (nameAt == 0 && nestingDepth + INSTANTIATION_LEVELS <= MAX_NESTING_DEPTH) {
+    if (const std::size_t count = queuedPrimitiveInstantiationBeforeName(*lexer); count != 0) {
+      // A name with primitive type arguments before a name: the steps below read the
+      // instantiation and stop at the name, without a mark, a variance or a decision.
+      lookaheadTrace.deepest = std::max(lookaheadTrace.deepest, nestingDepth + INSTANTIATION_LEVELS);
+      WrapTrackingFunction tracker(*this);
+      const Token& word = *lexer->lex();
+      std::unique_ptr<Type> base = typeOfWord(word, false);
+      std::vector<std::unique_ptr<Type>> types;
+      types.reserve(count);
+      for (std::size_t i = 0; i < count; ++i) {
+        lexer->lex();  // "<" or ","
+        types.push_back(typeOfWord(*lexer->lex(), true));
+      }
+      lexer->lex();  // ">"
+      return tracker.close(delegate.createGenericInstantiationType(std::move(base), std::move(types)));
+    }
   }
   NestingGuard depth = enterNesting();
   WrapTrackingFunction tracker(*this);

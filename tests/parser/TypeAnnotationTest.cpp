@@ -364,6 +364,72 @@ TEST(TypeAnnotationTest, AWordBeforeATokenThatEndsTheTypeReadsAsTheGeneralStepsD
   }
 }
 
+// A function expression's head of primitive words and a name's instantiation with
+// primitive type arguments before a name, all queued, are read without the general
+// steps; read where nothing is queued yet, they run. At every depth near the nesting
+// limit both must build the same tree with the same ranges and stop at the same token,
+// or fail alike.
+TEST(TypeAnnotationTest, QueuedShapesOfPrimitiveWordsReadAsTheGeneralStepsDo) {
+  const struct {
+    Case annotationCase;
+    const char* source;
+    const char* read;  // what the general steps give far from the limit
+  } cases[] = {
+      {Case::FUNCTION_RETURN, "int(int v) { }", "#int 0-3 1:0-1:3 | ("},
+      {Case::FUNCTION_RETURN, "bool ( ) {", "#bool 0-4 1:0-1:4 | ("},
+      {Case::FUNCTION_RETURN, " /* c */ string\n (string s, int v, bool b) { return s; }", "#string 9-15 1:9-1:15 | ("},
+      {Case::FUNCTION_RETURN, "void(double d){}", "#void 0-4 1:0-1:4 | ("},
+      // shapes left to the general steps: a name's type, an unnamed one, no body
+      {Case::FUNCTION_RETURN, "int(Foo v) { }", "#int 0-3 1:0-1:3 | ("},
+      {Case::FUNCTION_RETURN, "int(int) {", "#int 0-3 1:0-1:3 | ("},
+      {Case::FUNCTION_RETURN, "int(int v) + 1", "Ex(Cb(#int;#int v;v=-1)) 0-12 1:0-1:12 | "},
+      {Case::FUNCTION_RETURN, "int(int v)[] x", "Arr(Cb(#int;#int v;v=-1),1) 0-12 1:0-1:12 | x"},
+      {Case::FUNCTION_RETURN, "int(int v) ;", "Cb(#int;#int v;v=-1) 0-10 1:0-1:10 | ;"},
+      {Case::FUNCTION_RETURN, "int(int v, (x)) {", "error 1:12: Line 1: Unexpected token ("},
+      // only a return type stops before the list
+      {Case::PARAMETER, "int(int v) { }", "Cb(#int;#int v;v=-1) 0-10 1:0-1:10 | {"},
+      {Case::VARIABLE, "Box<int> numbers", "Gen(Box;#int) 0-8 1:0-1:8 | numbers"},
+      {Case::VARIABLE, "Map<string, bool> m = 1", "Gen(Map;#string,#bool) 0-17 1:0-1:17 | m"},
+      {Case::GENERIC, " /* c */ Dictionary\n < int\n> counts", "Gen(Dictionary;#int) 9-28 1:9-3:1 | counts"},
+      {Case::PARAMETER, "Box<int>x", "Gen(Box;#int) 0-8 1:0-1:8 | x"},
+      // shapes left to the general steps: a variance word, a name as argument, no name
+      {Case::VARIABLE, "descend<int> x", "error 1:8: Line 1: Unexpected token <"},
+      {Case::VARIABLE, "ascend<int> x", "error 1:7: Line 1: Unexpected token <"},
+      {Case::VARIABLE, "Box<Foo> x", "Gen(Box;Foo) 0-8 1:0-1:8 | x"},
+      {Case::VARIABLE, "Box<int[]> x", "Gen(Box;Arr(#int,1)) 0-10 1:0-1:10 | x"},
+      {Case::VARIABLE, "Box<int>> x", "Gen(Box;#int) 0-8 1:0-1:8 | >"},
+      {Case::VARIABLE, "Box<int> = x", "Gen(Box;#int) 0-8 1:0-1:8 | ="},
+      {Case::VARIABLE, "Box<int>? x", "Null(Gen(Box;#int)) 0-9 1:0-1:9 | x"},
+      {Case::VARIABLE, "Box<int>.Inner x", "Mem(Gen(Box;#int),.Inner) 0-14 1:0-1:14 | x"},
+      {Case::VARIABLE, "Box<>x", "Gen(Box;) 0-5 1:0-1:5 | x"},
+  };
+  for (const auto& c : cases) {
+    const auto read = [&](bool queued, unsigned depth) {
+      ParserOver over(c.source);
+      if (queued) over.parser.lexer->lookahead(12);
+      over.parser.nestingDepth = depth;
+      std::string out;
+      const std::string error = errorOf([&] {
+        std::unique_ptr<Type> type = over.parser.parseTypeAnnotation(c.annotationCase);
+        const SourceLocation loc = type->getLoc();
+        const testing::Span indices = over.span(type.get());
+        out = printTree(type.get()) + " " + std::to_string(indices.first) + "-" + std::to_string(indices.second) + " " +
+              std::to_string(loc.start.line) + ":" + std::to_string(loc.start.column) + "-" +
+              std::to_string(loc.end.line) + ":" + std::to_string(loc.end.column) + " | " +
+              std::string(over.parser.lexer->peek().value());
+      });
+      EXPECT_EQ(over.parser.nestingDepth, depth) << c.source;
+      return error == "no error" ? out : "error " + error;
+    };
+    EXPECT_EQ(read(false, 0), c.read) << c.source;
+    EXPECT_EQ(read(true, 0), c.read) << c.source;
+    for (unsigned below = 0; below <= 8; ++below) {
+      const unsigned depth = Parser::MAX_NESTING_DEPTH - below;
+      EXPECT_EQ(read(true, depth), read(false, depth)) << c.source << " " << below << " levels below the limit";
+    }
+  }
+}
+
 TEST(TypeAnnotationTest, DeeplyNestedTypesStopWithAParseError) {
   const struct {
     std::string source;
