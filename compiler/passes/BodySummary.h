@@ -16,7 +16,6 @@
 #include <utility>
 
 #include "common/PointerMap.h"
-#include "common/PointerSet.h"
 
 namespace zorv::parser {
 class Node;
@@ -62,19 +61,19 @@ class BodySummary {
   void add(Bits bits) { current |= bits; }
 
   // The statements directly in the body of a summarised function are noted one by
-  // one too, as enter and leaveStatement bracket each: those that hold no node of the
-  // nullable bit are kept.
-  void leaveStatement(const parser::Node* statement, Bits outer) {
-    if ((current & NULLABLE) == 0) statementsWithoutNullable.insert(statement);
+  // one too, as enter and leaveStatement bracket each: leaveStatement tells whether
+  // the statement holds no node of the nullable bit, and the walk then marks it
+  // (parser::Node::OwnMark::WITHOUT_NULLABLE), which the nullable lowering reads. A
+  // mark on the node, unlike a set of addresses, costs no lookup and leaves with a
+  // destroyed or moved node; copies carry none, so they are walked.
+  bool leaveStatement(Bits outer) {
+    const bool withoutNullable = (current & NULLABLE) == 0;
     current |= outer;
+    return withoutNullable;
   }
-  // Whether the statement was noted directly in a summarised body and holds no node
-  // of the nullable bit; false for every statement not noted so, wherever it stands.
-  bool lacksNullable(const parser::Node* statement) const { return statementsWithoutNullable.contains(statement); }
 
  private:
   common::PointerMap<parser::Node, Bits> summaries;
-  common::PointerSet<parser::Node> statementsWithoutNullable;
   Bits current = 0;
 };
 

@@ -53,7 +53,9 @@ class CoercionVisitorGenericCalls final : public SkipTypeAnnotations<VisitorVisi
     for (size_t i = 0; i < length && i < statements.size(); ++i) {
       const BodySummary::Bits outer = summary.enter();
       visitNode(statements[i]);
-      summary.leaveStatement(statements[i].get(), outer);
+      if (summary.leaveStatement(outer) && statements[i]) {
+        statements[i]->setOwnMark(Node::OwnMark::WITHOUT_NULLABLE);
+      }
     }
   }
 

@@ -222,11 +222,10 @@ class NullableTransformerImpl final : public INullableTransformer,
   }
 
   // ---- The statement hook ----
-  // A statement noted without a node to rewrite when its body was summarised is
-  // passed by. The statements the step adds never reach the hook (they are queued
-  // or put into a slot), so a noted address still names the noted statement.
+  // A statement marked, when its body was summarised, as holding no node to
+  // rewrite is passed by.
   int processStatement(std::unique_ptr<Statement>* slot, Inserter& inserter) override {
-    if (*slot && summary->lacksNullable(slot->get())) return 0;
+    if (*slot && (*slot)->hasOwnMark(Node::OwnMark::WITHOUT_NULLABLE)) return 0;
     if (isa<ExpressionStatement>(slot->get())) return processExpressionStatement(*slot, inserter);
     if (auto* statement = dyn_cast<VariableStatement>(slot->get()))
       return processVariableStatement(statement, inserter);

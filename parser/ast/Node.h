@@ -93,6 +93,9 @@ class Node : public symbol_table::NodeBase, public AnnotationsHolder {
   // this one keeps this one's marks.
   enum class OwnMark : uint8_t {
     CONVERTED = 1,  // made by the conversion generator as a converted value
+    // A statement directly in a summarised function body that holds no node the
+    // nullable lowering rewrites; a copy, made elsewhere, is walked again.
+    WITHOUT_NULLABLE = 2,
   };
   bool hasOwnMark(OwnMark mark) const { return (ownMarks & static_cast<uint8_t>(mark)) != 0; }
   void setOwnMark(OwnMark mark) { ownMarks = static_cast<uint8_t>(ownMarks | static_cast<uint8_t>(mark)); }

@@ -294,6 +294,23 @@ TEST(NodeCopyTest, OwnMarksStayOnTheMarkedNodeOnly) {
   EXPECT_FALSE(source->hasOwnMark(CONVERTED));
 }
 
+// Each own mark has a bit of its own: setting one neither sets nor clears another,
+// and each is dropped by a clone alone.
+TEST(NodeCopyTest, OwnMarksAreIndependent) {
+  const Node::OwnMark marks[] = {Node::OwnMark::CONVERTED, Node::OwnMark::WITHOUT_NULLABLE};
+  for (const Node::OwnMark mark : marks) {
+    SCOPED_TRACE(static_cast<int>(mark));
+    auto id = factory.createIdentifier("x", true);
+    id->setOwnMark(mark);
+    for (const Node::OwnMark other : marks) EXPECT_EQ(id->hasOwnMark(other), other == mark);
+    for (const Node::OwnMark other : marks) id->setOwnMark(other);
+    for (const Node::OwnMark other : marks) EXPECT_TRUE(id->hasOwnMark(other));
+    EXPECT_TRUE(id->isReference());
+    const auto clone = cloneOf(*id);
+    for (const Node::OwnMark other : marks) EXPECT_FALSE(clone->hasOwnMark(other));
+  }
+}
+
 // A number's suffix lives in the node: every suffix the lexer reads, and the longest
 // the field holds, survive a copy; a shorter text replaces a longer one whole; a text
 // too long is refused and leaves the suffix as it was.
