@@ -5,12 +5,15 @@
 // power of two, so that entering a pointer costs no allocation of its own. An erase
 // moves the later entries of its run back (no tombstones), so lookups never slow
 // down. It offers no iteration, so no order can leak from the addresses into output.
+// The array comes from allocateZeroed: a large one arrives as fresh pages that are
+// zero already, so a new table costs no pass that clears it.
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <utility>
-#include <vector>
+
+#include "common/ZeroedMemory.h"
 
 namespace zorv::common {
 
@@ -18,16 +21,27 @@ template <class T>
 class PointerSet {
  public:
   PointerSet() = default;
-  PointerSet(const PointerSet&) = default;
-  PointerSet& operator=(const PointerSet&) = default;
-  PointerSet(PointerSet&& other) noexcept
-      : slots(std::move(other.slots)), shift(std::exchange(other.shift, 63)), count(std::exchange(other.count, 0)) {
-    other.slots.clear();
+  ~PointerSet() { release(); }
+  PointerSet(const PointerSet& other) : shift(other.shift), count(other.count) {
+    if (other.capacity == 0) return;
+    slots = allocate(other.capacity);
+    capacity = other.capacity;
+    std::memcpy(slots, other.slots, capacity * sizeof(const T*));
   }
+  PointerSet& operator=(const PointerSet& other) {
+    if (this != &other) *this = PointerSet(other);
+    return *this;
+  }
+  PointerSet(PointerSet&& other) noexcept
+      : slots(std::exchange(other.slots, nullptr)),
+        capacity(std::exchange(other.capacity, 0)),
+        shift(std::exchange(other.shift, 63)),
+        count(std::exchange(other.count, 0)) {}
   PointerSet& operator=(PointerSet&& other) noexcept {
     if (this != &other) {
-      slots = std::move(other.slots);
-      other.slots.clear();
+      release();
+      slots = std::exchange(other.slots, nullptr);
+      capacity = std::exchange(other.capacity, 0);
       shift = std::exchange(other.shift, 63);
       count = std::exchange(other.count, 0);
     }
@@ -38,8 +52,8 @@ class PointerSet {
   bool insert(const T* key) {
     if (key == nullptr) return false;
     // At most half full: a miss then probes about two and a half slots on average.
-    if ((count + 1) * 2 > slots.size()) rehash(slots.empty() ? 64 : slots.size() * 2);
-    const size_t mask = slots.size() - 1;
+    if ((count + 1) * 2 > capacity) rehash(capacity == 0 ? 64 : capacity * 2);
+    const size_t mask = capacity - 1;
     for (size_t i = slotOf(key);; i = (i + 1) & mask) {
       if (slots[i] == key) return false;
       if (slots[i] == nullptr) {
@@ -57,15 +71,15 @@ class PointerSet {
       return;
     }
     reserve(count + other.count);
-    for (const T* key : other.slots) {
-      if (key != nullptr) insert(key);
+    for (size_t i = 0; i < other.capacity; ++i) {
+      if (other.slots[i] != nullptr) insert(other.slots[i]);
     }
     other = PointerSet();
   }
 
   bool contains(const T* key) const {
     if (count == 0) return false;
-    const size_t mask = slots.size() - 1;
+    const size_t mask = capacity - 1;
     for (size_t i = slotOf(key);; i = (i + 1) & mask) {
       if (slots[i] == nullptr) return false;
       if (slots[i] == key) return true;
@@ -75,7 +89,7 @@ class PointerSet {
   // Whether the pointer was in the set.
   bool erase(const T* key) {
     if (count == 0) return false;
-    const size_t mask = slots.size() - 1;
+    const size_t mask = capacity - 1;
     size_t hole = slotOf(key);
     for (;; hole = (hole + 1) & mask) {
       if (slots[hole] == nullptr) return false;
@@ -101,22 +115,22 @@ class PointerSet {
 
   // Makes room for this many pointers without growing.
   void reserve(size_t wanted) {
-    size_t capacity = slots.empty() ? 64 : slots.size();
-    while (wanted * 2 > capacity) capacity *= 2;
-    if (capacity > slots.size()) rehash(capacity);
+    size_t room = capacity == 0 ? 64 : capacity;
+    while (wanted * 2 > room) room *= 2;
+    if (room > capacity) rehash(room);
   }
 
   // Empties the set and keeps its room.
   void clear() {
     if (count == 0) return;
-    std::fill(slots.begin(), slots.end(), nullptr);
+    std::memset(static_cast<void*>(slots), 0, capacity * sizeof(const T*));
     count = 0;
   }
 
   friend bool operator==(const PointerSet& a, const PointerSet& b) {
     if (a.count != b.count) return false;
-    for (const T* key : a.slots) {
-      if (key != nullptr && !b.contains(key)) return false;
+    for (size_t i = 0; i < a.capacity; ++i) {
+      if (a.slots[i] != nullptr && !b.contains(a.slots[i])) return false;
     }
     return true;
   }
@@ -128,20 +142,29 @@ class PointerSet {
     return static_cast<size_t>(product >> shift);
   }
 
-  void rehash(size_t capacity) {
-    std::vector<const T*> old = std::move(slots);
-    slots.assign(capacity, nullptr);
-    shift = 64 - static_cast<unsigned>(__builtin_ctzll(capacity));
-    const size_t mask = capacity - 1;
-    for (const T* key : old) {
+  // Room for this many slots, all null.
+  static const T** allocate(size_t slotCount) {
+    return static_cast<const T**>(allocateZeroed(slotCount * sizeof(const T*)));
+  }
+  void release() { freeZeroed(static_cast<void*>(slots), capacity * sizeof(const T*)); }
+
+  void rehash(size_t newCapacity) {
+    const T** old = std::exchange(slots, allocate(newCapacity));
+    const size_t oldCapacity = std::exchange(capacity, newCapacity);
+    shift = 64 - static_cast<unsigned>(__builtin_ctzll(newCapacity));
+    const size_t mask = newCapacity - 1;
+    for (size_t j = 0; j < oldCapacity; ++j) {
+      const T* key = old[j];
       if (key == nullptr) continue;
       size_t i = slotOf(key);
       while (slots[i] != nullptr) i = (i + 1) & mask;
       slots[i] = key;
     }
+    freeZeroed(static_cast<void*>(old), oldCapacity * sizeof(const T*));
   }
 
-  std::vector<const T*> slots;
+  const T** slots = nullptr;
+  size_t capacity = 0;
   unsigned shift = 63;
   size_t count = 0;
 };

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "common/PointerSet.h"
+#include "common/ZeroedMemory.h"
 
 namespace zorv::common {
 namespace {
@@ -90,6 +91,41 @@ TEST(PointerSetTest, EqualityCopyMoveReserveAndClear) {
   EXPECT_TRUE(moved == PointerSet<char>());
   EXPECT_TRUE(moved.insert(keyAt(0, 8)));
   EXPECT_TRUE(moved.contains(keyAt(0, 8)));
+}
+
+// Tables large enough to take fresh pages of their own: growth into them, copies,
+// moves, clear and the reuse of a cleared table keep exactly the content entered.
+TEST(PointerSetTest, LargeTablesKeepTheirContentThroughCopyMoveAndClear) {
+  // Half full at most: past this many keys the table needs fresh pages.
+  const size_t largeKeys = FRESH_PAGES_BYTES / sizeof(const char*) / 2 + 1000;
+  PointerSet<char> grown;
+  for (size_t i = 0; i < largeKeys; ++i) ASSERT_TRUE(grown.insert(keyAt(i, 16))) << i;
+  PointerSet<char> reserved;
+  reserved.reserve(largeKeys * 2);
+  for (size_t i = largeKeys; i-- > 0;) ASSERT_TRUE(reserved.insert(keyAt(i, 16))) << i;
+  EXPECT_TRUE(grown == reserved);
+
+  PointerSet<char> copy = grown;
+  EXPECT_TRUE(copy == grown);
+  EXPECT_TRUE(copy.erase(keyAt(12345, 16)));
+  EXPECT_FALSE(copy.contains(keyAt(12345, 16)));
+  EXPECT_TRUE(grown.contains(keyAt(12345, 16)));
+  copy = grown;
+  EXPECT_TRUE(copy == grown);
+
+  PointerSet<char> moved = std::move(copy);
+  EXPECT_TRUE(moved == grown);
+  EXPECT_TRUE(copy.empty());  // NOLINT(bugprone-use-after-move): a moved-from set is empty
+
+  moved.clear();
+  EXPECT_TRUE(moved.empty());
+  size_t found = 0;
+  for (size_t i = 0; i < largeKeys; ++i) found += moved.contains(keyAt(i, 16)) ? 1 : 0;
+  EXPECT_EQ(found, 0u);
+  for (size_t i = 0; i < largeKeys; i += 2) ASSERT_TRUE(moved.insert(keyAt(i, 16))) << i;
+  EXPECT_EQ(moved.size(), (largeKeys + 1) / 2);
+  EXPECT_TRUE(moved.contains(keyAt(0, 16)));
+  EXPECT_FALSE(moved.contains(keyAt(1, 16)));
 }
 
 // Absorbing joins two sets, overlapping or not, into the same set as inserting one
