@@ -176,10 +176,23 @@ ZorvType CastChecker::commonTypeOfStructs(const std::vector<ZorvType>& types, Co
     return true;
   });
   {
-    // The struct comes again in its own list only when a cycle leads back.
-    std::unordered_set<const Struct*> seen;
-    if (firstPlain) seen.insert(firstStruct);
-    std::erase_if(kept, [&](const Struct* ancestor) { return !seen.insert(ancestor).second; });
+    // The struct comes again in its own list only when a cycle leads back. A
+    // short list is searched in place; a long one takes a hash set.
+    constexpr size_t SHORT_LIST = 32;
+    if (kept.size() <= SHORT_LIST) {
+      size_t count = 0;
+      for (Struct* ancestor : kept) {
+        const bool again = (firstPlain && ancestor == firstStruct) ||
+                           std::find(kept.begin(), kept.begin() + static_cast<std::ptrdiff_t>(count), ancestor) !=
+                               kept.begin() + static_cast<std::ptrdiff_t>(count);
+        if (!again) kept[count++] = ancestor;
+      }
+      kept.resize(count);
+    } else {
+      std::unordered_set<const Struct*> seen;
+      if (firstPlain) seen.insert(firstStruct);
+      std::erase_if(kept, [&](const Struct* ancestor) { return !seen.insert(ancestor).second; });
+    }
   }
 
   bool allToExternal = isImplicit(first, Types::EXTERNAL());

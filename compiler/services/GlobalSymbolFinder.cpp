@@ -173,38 +173,40 @@ GlobalSymbolFinder::SymbolPtr GlobalSymbolFinder::getPositiveInfinitySymbol() co
 
 // ---- Predicates ----
 
-bool GlobalSymbolFinder::isClass(const symbol_table::Struct* symbol, ClassGetter getter) const {
+bool GlobalSymbolFinder::isClass(const symbol_table::Struct* symbol, ClassGetter getter, const ClassPtr& cache) const {
   if (!useStdLib || symbol == nullptr) return false;
-  const ClassPtr known = (this->*getter)();
-  return known && static_cast<const symbol_table::Struct*>(known.get()) == symbol;
+  // The getter fills the cache; once filled it is read in place, without a
+  // shared-pointer copy, as type predicates ask on every cast check.
+  if (!cache) (void)(this->*getter)();
+  return cache && static_cast<const symbol_table::Struct*>(cache.get()) == symbol;
 }
 
 bool GlobalSymbolFinder::isSystemObject(const StructPtr& symbol) const {
-  return isClass(symbol.get(), &GlobalSymbolFinder::getSystemObjectSymbol);
+  return isClass(symbol.get(), &GlobalSymbolFinder::getSystemObjectSymbol, objectSym);
 }
 bool GlobalSymbolFinder::isSystemArray(const StructPtr& symbol) const {
-  return isClass(symbol.get(), &GlobalSymbolFinder::getSystemArraySymbol);
+  return isClass(symbol.get(), &GlobalSymbolFinder::getSystemArraySymbol, arraySym);
 }
 bool GlobalSymbolFinder::isSystemDictionary(const StructPtr& symbol) const {
-  return isClass(symbol.get(), &GlobalSymbolFinder::getSystemDictionarySymbol);
+  return isClass(symbol.get(), &GlobalSymbolFinder::getSystemDictionarySymbol, dictionarySym);
 }
 bool GlobalSymbolFinder::isSystemEnumeration(const StructPtr& symbol) const {
-  return isClass(symbol.get(), &GlobalSymbolFinder::getSystemEnumerationSymbol);
+  return isClass(symbol.get(), &GlobalSymbolFinder::getSystemEnumerationSymbol, enumerationSym);
 }
 bool GlobalSymbolFinder::isSystemEnumeration(symbol_table::Struct* symbol) const {
-  return isClass(symbol, &GlobalSymbolFinder::getSystemEnumerationSymbol);
+  return isClass(symbol, &GlobalSymbolFinder::getSystemEnumerationSymbol, enumerationSym);
 }
 bool GlobalSymbolFinder::isSystemFunction(const StructPtr& symbol) const {
-  return isClass(symbol.get(), &GlobalSymbolFinder::getSystemFunctionSymbol);
+  return isClass(symbol.get(), &GlobalSymbolFinder::getSystemFunctionSymbol, functionSym);
 }
 bool GlobalSymbolFinder::isSystemBoolean(const symbol_table::Struct* symbol) const {
-  return isClass(symbol, &GlobalSymbolFinder::getSystemBooleanSymbol);
+  return isClass(symbol, &GlobalSymbolFinder::getSystemBooleanSymbol, booleanSym);
 }
 bool GlobalSymbolFinder::isSystemString(const symbol_table::Struct* symbol) const {
-  return isClass(symbol, &GlobalSymbolFinder::getSystemStringSymbol);
+  return isClass(symbol, &GlobalSymbolFinder::getSystemStringSymbol, stringSym);
 }
 bool GlobalSymbolFinder::isSystemException(const StructPtr& symbol) const {
-  return isClass(symbol.get(), &GlobalSymbolFinder::getExceptionSymbol);
+  return isClass(symbol.get(), &GlobalSymbolFinder::getExceptionSymbol, exceptionSym);
 }
 bool GlobalSymbolFinder::isException(const StructPtr& symbol) const {
   if (isSystemException(symbol)) return true;
@@ -213,7 +215,7 @@ bool GlobalSymbolFinder::isException(const StructPtr& symbol) const {
   return exception && symbol->isChildOf(exception.get());
 }
 bool GlobalSymbolFinder::isSystemRegExp(const StructPtr& symbol) const {
-  return isClass(symbol.get(), &GlobalSymbolFinder::getRegExpSymbol);
+  return isClass(symbol.get(), &GlobalSymbolFinder::getRegExpSymbol, regExpSym);
 }
 bool GlobalSymbolFinder::isSystemIComparable(symbol_table::Struct* symbol) const {
   if (!useStdLib || symbol == nullptr) return false;
@@ -234,25 +236,25 @@ bool GlobalSymbolFinder::isSystemRegExp(const ZorvType& type) const {
   return type.getKind() == ZorvType::Kind::STRUCT && isSystemRegExp(type.getStructSymbol());
 }
 
-bool GlobalSymbolFinder::isInstanceOfClass(const ZorvType& type, ClassGetter getter) const {
+bool GlobalSymbolFinder::isInstanceOfClass(const ZorvType& type, ClassGetter getter, const ClassPtr& cache) const {
   if (!useStdLib || type.getKind() != ZorvType::Kind::STRUCT) return false;
-  return isClass(type.getStructSymbol().get(), getter) && !type.isGeneric();
+  return isClass(type.getStructSymbol().get(), getter, cache) && !type.isGeneric();
 }
 
 bool GlobalSymbolFinder::isSystemArray(const ZorvType& type) const {
-  return isInstanceOfClass(type, &GlobalSymbolFinder::getSystemArraySymbol);
+  return isInstanceOfClass(type, &GlobalSymbolFinder::getSystemArraySymbol, arraySym);
 }
 bool GlobalSymbolFinder::isSystemBoolean(const ZorvType& type) const {
-  return isInstanceOfClass(type, &GlobalSymbolFinder::getSystemBooleanSymbol);
+  return isInstanceOfClass(type, &GlobalSymbolFinder::getSystemBooleanSymbol, booleanSym);
 }
 bool GlobalSymbolFinder::isSystemDictionary(const ZorvType& type) const {
-  return isInstanceOfClass(type, &GlobalSymbolFinder::getSystemDictionarySymbol);
+  return isInstanceOfClass(type, &GlobalSymbolFinder::getSystemDictionarySymbol, dictionarySym);
 }
 bool GlobalSymbolFinder::isSystemEnumeration(const ZorvType& type) const {
-  return isInstanceOfClass(type, &GlobalSymbolFinder::getSystemEnumerationSymbol);
+  return isInstanceOfClass(type, &GlobalSymbolFinder::getSystemEnumerationSymbol, enumerationSym);
 }
 bool GlobalSymbolFinder::isSystemFunction(const ZorvType& type) const {
-  return isInstanceOfClass(type, &GlobalSymbolFinder::getSystemFunctionSymbol);
+  return isInstanceOfClass(type, &GlobalSymbolFinder::getSystemFunctionSymbol, functionSym);
 }
 
 }  // namespace zorv::compiler

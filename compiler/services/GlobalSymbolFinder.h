@@ -228,10 +228,10 @@ class GlobalSymbolFinder {
   InterfacePtr getStdLibInterfaceSym(const char* fqn, InterfacePtr* cache) const;
   SymbolPtr getStdLibSymbol(const char* fqn, SymbolPtr* cache) const;
   const ZorvType& getStdLibType(ClassGetter getter, ZorvType* cache) const;
-  // Identity with the class its getter finds.
-  bool isClass(const symbol_table::Struct* symbol, ClassGetter getter) const;
+  // Identity with the class its getter finds; cache is the member the getter fills.
+  bool isClass(const symbol_table::Struct* symbol, ClassGetter getter, const ClassPtr& cache) const;
   // The instantiation test of the second group of type predicates.
-  bool isInstanceOfClass(const ZorvType& type, ClassGetter getter) const;
+  bool isInstanceOfClass(const ZorvType& type, ClassGetter getter, const ClassPtr& cache) const;
 
   ModuleTable modules;
   bool useStdLib;

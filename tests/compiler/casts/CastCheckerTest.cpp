@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -241,6 +243,39 @@ TEST(CastCheckerCycles, EndOnInheritanceCycles) {
   ASSERT_FALSE(common.empty());
   // Each set holds both classes, so the first argument's order decides.
   EXPECT_EQ(common.front(), "C.A");
+  // The list walk meets A again in its own ancestors and keeps it once.
+  for (const std::vector<ZorvType>& list : {std::vector<ZorvType>{a, b}, std::vector<ZorvType>{a, a}}) {
+    const std::vector<std::string> ofList = alternativesOf(checker.getCommonTypeOfList(list, {}, nullptr));
+    EXPECT_EQ(ofList, alternativesOf(checker.getCommonTypeOf(list[0], list[1])));
+    EXPECT_EQ(std::set<std::string>(ofList.begin(), ofList.end()).size(), ofList.size());
+  }
+}
+
+// A long chain of bases: the class walk of a list keeps each ancestor once and in
+// order, as the pair answer does, however many there are.
+TEST(CastCheckerChains, ListOfClassesOnLongChains) {
+  std::string source = "module C {\nclass C0 { }\n";
+  constexpr int DEPTH = 48;
+  for (int i = 1; i < DEPTH; ++i) source += "class C" + std::to_string(i) + " : C" + std::to_string(i - 1) + " { }\n";
+  source += "}\n";
+  testing::FrontEnd front(std::vector<testing::FrontEnd::Snippet>{{"main", source}});
+  WrapperManager wrappers(front.finder());
+  const auto utils = ITypeUtils::create(front.finder(), wrappers);
+  const CastChecker checker(wrappers, front.finder(), *utils);
+  const auto structType = [&](int i) {
+    return TypeCreator::createStruct(front.finder().getSymbolByFqnOrNull("C.C" + std::to_string(i))->asStructShared());
+  };
+  for (const int deep : {3, DEPTH - 1}) {
+    SCOPED_TRACE(deep);
+    const ZorvType child = structType(deep);
+    const ZorvType parent = structType(deep - 1);
+    const std::vector<std::string> common = alternativesOf(checker.getCommonTypeOfList({child, parent}, {}, nullptr));
+    EXPECT_EQ(common, alternativesOf(checker.getCommonTypeOf(child, parent)));
+    ASSERT_FALSE(common.empty());
+    EXPECT_EQ(common.front(), "C.C" + std::to_string(deep - 1));
+    EXPECT_EQ(std::count(common.begin(), common.end(), "C.C0"), 1);
+    EXPECT_EQ(std::set<std::string>(common.begin(), common.end()).size(), common.size());
+  }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "common/InternalError.h"
 #include "compiler/services/GenericParamConstraints.h"
@@ -145,6 +146,41 @@ TEST_F(LibraryFinder, ClassPredicates) {
   EXPECT_TRUE(finder().isException(classType("System.Exceptions.CastException")));
   EXPECT_FALSE(finder().isSystemException(classType("System.Exceptions.CastException")));
   EXPECT_FALSE(finder().isSystemObject(Types::INT()));
+}
+
+// Each class predicate knows exactly its own library class: asked on a finder
+// whose class symbols were never looked up, and again once they are kept.
+TEST(GlobalSymbolFinder, EachClassPredicateMatchesOnlyItsClass) {
+  using StructPtr = GlobalSymbolFinder::StructPtr;
+  struct Row {
+    const char* fqn;
+    std::function<bool(const GlobalSymbolFinder&, const StructPtr&)> holds;
+  };
+  const std::vector<Row> rows = {
+      {"System.Object", [](const auto& f, const StructPtr& s) { return f.isSystemObject(s); }},
+      {"System.Array", [](const auto& f, const StructPtr& s) { return f.isSystemArray(s); }},
+      {"System.Dictionary", [](const auto& f, const StructPtr& s) { return f.isSystemDictionary(s); }},
+      {"System.Enumeration", [](const auto& f, const StructPtr& s) { return f.isSystemEnumeration(s); }},
+      {"System.Enumeration", [](const auto& f, const StructPtr& s) { return f.isSystemEnumeration(s.get()); }},
+      {"System.Function", [](const auto& f, const StructPtr& s) { return f.isSystemFunction(s); }},
+      {"System.Boolean", [](const auto& f, const StructPtr& s) { return f.isSystemBoolean(s.get()); }},
+      {"System.String", [](const auto& f, const StructPtr& s) { return f.isSystemString(s.get()); }},
+      {"System.Exception", [](const auto& f, const StructPtr& s) { return f.isSystemException(s); }},
+      {"System.RegExp", [](const auto& f, const StructPtr& s) { return f.isSystemRegExp(s); }},
+  };
+  Compilation program({});
+  ModuleTable modules{{"System", program.finder().getModuleInfo("System")}};
+  const GlobalSymbolFinder fresh(std::move(modules), true, TypeCreator::declarationTyper());
+  for (int round = 0; round < 2; ++round) {
+    for (const Row& predicate : rows) {
+      for (const Row& other : rows) {
+        const StructPtr symbol = fresh.getValidSymbolByFqn(other.fqn)->asStructShared();
+        EXPECT_EQ(predicate.holds(fresh, symbol), std::string(predicate.fqn) == other.fqn)
+            << "round " << round << ": predicate of " << predicate.fqn << " asked on " << other.fqn;
+      }
+      EXPECT_FALSE(predicate.holds(fresh, nullptr)) << predicate.fqn;
+    }
+  }
 }
 
 TEST_F(LibraryFinder, InstantiationPredicatesNeedArguments) {
