@@ -342,7 +342,9 @@ class _Visitor : public parser::VisitorNothingByDefault {
       const ZorvType::Kind first = alternatives.reduceToSingleType().getKind();
       if (first == ZorvType::Kind::MIXED_ARRAY || first == ZorvType::Kind::EMPTY_ARRAY ||
           alternatives.isNonEmptyTypedArray()) {
-        ZorvType wrapped = wrappers.getWrappedFor(context);
+        // The same answer as getWrappedFor for an array class type, without entering
+        // it into the wrapper table, which other threads read meanwhile.
+        ZorvType wrapped = wrappers.unwrapIfWrapperWithoutRecording(context);
         if (alternatives.hasTypeAsMultiChoice(wrapped)) return wrapped;
       }
     }
@@ -389,11 +391,21 @@ class _Visitor : public parser::VisitorNothingByDefault {
 
 void AmbiguousTypeResolver::resolveAmbiguousTypes(const GlobalSymbolFinder& globalSymbolFinder,
                                                   const WrapperManager& wrapperManager,
-                                                  const std::vector<std::unique_ptr<parser::Program>>& programs) {
-  _Visitor visitor(globalSymbolFinder, wrapperManager);
-  for (const auto& program : programs) {
-    if (program) visitor.visit(program.get());
-  }
+                                                  const std::vector<std::unique_ptr<parser::Program>>& programs,
+                                                  const TaskRunner& runTasks) {
+  // The finder keeps these library classes once looked up: looked up here, the
+  // threads only read them.
+  (void)globalSymbolFinder.getSystemArraySymbol();
+  (void)globalSymbolFinder.getSystemDictionarySymbol();
+  (void)globalSymbolFinder.getSystemEnumerationSymbol();
+  (void)globalSymbolFinder.getSystemFunctionSymbol();
+  const std::vector<size_t> order = parser::nodeutils::longestProgramsFirst(programs, programs.size());
+  runTasks(programs.size(), [&](size_t task) {
+    parser::Program* program = programs[order[task]].get();
+    if (program == nullptr) return;
+    _Visitor visitor(globalSymbolFinder, wrapperManager);
+    visitor.visit(program);
+  });
 }
 
 }  // namespace zorv::compiler

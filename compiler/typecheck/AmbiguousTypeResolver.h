@@ -3,6 +3,8 @@
 // After type checking, replaces the multi-choice integral types still recorded
 // on the programs' nodes by one type chosen from their context.
 
+#include <cstddef>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -19,9 +21,15 @@ class AmbiguousTypeResolver {
  public:
   AmbiguousTypeResolver() = delete;
 
-  // Walks the programs in list order.
+  // Runs count tasks numbered from 0, on one thread or several.
+  using TaskRunner = std::function<void(size_t count, const std::function<void(size_t task)>& task)>;
+
+  // Walks each program as a task of runTasks. A program's walk reads and writes the
+  // records of its own nodes only, and the finder and the wrapper table are only
+  // read meanwhile, so the result does not depend on how the tasks are spread.
   static void resolveAmbiguousTypes(const GlobalSymbolFinder& globalSymbolFinder, const WrapperManager& wrapperManager,
-                                    const std::vector<std::unique_ptr<parser::Program>>& programs);
+                                    const std::vector<std::unique_ptr<parser::Program>>& programs,
+                                    const TaskRunner& runTasks);
 };
 
 }  // namespace zorv::compiler

@@ -49,7 +49,8 @@ class ITypeChecker {
   // Types all programs: user programs first, then the library's.
   virtual void check(const std::vector<std::unique_ptr<parser::Program>>& programs) = 0;
   // The same, with the body of each user program a unit that runTasks runs; each unit
-  // logs into a log of its own, and the logs join the checker's in program order.
+  // logs into a log of its own, and the logs join the checker's in program order. The
+  // multi-choice types left after checking are then resolved per program on runTasks.
   virtual void check(const std::vector<std::unique_ptr<parser::Program>>& programs, const TaskRunner& runTasks) = 0;
   // Types a type-annotation node and records the result; an empty slot is NONE.
   virtual ZorvType typeOfNode(std::unique_ptr<parser::Type>& node) = 0;

@@ -227,7 +227,7 @@ void TypeCheckerImpl::check(const std::vector<std::unique_ptr<parser::Program>>&
   for (size_t i = userPrograms; i < programs.size(); ++i) visit(programs[i].get());
   // Once the walk is done, the remembered common types only hold memory.
   castChecker->forgetCommonTypes();
-  AmbiguousTypeResolver::resolveAmbiguousTypes(globalSymbolFinder, wrapperManager, programs);
+  AmbiguousTypeResolver::resolveAmbiguousTypes(globalSymbolFinder, wrapperManager, programs, runTasks);
 }
 
 ZorvType TypeCheckerImpl::typeOfNode(std::unique_ptr<parser::Type>& node) {

@@ -597,6 +597,29 @@ TEST(Compiler, TheThreadCountChangesNoOutput) {
         {"/main.zorv", "import A10;\nimport B10;\n" + main + "Console.log(A10.run(null) + B10.run());\n", false}},
        "",
        "A18B22C36\n315663866212\n"},
+      // Literals whose type the context chooses after checking, in two files resolved on
+      // threads of their own: an int context truncates a division, a double one keeps it,
+      // in declarations, arguments, array elements and dictionary values; a file left
+      // unresolved, or resolved against another's records, prints other numbers.
+      {"literal types chosen by their context in every file",
+       {{"/a.zorv",
+         "import System;\n" + moduleOf("A", 400) +
+             "module A11 {\n  public double half(double x) { return x / 2; }\n  public string run() {\n"
+             "    double d = 7 / 2;\n    double[] ds = [1, 2, 3];\n    Dictionary<double> m = { a: 9 / 2 };\n"
+             "    int i = 7 / 2;\n    return half(5).toString() + \" \" + d.toString() + \" \" + "
+             "((ds[0] ?? 0) / 2).toString() + \" \" + (m[\"a\"] ?? 0).toString() + \" \" + i.toString() + "
+             "\" \" + (7 / 2).toString();\n  }\n}\n",
+         false},
+        {"/b.zorv",
+         "import System;\n" + moduleOf("B", 3) +
+             "module B11 {\n  public int add(int x, int y) { return x + y; }\n  public string run() {\n"
+             "    int k = 9 / 4;\n    int[] xs = [7 / 2, 5];\n"
+             "    return k.toString() + \" \" + ((xs[0] ?? 0) + add(9 / 2, 1)).toString();\n  }\n}\n",
+         false},
+        {"/c.zorv", moduleOf("C", 2), false},
+        {"/main.zorv", "import A11;\nimport B11;\n" + main + "Console.log(A11.run() + \" \" + B11.run());\n", false}},
+       "",
+       "A18B22C36\n2.5 3.5 0.5 4.5 3 3.5 2 8\n"},
       // A function of one file handed to external code in another takes the checks of a
       // value that comes from outside; the mark is made by the later file's check.
       {"functions handed to external code across files",

@@ -117,10 +117,15 @@ TEST(TypeCheckerFrame, FunctionsHandedOutByAUnitAreMarkedAfterTheJoin) {
   ASSERT_TRUE(f != nullptr && g != nullptr && h != nullptr);
   size_t units = 0;
   bool markedWhileRunning = true;
+  size_t runs = 0;
+  // The first run takes the units; a later one resolves the types left after checking.
   checker->check(front.compiler().getPrograms(), [&](size_t count, const std::function<void(size_t)>& task) {
-    units = count;
+    const bool checkingUnits = runs++ == 0;
+    if (checkingUnits) units = count;
     for (size_t unit = count; unit-- > 0;) task(unit);
-    markedWhileRunning = annotation::isMarkedAsMaybeSendToExternal(f) || annotation::isMarkedAsMaybeSendToExternal(g);
+    if (checkingUnits) {
+      markedWhileRunning = annotation::isMarkedAsMaybeSendToExternal(f) || annotation::isMarkedAsMaybeSendToExternal(g);
+    }
   });
   EXPECT_EQ(front.diagnostics(), std::vector<std::string>{});
   EXPECT_EQ(units, 2u);

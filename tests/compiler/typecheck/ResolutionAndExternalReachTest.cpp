@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -38,8 +39,12 @@ class Linked {
   T* first(const std::string& name = "") {
     return testing::firstNodeOf<T>(front.program("main"), name);
   }
+  // The tasks run last first: a program's walk depends on no other's.
   void resolve() {
-    AmbiguousTypeResolver::resolveAmbiguousTypes(front.finder(), wrappers, front.compiler().getPrograms());
+    AmbiguousTypeResolver::resolveAmbiguousTypes(front.finder(), wrappers, front.compiler().getPrograms(),
+                                                 [](size_t count, const std::function<void(size_t)>& task) {
+                                                   for (size_t i = count; i > 0; --i) task(i - 1);
+                                                 });
   }
 
   static std::string typeText(const parser::Node* node) {
