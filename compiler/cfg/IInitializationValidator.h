@@ -8,6 +8,8 @@
 #include <memory>
 #include <vector>
 
+#include "common/TaskRunner.h"
+
 namespace zorv::parser {
 class Program;
 }
@@ -19,10 +21,7 @@ class ErrorLog;
 
 class IInitializationValidator {
  public:
-  // Runs task(0) ... task(count - 1), each once, on one thread or several, and returns
-  // when all have run. A task may run on any thread: the runner makes each thread work
-  // for the compilation (its arena, names and source tables).
-  using TaskRunner = std::function<void(size_t count, const std::function<void(size_t task)>& task)>;
+  using TaskRunner = common::TaskRunner;
 
   // The services must outlive the validator.
   static std::unique_ptr<IInitializationValidator> create(const CompilationServices& services, ErrorLog& log);

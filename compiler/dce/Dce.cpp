@@ -35,6 +35,7 @@
 
 namespace zorv::compiler {
 
+using astutils::node_symbols::classSymbolOf;
 using parser::Modifiers;
 using symbol_table::Symbol;
 
@@ -91,14 +92,6 @@ parser::ClassDeclaration* enclosingClass(parser::Node* node) {
 }
 
 const ZorvType& typeOf(const parser::Node* node) { return global_annotation::getZorvType(node); }
-
-// The class symbol of the declaration as getSymbolOfNode gives it, without taking a
-// share of it: met for every member marked, where the count's updates cost more
-// than the rest of the lookup.
-symbol_table::Class* classOf(const parser::ClassDeclaration* declaration) {
-  Symbol* symbol = declaration != nullptr ? static_cast<const parser::Symboled*>(declaration)->symbol.get() : nullptr;
-  return symbol != nullptr && symbol->kind == Symbol::Kind::CLASS ? symbol->asClass() : nullptr;
-}
 
 // Calls nested deeper than this are not followed at once but queued, so that a
 // long chain of references cannot exhaust the stack.
@@ -749,7 +742,7 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
       auto* constructor = nodeAs<parser::ConstructorDeclaration>(symbol);
       if (constructor == nullptr) continue;
       if (auto* declaration = enclosingClass(constructor)) {
-        if (symbol_table::Class* classSymbol = classOf(declaration)) addToUsedClasses(classSymbol);
+        if (symbol_table::Class* classSymbol = classSymbolOf(declaration)) addToUsedClasses(classSymbol);
       }
       markAsUsedAndVisit(constructor);
       drain();
@@ -834,7 +827,7 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
     while (parser::isa<parser::StatementModifier>(current)) current = current->parent;
     if (current == nullptr) return;
     if (auto* declaration = parser::dyn_cast<parser::ClassDeclaration>(current)) {
-      if (symbol_table::Class* classSymbol = classOf(declaration)) markClassAsUsed(declaration, classSymbol);
+      if (symbol_table::Class* classSymbol = classSymbolOf(declaration)) markClassAsUsed(declaration, classSymbol);
     } else if (auto* module = parser::dyn_cast<parser::ModuleDeclaration>(current)) {
       parser::ModuleDeclaration* main = annotation::getMainModuleNode(module);
       markNodeAndParentsAsUsed(main != nullptr ? main : module, options);
@@ -947,7 +940,7 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
   void markAsUsedAndVisit(parser::ConstructorDeclaration* constructor, uint32_t index) {
     if (!firstVisitAt(constructor, index)) return;
     parser::ClassDeclaration* declaration = enclosingClass(constructor);
-    symbol_table::Class* classSymbol = classOf(declaration);
+    symbol_table::Class* classSymbol = classSymbolOf(declaration);
     const bool isStatic = hasModifier(constructor, Modifiers::STATIC);
     if (!isStatic && declaration != nullptr && classSymbol != nullptr) {
       markClassAsUsed(declaration, classSymbol);
@@ -988,7 +981,7 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
     const uint32_t index = numberOf(declaration);
     // Walked in this run, so not inlined, and its own symbol handed out already.
     if (index != NO_INDEX && decls[index].walked == walkRun && decls[index].handed == walkRun &&
-        classOf(declaration) == classSymbol) {
+        classSymbolOf(declaration) == classSymbol) {
       lastMarkedClass = {declaration, classSymbol};
       return;
     }
@@ -1024,7 +1017,7 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
   // Notes on the class declaration's record that its own symbol went to
   // addToUsedClasses in this run.
   void noteHanded(parser::ClassDeclaration* declaration, uint32_t index, symbol_table::Class* classSymbol) {
-    if (index != NO_INDEX && classOf(declaration) == classSymbol) decls[index].handed = walkRun;
+    if (index != NO_INDEX && classSymbolOf(declaration) == classSymbol) decls[index].handed = walkRun;
   }
 
   void markNonStaticMethodAsUsedDueToCall(parser::FunctionDeclaration* method, uint32_t index,
@@ -1455,7 +1448,7 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
         auto* method = static_cast<parser::FunctionDeclaration*>(declaration);
         if (!astutils::declarations::ifNonStaticStructMethod(method)) break;
         if (auto* inClass = enclosingClass(node)) {
-          emitMethodCall(method, classOf(inClass));
+          emitMethodCall(method, classSymbolOf(inClass));
           return;
         }
         break;
@@ -1555,7 +1548,7 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
   }
   void visit(parser::ClassDeclaration* node) override {
     if (annotation::isMarkedAsForceInline(node)) return;
-    symbol_table::Class* classSymbol = classOf(node);
+    symbol_table::Class* classSymbol = classSymbolOf(node);
     if (classSymbol == nullptr) return;
     if (phase != Phase::MARK_USED) collectInheritanceInfo(classSymbol);
     auto staticConstructor = classSymbol->scope ? classSymbol->scope->lookupLocally("<this-static>") : nullptr;

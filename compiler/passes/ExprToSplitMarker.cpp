@@ -516,12 +516,8 @@ ExprToSplitMarker::MarkHolders ExprToSplitMarker::insertCastsAndMark(
     ImplicitCastInserter casts;
     _Marker marker;
   };
-  // The finder keeps these library classes once looked up: looked up here, the
-  // threads only read them. The modifiers' cache takes no entry while they run.
-  (void)finder.getSystemArraySymbol();
-  (void)finder.getSystemDictionarySymbol();
-  (void)finder.getSystemEnumerationSymbol();
-  (void)finder.getSystemFunctionSymbol();
+  // The modifiers' cache takes no entry while the threads run.
+  finder.lookUpClassesForThreads();
   const bool readOnly = modifiers.cacheReadOnly;
   modifiers.cacheReadOnly = true;
   const common::Guard writableAfter([&] { modifiers.cacheReadOnly = readOnly; });

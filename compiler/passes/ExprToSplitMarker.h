@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/PointerSet.h"
+#include "common/TaskRunner.h"
 #include "compiler/passes/MethodValueSummary.h"
 
 namespace zorv::parser {
@@ -36,8 +37,7 @@ class ExprToSplitMarker {
   // tree, however deep. A statement or declaration outside the set holds none, so
   // the splitter need not enter it.
   using MarkHolders = common::PointerSet<parser::Node>;
-  // Runs task(0) ... task(count - 1), on several threads or one.
-  using TaskRunner = std::function<void(size_t count, const std::function<void(size_t task)>& task)>;
+  using TaskRunner = common::TaskRunner;
 
   // The same walk notes in `methodValues` the functions that take an instance
   // method as a value or declare a class.

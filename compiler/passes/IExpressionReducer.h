@@ -8,6 +8,8 @@
 #include <memory>
 #include <vector>
 
+#include "common/TaskRunner.h"
+
 namespace zorv::parser {
 class Program;
 }
@@ -20,9 +22,7 @@ class GlobalSymbolFinder;
 class IExpressionReducer {
  public:
   using Programs = std::vector<std::unique_ptr<parser::Program>>;
-  // Runs tasks 0 .. count-1, each once and in any order, on any threads, and returns
-  // when all have run.
-  using TaskRunner = std::function<void(size_t count, const std::function<void(size_t task)>& task)>;
+  using TaskRunner = common::TaskRunner;
 
   static std::unique_ptr<IExpressionReducer> create(const GlobalSymbolFinder& finder, AstModifyHelper& helper);
   virtual ~IExpressionReducer() = default;

@@ -14,6 +14,7 @@
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/types/GenericArgType.h"
 #include "compiler/types/ZorvType.h"
+#include "parser/ast/NodeUtils.h"
 #include "parser/ast/Nodes.h"
 #include "parser/ast/Visitor.h"
 #include "symbol_table/Scope.h"
@@ -101,24 +102,15 @@ struct DeclaredInScopes {
 
 DeclaredInScopes declaredInScopes(const std::vector<std::unique_ptr<parser::Program>>& programs, size_t count) {
   DeclaredInScopes declared;
-  std::unordered_set<const Symbol*>& bases = declared.bases;
-  std::vector<const symbol_table::Scope*> scopes;
-  for (size_t i = 0; i < count; ++i) {
-    const symbol_table::SymbolTable* table = programs[i]->symbolTable.get();
-    if (table != nullptr && table->fileScope) scopes.push_back(table->fileScope.get());
-  }
-  while (!scopes.empty()) {
-    const symbol_table::Scope* scope = scopes.back();
-    scopes.pop_back();
-    declared.symbols += scope->symbols->size();
-    const symbol_table::MemberedSymbol* owner = scope->memberedSymbol;
+  parser::nodeutils::forEachScope(programs, count, [&declared](const symbol_table::Scope& scope) {
+    declared.symbols += scope.symbols->size();
+    const symbol_table::MemberedSymbol* owner = scope.memberedSymbol;
     if (owner != nullptr && (owner->kind == Symbol::Kind::CLASS || owner->kind == Symbol::Kind::INTERFACE)) {
       for (const symbol_table::Struct* base : static_cast<const symbol_table::Struct*>(owner)->bases) {
-        bases.insert(base);
+        declared.bases.insert(base);
       }
     }
-    for (const auto& child : scope->children) scopes.push_back(child.get());
-  }
+  });
   return declared;
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/DirectedGraph.h"
+#include "common/TaskRunner.h"
 
 namespace zorv::parser {
 class Program;
@@ -41,10 +42,7 @@ class ISemanticAnalysis {
                                                    ErrorLog* errorLog);
 
   virtual ~ISemanticAnalysis() = default;
-  // Runs tasks 0 .. count-1, each once and in any order, on any threads, and returns
-  // when all have run; the runner makes the thread of a task work for the compilation
-  // (its arena, names and source tables).
-  using TaskRunner = std::function<void(size_t count, const std::function<void(size_t task)>& task)>;
+  using TaskRunner = common::TaskRunner;
 
   // Analyses the programs in order (the user's first, then the library's), then
   // runs the cycle checks of inheritance and static dependencies.

@@ -55,27 +55,6 @@ SemanticAnalysisImpl::SemanticAnalysisImpl(const CompilationServices& services, 
 
 SemanticAnalysisImpl::~SemanticAnalysisImpl() = default;
 
-namespace {
-
-// How many symbols the scopes of the first `count` programs hold.
-size_t declaredSymbols(const std::vector<std::unique_ptr<parser::Program>>& programs, size_t count) {
-  size_t symbols = 0;
-  std::vector<const symbol_table::Scope*> scopes;
-  for (size_t i = 0; i < count && i < programs.size(); ++i) {
-    const symbol_table::SymbolTable* table = programs[i]->symbolTable.get();
-    if (table != nullptr && table->fileScope) scopes.push_back(table->fileScope.get());
-  }
-  while (!scopes.empty()) {
-    const symbol_table::Scope* scope = scopes.back();
-    scopes.pop_back();
-    symbols += scope->symbols->size();
-    for (const auto& child : scope->children) scopes.push_back(child.get());
-  }
-  return symbols;
-}
-
-}  // namespace
-
 void SemanticAnalysisImpl::analyze(const std::vector<std::unique_ptr<parser::Program>>& programs) {
   analyze(programs, [](size_t count, const std::function<void(size_t)>& task) {
     for (size_t i = 0; i < count; ++i) task(i);
@@ -87,7 +66,10 @@ void SemanticAnalysisImpl::analyze(const std::vector<std::unique_ptr<parser::Pro
   const size_t userPrograms = parser::nodeutils::countUserPrograms(programs);
   // The shared modifiers remember about as many results as the user programs declare
   // symbols, most of them from here on: room for them is made once.
-  services.modifiers().reserve(declaredSymbols(programs, userPrograms));
+  size_t declaredSymbols = 0;
+  parser::nodeutils::forEachScope(programs, userPrograms,
+                                  [&](const symbol_table::Scope& scope) { declaredSymbols += scope.symbols->size(); });
+  services.modifiers().reserve(declaredSymbols);
   size_t next = 0;
   if (userPrograms > 1) {
     // The analyses of the units, one per thread.

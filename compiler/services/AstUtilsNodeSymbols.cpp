@@ -39,8 +39,12 @@ template std::tuple<ClassDeclaration*, std::shared_ptr<symbol_table::Class>> get
     ConstructorDeclaration* node);
 
 std::shared_ptr<symbol_table::Class> getSymbolOfNode(const ClassDeclaration* node) {
-  const auto symbol = symbolOfKind(node, Symbol::Kind::CLASS);
-  return symbol ? symbol->asClassShared() : nullptr;
+  return classSymbolOf(node) != nullptr ? static_cast<const Symboled*>(node)->symbol->asClassShared() : nullptr;
+}
+
+symbol_table::Class* classSymbolOf(const ClassDeclaration* node) {
+  Symbol* symbol = node != nullptr ? static_cast<const Symboled*>(node)->symbol.get() : nullptr;
+  return symbol != nullptr && symbol->kind == Symbol::Kind::CLASS ? symbol->asClass() : nullptr;
 }
 
 std::shared_ptr<symbol_table::Interface> getSymbolOfNode(const InterfaceDeclaration* node) {

@@ -30,6 +30,8 @@ template <class T>
 std::tuple<parser::ClassDeclaration*, std::shared_ptr<symbol_table::Class>> getParentClassNodeAndSymbol(T* node);
 // The declaration's symbol; empty when it has none or one of another kind.
 std::shared_ptr<symbol_table::Class> getSymbolOfNode(const parser::ClassDeclaration* node);
+// The same without taking a share of it, for readers on hot paths.
+symbol_table::Class* classSymbolOf(const parser::ClassDeclaration* node);
 std::shared_ptr<symbol_table::Interface> getSymbolOfNode(const parser::InterfaceDeclaration* node);
 std::shared_ptr<symbol_table::Enum> getSymbolOfNode(const parser::EnumDeclaration* node);
 std::shared_ptr<symbol_table::Symbol> getSymbolOfNode(const parser::Symboled* node);

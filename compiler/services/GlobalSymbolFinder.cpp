@@ -112,6 +112,13 @@ const ZorvType& GlobalSymbolFinder::getStdLibType(ClassGetter getter, ZorvType* 
   return *cache;
 }
 
+void GlobalSymbolFinder::lookUpClassesForThreads() const {
+  (void)getSystemArraySymbol();
+  (void)getSystemDictionarySymbol();
+  (void)getSystemEnumerationSymbol();
+  (void)getSystemFunctionSymbol();
+}
+
 // clang-format off
 GlobalSymbolFinder::ClassPtr GlobalSymbolFinder::getSystemObjectSymbol() const { return getStdLibClassSym("System.Object", &objectSym); }
 GlobalSymbolFinder::ClassPtr GlobalSymbolFinder::getSystemArraySymbol() const { return getStdLibClassSym("System.Array", &arraySym); }

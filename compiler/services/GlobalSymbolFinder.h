@@ -123,6 +123,9 @@ class GlobalSymbolFinder {
   ClassPtr getSystemStringSymbol() const;
   ClassPtr getExceptionSymbol() const;
   ClassPtr getKeyUnavailableExceptionSymbol() const;
+  // Looks up Array, Dictionary, Enumeration and Function, which the walks run per
+  // program test types against: kept once looked up, the threads only read them.
+  void lookUpClassesForThreads() const;
   ClassPtr getRegExpSymbol() const;
   InterfacePtr getSystemIComparableSymbol() const;
   ClassPtr getSystemInnerSymbol() const;

@@ -11,6 +11,7 @@
 
 #include "common/DirectedGraph.h"
 #include "common/Maybe.h"
+#include "common/TaskRunner.h"
 
 namespace zorv::parser {
 class Program;
@@ -59,11 +60,8 @@ class IAstTransformer {
   // Called with the name of each driver step just before it runs (steps of both
   // operations, in order), so that a test can see that each one is reached.
   using StepListener = std::function<void(std::string_view step)>;
-  // Runs tasks 0 .. count-1, each once and in any order, on any threads, and returns
-  // when all have run; the runner makes the thread of a task work for the compilation
-  // (its arena, names and source tables). Empty: the tasks run in order on the
-  // calling thread.
-  using TaskRunner = std::function<void(size_t count, const std::function<void(size_t task)>& task)>;
+  // Empty: the tasks run in order on the calling thread.
+  using TaskRunner = common::TaskRunner;
 
   // Nothing runs; the holder and its helpers are made. All arguments must outlive
   // the transformer; the graph is handed to the modify helper only. The listener,

@@ -393,12 +393,7 @@ void AmbiguousTypeResolver::resolveAmbiguousTypes(const GlobalSymbolFinder& glob
                                                   const WrapperManager& wrapperManager,
                                                   const std::vector<std::unique_ptr<parser::Program>>& programs,
                                                   const TaskRunner& runTasks) {
-  // The finder keeps these library classes once looked up: looked up here, the
-  // threads only read them.
-  (void)globalSymbolFinder.getSystemArraySymbol();
-  (void)globalSymbolFinder.getSystemDictionarySymbol();
-  (void)globalSymbolFinder.getSystemEnumerationSymbol();
-  (void)globalSymbolFinder.getSystemFunctionSymbol();
+  globalSymbolFinder.lookUpClassesForThreads();
   const std::vector<size_t> order = parser::nodeutils::longestProgramsFirst(programs, programs.size());
   runTasks(programs.size(), [&](size_t task) {
     parser::Program* program = programs[order[task]].get();

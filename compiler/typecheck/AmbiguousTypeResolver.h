@@ -8,6 +8,8 @@
 #include <memory>
 #include <vector>
 
+#include "common/TaskRunner.h"
+
 namespace zorv::parser {
 class Program;
 }
@@ -21,8 +23,7 @@ class AmbiguousTypeResolver {
  public:
   AmbiguousTypeResolver() = delete;
 
-  // Runs count tasks numbered from 0, on one thread or several.
-  using TaskRunner = std::function<void(size_t count, const std::function<void(size_t task)>& task)>;
+  using TaskRunner = common::TaskRunner;
 
   // Walks each program as a task of runTasks. A program's walk reads and writes the
   // records of its own nodes only, and the finder and the wrapper table are only

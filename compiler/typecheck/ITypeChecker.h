@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "common/TaskRunner.h"
 #include "compiler/types/ZorvType.h"
 
 namespace zorv::parser {
@@ -41,10 +42,7 @@ class ITypeChecker {
  public:
   virtual ~ITypeChecker() = default;
 
-  // Runs tasks 0 .. count-1, each once and in any order, on any threads, and returns
-  // when all have run; the runner makes the thread of a task work for the compilation
-  // (its arena, names and source tables).
-  using TaskRunner = std::function<void(size_t count, const std::function<void(size_t task)>& task)>;
+  using TaskRunner = common::TaskRunner;
 
   // Types all programs: user programs first, then the library's.
   virtual void check(const std::vector<std::unique_ptr<parser::Program>>& programs) = 0;

@@ -9,6 +9,8 @@
 #include <memory>
 #include <vector>
 
+#include "common/TaskRunner.h"
+
 namespace zorv::parser {
 class ClassDeclaration;
 class Declaration;
@@ -35,7 +37,7 @@ class VirtualMethodChecker {
   void checkAbstractMethods(parser::ClassDeclaration* declaration);
   void checkAbstractMethods(parser::InterfaceDeclaration* declaration);
 
-  using TaskRunner = std::function<void(size_t count, const std::function<void(size_t task)>& task)>;
+  using TaskRunner = common::TaskRunner;
   // Checks the declarations (classes and interfaces) and every base they reach before
   // any is checked above, in waves: a declaration once its bases are checked, those of
   // one wave on the threads of runTasks, each thread with a checker over services of

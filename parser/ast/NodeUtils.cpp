@@ -359,6 +359,21 @@ size_t nodeutils::countUserPrograms(const std::vector<std::unique_ptr<Program>>&
   return count;
 }
 
+void nodeutils::forEachScope(const std::vector<std::unique_ptr<Program>>& programs, size_t count,
+                             const std::function<void(const symbol_table::Scope&)>& visit) {
+  std::vector<const symbol_table::Scope*> scopes;
+  for (size_t i = 0; i < count && i < programs.size(); ++i) {
+    const symbol_table::SymbolTable* table = programs[i]->symbolTable.get();
+    if (table != nullptr && table->fileScope) scopes.push_back(table->fileScope.get());
+  }
+  while (!scopes.empty()) {
+    const symbol_table::Scope* scope = scopes.back();
+    scopes.pop_back();
+    visit(*scope);
+    for (const auto& child : scope->children) scopes.push_back(child.get());
+  }
+}
+
 std::vector<size_t> nodeutils::longestProgramsFirst(const std::vector<std::unique_ptr<Program>>& programs,
                                                     size_t count) {
   std::vector<size_t> order(count);

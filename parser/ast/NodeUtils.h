@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_set>
@@ -10,6 +11,10 @@
 #include "parser/ast/ExpressionNodes.h"
 #include "parser/ast/Modifiers.h"
 #include "parser/ast/SourceLocation.h"
+
+namespace zorv::symbol_table {
+class Scope;
+}
 
 namespace zorv::parser {
 
@@ -92,6 +97,10 @@ size_t countUserPrograms(const std::vector<std::unique_ptr<Program>>& programs);
 // equal length in their order: threads that take them so are left with no long one at
 // the end.
 std::vector<size_t> longestProgramsFirst(const std::vector<std::unique_ptr<Program>>& programs, size_t count);
+// Calls visit for every scope of the first count programs: file scopes and all the
+// scopes nested in them, in no fixed order.
+void forEachScope(const std::vector<std::unique_ptr<Program>>& programs, size_t count,
+                  const std::function<void(const symbol_table::Scope&)>& visit);
 
 // Operators.
 bool isArithmeticOperator(BinaryExpression::Op op);
