@@ -106,6 +106,16 @@ class CoercionVisitorGenericCalls final : public SkipTypeAnnotations<VisitorVisi
   void visit(ReturnStatement* node) override { descend(node->argument); }
   // The name is a leaf.
   void visit(VariableDeclarator* node) override { descend(node->init); }
+  // A declaration's type is passed over; its declarators are visited without dispatch.
+  void visit(VariableStatement* node) override {
+    if (node->declaration) visit(node->declaration.get());
+  }
+  void visit(VariableDeclaration* node) override {
+    const size_t length = node->declarators.size();
+    for (size_t i = 0; i < length && i < node->declarators.size(); ++i) {
+      if (node->declarators[i]) visit(node->declarators[i].get());
+    }
+  }
 
   void visit(ClassDeclaration* node) override {
     auto saved = std::exchange(currentStruct, astutils::node_symbols::getSymbolOfNode(node));

@@ -110,6 +110,16 @@ class RttiInserterImpl final : public SkipTypeAnnotations<VisitorVisitChildrenBy
   void visit(ReturnStatement* node) override { descend(node->argument); }
   // The name is a leaf.
   void visit(VariableDeclarator* node) override { descend(node->init); }
+  // A declaration's type is passed over; its declarators are visited without dispatch.
+  void visit(VariableStatement* node) override {
+    if (node->declaration) visit(node->declaration.get());
+  }
+  void visit(VariableDeclaration* node) override {
+    const size_t length = node->declarators.size();
+    for (size_t i = 0; i < length && i < node->declarators.size(); ++i) {
+      if (node->declarators[i]) visit(node->declarators[i].get());
+    }
+  }
 
  private:
   // A leaf's visit would do nothing.
