@@ -8,6 +8,7 @@
 #include "compiler/astedit/AstModifyHelper.h"
 #include "compiler/astedit/AstNodeCreator.h"
 #include "compiler/dce/Dce.h"
+#include "compiler/passes/LeafExpressions.h"
 #include "compiler/passes/SlotInParent.h"
 #include "compiler/services/AstUtilsDeclarations.h"
 #include "compiler/services/AstUtilsNodeSymbols.h"
@@ -216,8 +217,8 @@ class _Preprocess final : public SkipTypeAnnotations<VisitorVisitChildrenByDefau
 
   // The name after "." is a member name, never a reference of its own.
   void visit(MemberExpression* node) override {
-    visitNode(node->object);
-    if (node->computed) visitNode(node->property);
+    descend(node->object);
+    if (node->computed) descend(node->property);
     sites.leaveMember(node);
   }
 
@@ -231,7 +232,8 @@ class _Preprocess final : public SkipTypeAnnotations<VisitorVisitChildrenByDefau
   }
 
   void visit(NewExpression* node) override {
-    visitChildren(node);
+    descend(node->callee);
+    descendAll(node->arguments);
     if (!finder.isSystemDictionary(global_annotation::getZorvType(node))) {
       hints.arguments(node->callee.get(), node->arguments);
       return;
@@ -253,13 +255,14 @@ class _Preprocess final : public SkipTypeAnnotations<VisitorVisitChildrenByDefau
   void visit(CallExpression* node) override {
     dropArrayMethodInstantiation(node);
     const size_t place = sites.enterCall();
-    visitChildren(node);
+    descend(node->callee);
+    descendAll(node->arguments);
     sites.leaveCall(node, place);
     hints.arguments(node->callee.get(), node->arguments);
   }
 
   void visit(ReturnStatement* node) override {
-    visitChildren(node);
+    descend(node->argument);
     hints.conversion(node->argument.get(), node);
   }
 
@@ -270,7 +273,8 @@ class _Preprocess final : public SkipTypeAnnotations<VisitorVisitChildrenByDefau
 
   void visit(VariableDeclarator* node) override {
     hints.declaration();
-    visitChildren(node);
+    if (node->id) visit(node->id.get());
+    descend(node->init);
     auto* declaration = dyn_cast<VariableDeclaration>(node->parent);
     if (declaration != nullptr && declaration->type != nullptr)
       hints.conversion(node->init.get(), declaration->type.get());
@@ -282,12 +286,13 @@ class _Preprocess final : public SkipTypeAnnotations<VisitorVisitChildrenByDefau
   }
 
   void visit(AssignmentExpression* node) override {
-    visitChildren(node);
+    descend(node->right);
+    descend(node->left);
     if (node->left != nullptr) hints.conversion(node->right.get(), node->left.get());
   }
 
   void visit(ArrayExpression* node) override {
-    visitChildren(node);
+    descendAll(node->elements);
     hints.elements(node);
   }
 
@@ -315,11 +320,42 @@ class _Preprocess final : public SkipTypeAnnotations<VisitorVisitChildrenByDefau
     addDictionaryBackingParam(node);
   }
 
+  // The other frequent kinds enter their children in the order of visitChildren too.
+  void visit(BinaryExpression* node) override {
+    descend(node->left);
+    descend(node->right);
+  }
+  void visit(LogicalExpression* node) override {
+    descend(node->left);
+    descend(node->right);
+  }
+  void visit(ConditionalExpression* node) override {
+    descend(node->test);
+    descend(node->consequent);
+    descend(node->alternate);
+  }
+  void visit(UnaryExpression* node) override { descend(node->argument); }
+  void visit(UpdateExpression* node) override { descend(node->argument); }
+  void visit(ExpressionStatement* node) override { descend(node->expression); }
+
   // Enumerations, like type syntax, hold no references to rewrite; the replacer's
   // sites in them are gathered all the same.
   void visit(EnumDeclaration* node) override { RefSiteWalk(sites).visitChildren(node); }
 
  private:
+  // A name is visited directly; the visits of the other leaves do nothing.
+  void descend(std::unique_ptr<Expression>& slot) {
+    if (!slot) return;
+    if (!isLeafExpression(slot.get())) return slot->accept(this);
+    if (isa<Identifier>(slot.get())) visit(static_cast<Identifier*>(slot.get()));
+  }
+
+  // The length is taken once and each element read afresh, as visitChildren does.
+  void descendAll(std::vector<std::unique_ptr<Expression>>& list) {
+    const size_t length = list.size();
+    for (size_t i = 0; i < length && i < list.size(); ++i) descend(list[i]);
+  }
+
   // An empty method, first in the class body, that later passes fill with code to
   // run at construction.
   void addFakeConstructor(ClassDeclaration* node) {

@@ -6,6 +6,7 @@
 #include "compiler/passes/BodySummary.h"
 #include "compiler/passes/ICoercionInserter.h"
 #include "compiler/passes/INullableTransformer.h"
+#include "compiler/passes/LeafExpressions.h"
 #include "compiler/passes/SlotInParent.h"
 #include "compiler/services/AstUtilsExpressions.h"
 #include "compiler/services/AstUtilsNodeSymbols.h"
@@ -63,11 +64,58 @@ class CoercionVisitorGenericCalls final : public SkipTypeAnnotations<VisitorVisi
   void visit(SuperExpression*) override { summary.add(BodySummary::THIS_OR_NESTED); }
 
   // Members and binary operators are many: what `rewrites` asks of every one it
-  // accepts is asked first.
-  void visit(MemberExpression* node) override { visitOperator(node, node->safeNavigation || node->computed); }
-  void visit(BinaryExpression* node) override { visitOperator(node, node->op == BinaryExpression::Op::COALESCE); }
-  void visit(AssignmentExpression* node) override { visitOperator(node, true); }
-  void visit(UpdateExpression* node) override { visitOperator(node, true); }
+  // accepts is asked first. The operands are entered in the order of visitChildren.
+  void visit(MemberExpression* node) override {
+    descend(node->object);
+    descend(node->property);
+    noteOperator(node, node->safeNavigation || node->computed);
+  }
+  void visit(BinaryExpression* node) override {
+    descend(node->left);
+    descend(node->right);
+    noteOperator(node, node->op == BinaryExpression::Op::COALESCE);
+  }
+  void visit(AssignmentExpression* node) override {
+    descend(node->right);
+    descend(node->left);
+    noteOperator(node, true);
+  }
+  void visit(UpdateExpression* node) override {
+    descend(node->argument);
+    noteOperator(node, true);
+  }
+
+  // The other frequent kinds likewise pass by the leaves.
+  void visit(LogicalExpression* node) override {
+    descend(node->left);
+    descend(node->right);
+  }
+  void visit(ConditionalExpression* node) override {
+    descend(node->test);
+    descend(node->consequent);
+    descend(node->alternate);
+  }
+  void visit(UnaryExpression* node) override { descend(node->argument); }
+  void visit(GroupExpression* node) override { descend(node->expression); }
+  void visit(ArrayExpression* node) override { descendAll(node->elements); }
+  void visit(NewExpression* node) override {
+    descend(node->callee);
+    descendAll(node->arguments);
+  }
+  void visit(ExpressionStatement* node) override { descend(node->expression); }
+  void visit(ReturnStatement* node) override { descend(node->argument); }
+  // The name is a leaf.
+  void visit(VariableDeclarator* node) override { descend(node->init); }
+  // A declaration's type is passed over; its declarators are visited without dispatch.
+  void visit(VariableStatement* node) override {
+    if (node->declaration) visit(node->declaration.get());
+  }
+  void visit(VariableDeclaration* node) override {
+    const size_t length = node->declarators.size();
+    for (size_t i = 0; i < length && i < node->declarators.size(); ++i) {
+      if (node->declarators[i]) visit(node->declarators[i].get());
+    }
+  }
 
   void visit(ClassDeclaration* node) override {
     auto saved = std::exchange(currentStruct, astutils::node_symbols::getSymbolOfNode(node));
@@ -86,7 +134,8 @@ class CoercionVisitorGenericCalls final : public SkipTypeAnnotations<VisitorVisi
   // While the nodes a converter made around a call are noted, calls are not converted.
   void visit(CallExpression* node) override {
     if (node == converted) return;
-    visitChildren(node);
+    descend(node->callee);
+    descendAll(node->arguments);
     if (converted != nullptr) return;
     // Read in place; copied only for a call that is converted, whose records change.
     const ZorvType& recorded = global_annotation::getZorvType(node);
@@ -112,9 +161,22 @@ class CoercionVisitorGenericCalls final : public SkipTypeAnnotations<VisitorVisi
   }
 
   template <class Operator>
-  void visitOperator(Operator* node, bool candidate) {
-    visitChildren(node);
+  void noteOperator(Operator* node, bool candidate) {
     if (candidate && INullableTransformer::rewrites(node, utils)) summary.add(BodySummary::NULLABLE);
+  }
+
+  // Visits the expression, except a leaf, whose visit does nothing but note `this`
+  // or `super`.
+  void descend(std::unique_ptr<Expression>& slot) {
+    if (!slot) return;
+    if (!isLeafExpression(slot.get())) return slot->accept(this);
+    if (isa<ThisExpression>(slot.get()) || isa<SuperExpression>(slot.get())) summary.add(BodySummary::THIS_OR_NESTED);
+  }
+
+  // The length is taken once and each element read afresh, as visitChildren does.
+  void descendAll(std::vector<std::unique_ptr<Expression>>& list) {
+    const size_t length = list.size();
+    for (size_t i = 0; i < length && i < list.size(); ++i) descend(list[i]);
   }
 
   bool resultNeedsCoercion(CallExpression* call) const {

@@ -1,6 +1,7 @@
 #include "common/Guard.h"
 #include "compiler/generators/IRttiGeneratorHelper.h"
 #include "compiler/passes/IRttiInserter.h"
+#include "compiler/passes/LeafExpressions.h"
 #include "compiler/passes/SlotInParent.h"
 #include "compiler/services/GenericParamConstraints.h"
 #include "compiler/services/GlobalAnnotations.h"
@@ -55,20 +56,23 @@ class RttiInserterImpl final : public SkipTypeAnnotations<VisitorVisitChildrenBy
   }
 
   void visit(NewExpression* node) override {
-    visitChildren(node);
+    descend(node->callee);
+    descendAll(node->arguments);
     rtti.addTypeInfoArgsToNew(node, context());
   }
 
   void visit(CallExpression* node) override {
     if (isToStringOfLooseGenericValue(node)) rtti.adaptGenericReceiverCall(node, context());
-    visitChildren(node);
+    descend(node->callee);
+    descendAll(node->arguments);
     rtti.addTypeInfoArgsToCall(node, context());
   }
 
   // The run-time text of a generic parameter that the main lowering wrote into
   // the failure message of a cast reads the type information passed here.
   void visit(MemberExpression* node) override {
-    visitChildren(node);
+    descend(node->object);
+    descend(node->property);
     if (node->object && isa<Identifier>(node->object) &&
         global_annotation::getZorvType(node->object.get()).getKind() == ZorvType::Kind::GENERIC_PARAMETER) {
       rtti.resolveRttiMemberExpr(node, context());
@@ -76,13 +80,59 @@ class RttiInserterImpl final : public SkipTypeAnnotations<VisitorVisitChildrenBy
   }
 
   void visit(BinaryExpression* node) override {
-    visitChildren(node);
+    descend(node->left);
+    descend(node->right);
     if (node->op != BinaryExpression::Op::INSTANCEOF) return;
     // The generator replaces the test in the slot that owns it.
     if (auto* slot = slotInParent(node)) rtti.transformInstanceof(node, *slot, context());
   }
 
+  // The most frequent kinds enter their children in the order of visitChildren,
+  // passing by the leaves.
+  void visit(LogicalExpression* node) override {
+    descend(node->left);
+    descend(node->right);
+  }
+  void visit(AssignmentExpression* node) override {
+    descend(node->right);
+    descend(node->left);
+  }
+  void visit(ConditionalExpression* node) override {
+    descend(node->test);
+    descend(node->consequent);
+    descend(node->alternate);
+  }
+  void visit(UnaryExpression* node) override { descend(node->argument); }
+  void visit(UpdateExpression* node) override { descend(node->argument); }
+  void visit(GroupExpression* node) override { descend(node->expression); }
+  void visit(ArrayExpression* node) override { descendAll(node->elements); }
+  void visit(ExpressionStatement* node) override { descend(node->expression); }
+  void visit(ReturnStatement* node) override { descend(node->argument); }
+  // The name is a leaf.
+  void visit(VariableDeclarator* node) override { descend(node->init); }
+  // A declaration's type is passed over; its declarators are visited without dispatch.
+  void visit(VariableStatement* node) override {
+    if (node->declaration) visit(node->declaration.get());
+  }
+  void visit(VariableDeclaration* node) override {
+    const size_t length = node->declarators.size();
+    for (size_t i = 0; i < length && i < node->declarators.size(); ++i) {
+      if (node->declarators[i]) visit(node->declarators[i].get());
+    }
+  }
+
  private:
+  // A leaf's visit would do nothing.
+  void descend(std::unique_ptr<Expression>& slot) {
+    if (slot && !isLeafExpression(slot.get())) slot->accept(this);
+  }
+
+  // The length is taken once and each element read afresh, as visitChildren does.
+  void descendAll(std::vector<std::unique_ptr<Expression>>& list) {
+    const size_t length = list.size();
+    for (size_t i = 0; i < length && i < list.size(); ++i) descend(list[i]);
+  }
+
   Declaration* context() const {
     if (currentMethod != nullptr) return currentMethod;
     return currentConstructor;

@@ -166,6 +166,39 @@ TEST(RttiInsertion, MarksTheWalkOfFunctionsNestedInMethodsAndConstructors) {
   EXPECT_EQ(nested, Log{});
 }
 
+// Every operator is entered, its operands in their fixed order (the value of an
+// assignment before its target), inner calls before the call around them.
+TEST(RttiInsertion, ReachesCallsInsideEveryOperatorInOperandOrder) {
+  struct Row {
+    const char* statements;
+    Log calls;
+  };
+  const Row rows[] = {
+      {"int v = a(1) + b(2);", {"args a(1) @null", "args b(2) @null"}},
+      {"bs[o instanceof D ? 0 : 1] = q instanceof D;",
+       {"instanceof q instanceof D @null", "instanceof o instanceof D @null"}},
+      {"bool v = p(1) && p(2) || !p(3);", {"args p(1) @null", "args p(2) @null", "args p(3) @null"}},
+      {"int v = p(1) ? a(2) : b(3);", {"args p(1) @null", "args a(2) @null", "args b(3) @null"}},
+      {"int v = (a(1) + b(2)) * a(3);",
+       {"args a(1) @null", "args b(2) @null", "args a(3) @null", "args Math.imul(a(1) + b(2), a(3)) @null"}},
+      {"int[] v = [a(1), b(2)];", {"args a(1) @null", "args b(2) @null"}},
+      {"xs[a(b(1))] = 2;", {"args b(1) @null", "args a(t1) @null"}},
+      {"xs[a(1)]++;", {"args a(1) @null"}},
+      {"D d = new D(a(1));", {"args a(1) @null", "new new D(a(1)) @null"}},
+      {"a(b(1));", {"args b(1) @null", "args a(b(1)) @null"}},
+  };
+  for (const Row& row : rows) {
+    const std::string text = std::string(
+                                 "import System;\nclass D { D(int x) { } }\nint a(int x) { return x; }\n"
+                                 "int b(int x) { return x; }\nbool p(int x) { return x > 0; }\nint[] xs = [0, 1];\n"
+                                 "bool[] bs = [true];\nvoid t(Object o, Object q) { ") +
+                             row.statements + " }\n";
+    Log expected = {"params t"};
+    expected.insert(expected.end(), row.calls.begin(), row.calls.end());
+    EXPECT_EQ(recordedCalls(text, "t"), expected) << row.statements;
+  }
+}
+
 TEST(RttiInsertion, GivesANewInAFieldInitialiserOutsideMethodsNoContext) {
   const Log log = recordedCalls("class D { }\nclass C { D d = new D(); }\n", "C");
   EXPECT_NE(std::find(log.begin(), log.end(), "new new D() @null"), log.end()) << ::testing::PrintToString(log);
