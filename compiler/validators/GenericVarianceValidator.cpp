@@ -130,8 +130,13 @@ parser::SourceLocation locationOf(const parser::Node* node) {
 }
 
 void GenericVarianceValidatorImpl::validateMethodUse(const parser::MemberExpression* member, ErrorLog& errorLog) {
-  const std::shared_ptr<symbol_table::Symbol> symbol = global_annotation::getSymbolOfDecl(member);
   if (!member->object) return;
+  // Only a variance can forbid a method, and a wrapper's arguments hold no variance
+  // that the wrapped type lacks: most uses end here, with nothing made or looked up.
+  VarianceFinder finder;
+  finder.visitType(global_annotation::getExistingZorvType(member->object.get()));
+  if (!finder.found) return;
+  const std::shared_ptr<symbol_table::Symbol> symbol = global_annotation::getSymbolOfDecl(member);
   ZorvType objectType = global_annotation::getExistingZorvType(member->object.get());
   if (wrapperManager.hasWrapper(objectType)) objectType = wrapperManager.getWrapperOf(objectType);
 
