@@ -142,6 +142,12 @@ NodeModifiers NodeModifiersManager::fromNode(const parser::Node* node) const {
       break;
   }
 
+  // A variable statement standing directly in a block has no wrappers: a local
+  // variable's, private with nothing explicit. The answer is fixed and cheaper to
+  // give again than an entry is to store.
+  if (node->kindId == parser::VariableStatement::ID && parser::isa<parser::BlockStatement>(parent)) {
+    return NodeModifiers(NodeModifiers::Set{Modifiers::PRIVATE}, {});
+  }
   return compute(node, wrapperModifiers(node));
 }
 

@@ -55,8 +55,8 @@ class _CallInlineVisitor : public parser::VisitorAssertByDefault {
   // A name of a declared function or function expression whose type may cross
   // into external code.
   void addNamedFunction(parser::Expression* name) {
-    const std::shared_ptr<symbol_table::Symbol> symbol = global_annotation::getSymbolOfDecl(name);
-    parser::Node* declaration = tree_steps::nodeOf(symbol.get());
+    symbol_table::Symbol* symbol = global_annotation::getSymbolPtrOfDecl(name);
+    parser::Node* declaration = tree_steps::nodeOf(symbol);
     if (!parser::isa<parser::FunctionDeclaration>(declaration) &&
         !parser::isa<parser::FunctionExpression>(declaration)) {
       return;
@@ -67,12 +67,34 @@ class _CallInlineVisitor : public parser::VisitorAssertByDefault {
   const CastChecker& castChecker;
 };
 
+// Whether the collector enters an expression of the node's kind: most expressions
+// (literals, operators, calls) yield no function and need no walk.
+bool mayYieldFunctions(const parser::Expression* expression) {
+  switch (expression->kindId) {
+    case parser::Identifier::ID:
+    case parser::MemberExpression::ID:
+    case parser::FunctionExpression::ID:
+    case parser::GroupExpression::ID:
+    case parser::ExpressionModifier::ID:
+    case parser::ArrayExpression::ID:
+    case parser::SequenceExpression::ID:
+    case parser::AssignmentExpression::ID:
+    case parser::LogicalExpression::ID:
+    case parser::ConditionalExpression::ID:
+    case parser::GlrForkExpression::ID:
+      return true;
+    default:
+      return false;
+  }
+}
+
 }  // namespace
 
 FuncMaybeSendToExternalGetter::FuncMaybeSendToExternalGetter(const CastChecker& castChecker)
     : castChecker(castChecker) {}
 
 void FuncMaybeSendToExternalGetter::markAllFuncs(parser::Expression* expression) const {
+  if (expression == nullptr || !mayYieldFunctions(expression)) return;
   const std::vector<parser::Node*> functions = getAllFuncsFromExpr(expression);
   if (deferred != nullptr) {
     deferred->insert(deferred->end(), functions.begin(), functions.end());
@@ -82,7 +104,7 @@ void FuncMaybeSendToExternalGetter::markAllFuncs(parser::Expression* expression)
 }
 
 std::vector<parser::Node*> FuncMaybeSendToExternalGetter::getAllFuncsFromExpr(parser::Expression* expression) const {
-  if (expression == nullptr) return {};
+  if (expression == nullptr || !mayYieldFunctions(expression)) return {};
   _CallInlineVisitor visitor(castChecker);
   expression->accept(&visitor);
   return std::move(visitor.funcs);

@@ -81,10 +81,40 @@ class GenericVarianceValidatorImpl final : public IGenericVarianceValidator {
     std::bitset<64> foundVariances;
   };
 
+  // Finds whether a type holds a variance anywhere the variance map looks for one:
+  // a class type's argument variances, an array's variance, and their components.
+  class VarianceFinder : public SingleTypeVisitor {
+   public:
+    void visitType(const ZorvType& type) override {
+      if (found) return;
+      if (type.getKind() == Kind::STRUCT && type.getGenericArgs()) {
+        for (const GenericArgType& arg : *type.getGenericArgs()) {
+          if (arg.variance != VarianceKind::NONE) {
+            found = true;
+            return;
+          }
+        }
+      }
+      if (type.getKind() == Kind::ARRAY && type.getArrayVariance() != VarianceKind::NONE) {
+        found = true;
+        return;
+      }
+      visitTypesChildren(type);
+    }
+
+    bool found = false;
+  };
+
+  // Whether a variance map of the type would give a parameter a variance: one of
+  // its arguments carries one, or holds one.
+  static bool hasVariantArgument(const ZorvType& type);
+
   VarianceKind getSingleGenericParamVariance(const ZorvType& type);
   // The variances of the type's generic parameters (see ITypeUtils), null without
-  // them. They follow from the class and its arguments, which type equality
-  // compares, so each distinct type is asked once per validator.
+  // them, and null too when every one would be NONE: both callers treat such a map
+  // as no map, and most types' arguments carry no variance. They follow from the
+  // class and its arguments, which type equality compares, so each distinct type is
+  // asked once per validator.
   const GenericParamsVarianceMap* variancesOf(const ZorvType& type);
 
   const WrapperManager& wrapperManager;
@@ -100,8 +130,13 @@ parser::SourceLocation locationOf(const parser::Node* node) {
 }
 
 void GenericVarianceValidatorImpl::validateMethodUse(const parser::MemberExpression* member, ErrorLog& errorLog) {
-  const std::shared_ptr<symbol_table::Symbol> symbol = global_annotation::getSymbolOfDecl(member);
   if (!member->object) return;
+  // Only a variance can forbid a method, and a wrapper's arguments hold no variance
+  // that the wrapped type lacks: most uses end here, with nothing made or looked up.
+  VarianceFinder finder;
+  finder.visitType(global_annotation::getExistingZorvType(member->object.get()));
+  if (!finder.found) return;
+  const std::shared_ptr<symbol_table::Symbol> symbol = global_annotation::getSymbolOfDecl(member);
   ZorvType objectType = global_annotation::getExistingZorvType(member->object.get());
   if (wrapperManager.hasWrapper(objectType)) objectType = wrapperManager.getWrapperOf(objectType);
 
@@ -134,17 +169,35 @@ void GenericVarianceValidatorImpl::validateMethodUse(const parser::MemberExpress
   }
 }
 
+bool GenericVarianceValidatorImpl::hasVariantArgument(const ZorvType& type) {
+  if (type.getKind() != Kind::STRUCT || !type.getGenericArgs()) return false;
+  for (const GenericArgType& arg : *type.getGenericArgs()) {
+    if (arg.variance != VarianceKind::NONE) return true;
+    VarianceFinder finder;
+    finder.visitType(arg.type);
+    if (finder.found) return true;
+  }
+  return false;
+}
+
 const GenericParamsVarianceMap* GenericVarianceValidatorImpl::variancesOf(const ZorvType& type) {
   auto [entry, added] = variancesByType.try_emplace(type);
-  if (added) entry->second = typeUtils.buildGenericParamsVarianceMap(type);
+  if (added && hasVariantArgument(type)) entry->second = typeUtils.buildGenericParamsVarianceMap(type);
   return entry->second.get();
 }
 
 VarianceKind GenericVarianceValidatorImpl::getSingleGenericParamVariance(const ZorvType& type) {
   auto [entry, added] = singleVarianceByType.try_emplace(type, VarianceKind::NONE);
   if (added) {
-    const GenericParamsVarianceMap* variances =
-        variancesOf(type.isNonEmptyTypedArray() ? wrapperManager.getWrapperOf(type) : type);
+    // An array's wrapper takes its element and variance: an array that holds no
+    // variance anywhere needs no wrapper made to answer NONE.
+    const bool array = type.isNonEmptyTypedArray();
+    if (array) {
+      VarianceFinder finder;
+      finder.visitType(type);
+      if (!finder.found) return entry->second;
+    }
+    const GenericParamsVarianceMap* variances = variancesOf(array ? wrapperManager.getWrapperOf(type) : type);
     if (variances != nullptr && variances->size() == 1) entry->second = variances->begin()->second;
   }
   return entry->second;

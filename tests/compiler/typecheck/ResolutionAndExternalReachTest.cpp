@@ -66,15 +66,26 @@ ZorvType multiChoice(std::initializer_list<ZorvType> types) {
 TEST(ExternalReach, FunctionsAnExpressionCanYield) {
   const std::string declarations =
       "void f() { }\nvoid g() { }\nvoid k<T>() { }\nclass K { }\nvoid bad(K v) { }\n"
-      "bool c = true;\nint x = 1;\nvar y = 1;\n";
+      "bool c = true;\nint x = 1;\nvar y = 1;\nclass M { static void s() { } }\n";
   struct Case {
     std::string expression;
     std::vector<std::string> functions;
   } cases[] = {
-      {"c ? f : g", {"g", "f"}}, {"x || f", {"f"}}, {"f || x", {}},
-      {"[f, g]", {"f", "g"}},    {"(f)", {"f"}},    {"(x, f)", {"f"}},
-      {"y = f", {"f"}},          {"k<int>", {}},    {"(external) f", {}},
-      {"{ a: f }", {}},          {"bad", {}},       {"x", {}},
+      {"c ? f : g", {"g", "f"}},
+      {"x || f", {"f"}},
+      {"f || x", {}},
+      {"[f, g]", {"f", "g"}},
+      {"(f)", {"f"}},
+      {"(x, f)", {"f"}},
+      {"y = f", {"f"}},
+      {"k<int>", {}},
+      {"(external) f", {}},
+      {"{ a: f }", {}},
+      {"bad", {}},
+      {"x", {}},
+      {"M.s", {"s"}},
+      {"c ? M.s : bad", {"s"}},
+      {"x + 1", {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.expression);

@@ -81,6 +81,15 @@ TEST(SemanticVariance, ObjectsAndMembersLeftAlone) {
        {}},
       {"nullable object", BOX + "\nvoid f(Box<descend Animal>? b, Animal a) { b?.put(a); }\n", {}},
       {"through this", "class Animal {}\nclass Box<T> {\n  void put(T v) {}\n  void m(T v) { this.put(v); }\n}\n", {}},
+      // A variance inside an argument counts as the argument's own.
+      {"variance nested in a class argument",
+       BOX + "\nvoid f(Box<Box<descend Animal>> b) { b.put(null); }\n",
+       {"E5102 Covariant generic argument `Box<descend Animal>' prohibits using method `Box.put' @ t 12:37, t 4:2"}},
+      {"variance nested in an array's element",
+       BOX + "\nvoid f(Box<Box<ascend Animal>[]> b) { b.get(); }\n",
+       {"E5103 Contravariant generic argument `Box<ascend Animal>[]' prohibits using method `Box.get' @ t 12:38, t "
+        "5:2"}},
+      {"arguments without variance", BOX + "\nvoid f(Box<Box<Animal>[]> b) { b.put(null); b.get(); }\n", {}},
   };
   expectErrors(cases, {5102, 5103});
 }
@@ -147,6 +156,14 @@ TEST(SemanticVariance, Foreach) {
        {"E5107 Contravariant generic argument `Animal' of `ascend Animal[]' prohibits being used as right-hand side "
         "expression in foreach loop @ t 3:11"}},
       {"descend container", "class Animal {}\nvoid f(descend Animal[] xs) {\n  foreach (Animal x in xs) {}\n}\n", {}},
+      // The element's own variance is the container's argument's.
+      {"element holding an ascend",
+       BOX + "void f(Box<ascend Animal>[] xs) {\n  foreach (Box<Animal> x in xs) {}\n}\n",
+       {"E5107 Contravariant generic argument `Box<ascend Animal>' of `Box<ascend Animal>[]' prohibits being used as "
+        "right-hand side expression in foreach loop @ t 12:11"}},
+      {"nested array without variance",
+       BOX + "void f(Box<Animal>[][] xs) {\n  foreach (Box<Animal>[] x in xs) {}\n}\n",
+       {}},
   };
   expectErrors(cases, {5107});
 }
