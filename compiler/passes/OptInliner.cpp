@@ -149,7 +149,13 @@ void _CallInlineVisitor::visit(parser::Identifier* node) {
 }
 
 void _CallInlineVisitor::visit(MemberExpression* node) {
-  visitChildren(node);
+  // A property name that refers to no variable is passed over: its visit would
+  // find nothing to replace.
+  if (auto* name = dyn_cast<parser::Identifier>(node->property.get()); name != nullptr && !name->isReference()) {
+    visitNode(node->object);
+  } else {
+    visitChildren(node);
+  }
   if (Expression* object = node->object.get(); object != nullptr && passableNow()) {
     if (auto* construction = dyn_cast<NewExpression>(skipTransparentWrappers(object))) {
       if (constructedFieldRead(node, construction) != kNoFieldRead) keepForLastWalk();
