@@ -491,6 +491,8 @@ class _WrapperAutoBoxInlineVisitor final : public _SlotReplacingVisitor {
   // The answer of the dictionary record for each dictionary type met: the record
   // does not change during the walk, and a few types recur on many nodes.
   std::unordered_map<ZorvType, bool> fullyInlinedTypes;
+  // The entry of the last answer; entries stay in place while the table grows.
+  const std::pair<const ZorvType, bool>* lastFullyInlined = nullptr;
 
   AstNodeCreator& nodeCreator;
   const SystemDictionaryInfo& dictionaryInfo;
