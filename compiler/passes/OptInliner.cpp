@@ -88,15 +88,23 @@ FunctionDeclaration* calledFunction(const Expression* callee) {
 
 namespace {
 
-// The initialiser of a variable marked for forced inlining that the expression
-// refers to, or null. The symbol's flag rules out the other variables before
-// the declarator's records are looked up.
-Expression* forcedInitializerOf(const Expression* expression) {
-  const symbol_table::Symbol* symbol = global_annotation::getSymbolPtrOfDecl(expression);
-  if (symbol == nullptr || !symbol->forcedVariable) return nullptr;
+// The initialiser of the variable marked for forced inlining whose symbol is given,
+// or null.
+[[gnu::noinline]] Expression* forcedInitializerOfSymbol(const symbol_table::Symbol* symbol) {
   auto* declarator = dyn_cast<parser::VariableDeclarator>(nodeOf(symbol));
   if (declarator == nullptr || !annotation::isMarkedAsForceInline(declarator)) return nullptr;
   return declarator->init.get();
+}
+
+// The initialiser of a variable marked for forced inlining that the expression
+// refers to, or null. The symbol's flag, tested inline on every reference the
+// walk meets, rules out the other variables before the declarator's records are
+// looked up.
+[[gnu::always_inline]] inline Expression* forcedInitializerOf(const Expression* expression) {
+  const symbol_table::Symbol* symbol = global_annotation::getSymbolPtrOfDecl(expression);
+  if (symbol == nullptr || !symbol->forcedVariable) [[likely]]
+    return nullptr;
+  return forcedInitializerOfSymbol(symbol);
 }
 
 // Builds the wrappers of the deferred boxings in a subtree.
