@@ -88,15 +88,23 @@ FunctionDeclaration* calledFunction(const Expression* callee) {
 
 namespace {
 
-// The initialiser of a variable marked for forced inlining that the expression
-// refers to, or null. The symbol's flag rules out the other variables before
-// the declarator's records are looked up.
-Expression* forcedInitializerOf(const Expression* expression) {
-  const symbol_table::Symbol* symbol = global_annotation::getSymbolPtrOfDecl(expression);
-  if (symbol == nullptr || !symbol->forcedVariable) return nullptr;
+// The initialiser of the variable marked for forced inlining whose symbol is given,
+// or null.
+[[gnu::noinline]] Expression* forcedInitializerOfSymbol(const symbol_table::Symbol* symbol) {
   auto* declarator = dyn_cast<parser::VariableDeclarator>(nodeOf(symbol));
   if (declarator == nullptr || !annotation::isMarkedAsForceInline(declarator)) return nullptr;
   return declarator->init.get();
+}
+
+// The initialiser of a variable marked for forced inlining that the expression
+// refers to, or null. The symbol's flag, tested inline on every reference the
+// walk meets, rules out the other variables before the declarator's records are
+// looked up.
+[[gnu::always_inline]] inline Expression* forcedInitializerOf(const Expression* expression) {
+  const symbol_table::Symbol* symbol = global_annotation::getSymbolPtrOfDecl(expression);
+  if (symbol == nullptr || !symbol->forcedVariable) [[likely]]
+    return nullptr;
+  return forcedInitializerOfSymbol(symbol);
 }
 
 // Builds the wrappers of the deferred boxings in a subtree.
@@ -149,7 +157,13 @@ void _CallInlineVisitor::visit(parser::Identifier* node) {
 }
 
 void _CallInlineVisitor::visit(MemberExpression* node) {
-  visitChildren(node);
+  // A property name that refers to no variable is passed over: its visit would
+  // find nothing to replace.
+  if (auto* name = dyn_cast<parser::Identifier>(node->property.get()); name != nullptr && !name->isReference()) {
+    visitNode(node->object);
+  } else {
+    visitChildren(node);
+  }
   if (Expression* object = node->object.get(); object != nullptr && passableNow()) {
     if (auto* construction = dyn_cast<NewExpression>(skipTransparentWrappers(object))) {
       if (constructedFieldRead(node, construction) != kNoFieldRead) keepForLastWalk();

@@ -71,6 +71,14 @@ class SubstitutionMap {
   std::vector<std::pair<const symbol_table::Symbol*, Substitute>> entries;
 };
 
+// The last type question asked at one node of a function's returned expression,
+// with its answer, an entry of SubstitutedTypes that stays in place.
+struct SiteAnswer {
+  ZorvType leaf;
+  ZorvType argument;
+  const ZorvType* answer = nullptr;
+};
+
 // A node of a function's returned expression as the substituting copy meets it:
 // the copies of the function follow these steps, worked out once, in place of
 // asking each node what it is on every copy. The steps of an expression are its
@@ -99,6 +107,9 @@ struct CopyStep {
   // copied whole, as a plain clone.
   bool changes = false;
   bool holdsCall = false;
+  // The type question of the copies at the node (a call's type, or a leaf's), kept
+  // with the step so that asking it again needs no lookup by node.
+  mutable SiteAnswer typeAnswer;
 };
 
 // The type of a parameter or receiver leaf of a generic function as the
@@ -115,6 +126,8 @@ class SubstitutedTypes {
   // as the copies of one function mostly ask it again with the same types. A site
   // whose types differ from the kept ones is asked anew.
   const ZorvType& substitute(const parser::Node* site, const ZorvType& leafType, const ZorvType& argumentType);
+  // The same with the site's last question and answer kept by the caller.
+  const ZorvType& substitute(SiteAnswer& site, const ZorvType& leafType, const ZorvType& argumentType);
   // Whether the type gives generic arguments to put in; computed once per type
   // for the whole walk.
   bool hasGenericArgs(const ZorvType& argumentType) {
@@ -148,13 +161,7 @@ class SubstitutedTypes {
   // The entry of the last answer: the copies of one function ask the same
   // question in a row, which two comparisons then answer without hashing.
   const std::pair<const Key, ZorvType>* last = nullptr;
-  struct SiteEntry {
-    ZorvType leaf;
-    ZorvType argument;
-    // An answer stored in `known`, whose entries stay in place.
-    const ZorvType* answer = nullptr;
-  };
-  common::PointerMap<parser::Node, SiteEntry> bySite;
+  common::PointerMap<parser::Node, SiteAnswer> bySite;
   std::unordered_map<ZorvType, bool> genericArgsKnown;
 };
 
@@ -491,6 +498,8 @@ class _WrapperAutoBoxInlineVisitor final : public _SlotReplacingVisitor {
   // The answer of the dictionary record for each dictionary type met: the record
   // does not change during the walk, and a few types recur on many nodes.
   std::unordered_map<ZorvType, bool> fullyInlinedTypes;
+  // The entry of the last answer; entries stay in place while the table grows.
+  const std::pair<const ZorvType, bool>* lastFullyInlined = nullptr;
 
   AstNodeCreator& nodeCreator;
   const SystemDictionaryInfo& dictionaryInfo;

@@ -40,6 +40,13 @@ Expression* returnedExpression(FunctionDeclaration* function) {
   return nullptr;
 }
 
+// Gives the copied node the type unless it holds an equal one: a copy mostly
+// keeps the type of its source, which then need not be stored again.
+void retype(Expression* node, const ZorvType& type) {
+  const ZorvType* held = global_annotation::getValidZorvType(node);
+  if (held == nullptr || *held != type) global_annotation::insertType(node, type);
+}
+
 bool isInside(const parser::Node* node, const parser::Node* root) {
   for (const parser::Node* p = node; p != nullptr; p = p->parent) {
     if (p == root) return true;
@@ -153,9 +160,9 @@ bool bindArguments(CallExpression* call, FunctionDeclaration* function, const Zo
 // The node that takes the place of the leaf under the parent: the substitute's
 // expression on its first use, a copy of it as placed on later uses, cast to the
 // leaf's type when the types differ. Null when there is nothing to put there.
-// A leaf of the returned expression itself (not of a copy) is the site of its
-// type question.
-std::unique_ptr<Expression> substituteFor(const Expression* leaf, bool leafOfTemplate, parser::Node* parent,
+// A leaf of the returned expression itself (not of a copy) gives the record of
+// its site's type question; a leaf of a copy gives none.
+std::unique_ptr<Expression> substituteFor(const Expression* leaf, SiteAnswer* site, parser::Node* parent,
                                           Substitute& source, SubstitutedTypes& types, AstModifyHelper& modifyHelper) {
   const bool firstUse = source.expression != nullptr;
   std::unique_ptr<Expression> replacement;
@@ -165,16 +172,18 @@ std::unique_ptr<Expression> substituteFor(const Expression* leaf, bool leafOfTem
     if (source.placed == nullptr) return nullptr;
     replacement.reset(static_cast<Expression*>(source.placed->clone().release()));
   }
-  const ZorvType newType = global_annotation::getZorvType(replacement.get());
-  ZorvType oldType = global_annotation::getZorvType(leaf);
-  if (oldType.isGeneric() || oldType.hasGenericArgs() || oldType.getKind() == ZorvType::Kind::GENERIC_PARAMETER) {
-    oldType = leafOfTemplate ? types.substitute(leaf, oldType, newType) : types.substitute(oldType, newType);
+  // Both types are read in place: the replacement's stays as it is until it is wrapped,
+  // and a substituted one is an entry of the table, which stays in place.
+  const ZorvType& newType = global_annotation::getZorvType(replacement.get());
+  const ZorvType* oldType = &global_annotation::getZorvType(leaf);
+  if (oldType->isGeneric() || oldType->hasGenericArgs() || oldType->getKind() == ZorvType::Kind::GENERIC_PARAMETER) {
+    oldType = site != nullptr ? &types.substitute(*site, *oldType, newType) : &types.substitute(*oldType, newType);
   }
   replacement->parent = parent;
   if (firstUse) source.placed = replacement.get();
   // An untyped node expects no particular type.
-  if (newType != oldType && oldType.getKind() != ZorvType::Kind::NONE) {
-    std::unique_ptr<Expression> wrapped = modifyHelper.wrapByUnsafeCast(std::move(replacement), oldType);
+  if (newType != *oldType && oldType->getKind() != ZorvType::Kind::NONE) {
+    std::unique_ptr<Expression> wrapped = modifyHelper.wrapByUnsafeCast(std::move(replacement), *oldType);
     wrapped->parent = parent;
     return wrapped;
   }
@@ -407,10 +416,10 @@ class _SubstitutingCopier {
     }
     switch (step.action) {
       case CopyStep::Action::PARAMETER:
-        if (Substitute* found = substitutions.find(step.symbol)) result = substitute(expression, parent, *found);
+        if (Substitute* found = substitutions.find(step.symbol)) result = substitute(step, parent, *found);
         break;
       case CopyStep::Action::RECEIVER:
-        if (hasThisReplacement) result = substitute(expression, parent, thisReplacement);
+        if (hasThisReplacement) result = substitute(step, parent, thisReplacement);
         break;
       case CopyStep::Action::FIELD_READ:
         if (fieldValue != nullptr) {
@@ -422,7 +431,7 @@ class _SubstitutingCopier {
         }
         // A field stands for the wrapped value only when read through `this`.
         if (Substitute* found = step.keyed ? substitutions.find(step.symbol) : nullptr) {
-          result = substitute(expression, parent, *found);
+          result = substitute(step, parent, *found);
           if (result == nullptr) result.reset(static_cast<Expression*>(expression->clone().release()));
         }
         break;
@@ -432,7 +441,7 @@ class _SubstitutingCopier {
       case CopyStep::Action::COPY:
         break;
     }
-    if (result == nullptr) result = copyNode(expression, step.call);
+    if (result == nullptr) result = copyNode(expression, step);
     // Not reached for a kind that the check turns away; a plain copy keeps the tree whole.
     if (result == nullptr) result.reset(static_cast<Expression*>(expression->clone().release()));
     // What stands in place of the node, or its plain copy, leaves the steps of its
@@ -463,8 +472,8 @@ class _SubstitutingCopier {
   }
 
  private:
-  std::unique_ptr<Expression> substitute(const Expression* leaf, parser::Node* parent, Substitute& source) {
-    return substituteFor(leaf, true, parent, source, types, modifyHelper);
+  std::unique_ptr<Expression> substitute(const CopyStep& step, parser::Node* parent, Substitute& source) {
+    return substituteFor(step.source, &step.typeAnswer, parent, source, types, modifyHelper);
   }
 
   // The instantiation with its callee copied and no type arguments: the node's own
@@ -498,7 +507,7 @@ class _SubstitutingCopier {
     return std::unique_ptr<Expression>(static_cast<Expression*>(fieldValue->placed->clone().release()));
   }
 
-  std::unique_ptr<Expression> copyNode(Expression* expression, bool call) {
+  std::unique_ptr<Expression> copyNode(Expression* expression, const CopyStep& step) {
     std::unique_ptr<Expression> result;
     switch (expression->kindId) {
 #define ZORV_INLINER_CASE(K, WALKED)                                   \
@@ -512,9 +521,9 @@ class _SubstitutingCopier {
       default:
         break;
     }
-    if (call && retypesCalls()) {
+    if (step.call && retypesCalls()) {
       const ZorvType* type = global_annotation::getValidZorvType(result.get());
-      if (type != nullptr) global_annotation::insertType(result.get(), types.substitute(expression, *type, thisType));
+      if (type != nullptr) retype(result.get(), types.substitute(step.typeAnswer, *type, thisType));
     }
     return result;
   }
@@ -567,12 +576,13 @@ const ZorvType& SubstitutedTypes::substitute(const ZorvType& leafType, const Zor
 
 const ZorvType& SubstitutedTypes::substitute(const parser::Node* site, const ZorvType& leafType,
                                              const ZorvType& argumentType) {
-  if (const SiteEntry* entry = bySite.find(site);
-      entry != nullptr && entry->leaf == leafType && entry->argument == argumentType) {
-    return *entry->answer;
-  }
+  return substitute(bySite.emplace(site, SiteAnswer{}), leafType, argumentType);
+}
+
+const ZorvType& SubstitutedTypes::substitute(SiteAnswer& site, const ZorvType& leafType, const ZorvType& argumentType) {
+  if (site.answer != nullptr && site.leaf == leafType && site.argument == argumentType) return *site.answer;
   const ZorvType& answer = substitute(leafType, argumentType);
-  bySite.put(site, SiteEntry{leafType, argumentType, &answer});
+  site = SiteAnswer{leafType, argumentType, &answer};
   return answer;
 }
 
@@ -661,8 +671,9 @@ bool _CallInlineVisitor::inlineCall(CallExpression* call, FunctionDeclaration* f
   if (returned == nullptr) return false;
   ReturnedFacts& facts = returnedFacts(function, returned);
   if (facts.refersToBodyLocals) return false;
-  const ZorvType callType = global_annotation::getZorvType(call);
-  const ZorvType functionType = global_annotation::getZorvType(function);
+  // The call and the function keep their types until the call is replaced.
+  const ZorvType& callType = global_annotation::getZorvType(call);
+  const ZorvType& functionType = global_annotation::getZorvType(function);
 
   SubstitutionMap substitutions;
   substitutions.reserve(function->params.size());
@@ -682,7 +693,7 @@ bool _CallInlineVisitor::inlineCall(CallExpression* call, FunctionDeclaration* f
     _SubstitutingCopier copier(facts.copySteps, substitutedTypes, modifyHelper, substitutions, std::move(receiver));
     if (fieldValue.expression != nullptr) copier.readFieldAs(fieldValue);
     copy = copier.copy(returned, returned->parent);
-    global_annotation::insertType(copy.get(), callType);
+    retype(copy.get(), callType);
     edit(slot, std::move(copy));  // destroys the call with what is left in it
     return true;
   }
@@ -736,7 +747,7 @@ bool _CallInlineVisitor::inlineOnBoxedValue(CallExpression* call, MemberExpressi
   copier.receiverTypeIs(receiverType);
   copier.readFieldAs(value);
   std::unique_ptr<Expression> copy = copier.copy(returned, returned->parent);
-  global_annotation::insertType(copy.get(), callType);
+  retype(copy.get(), callType);
   edit(slot, std::move(copy));  // destroys the call with what is left in it
   return true;
 }
@@ -801,7 +812,7 @@ void _IdReplacer::visit(MemberExpression* node) {
 void _IdReplacer::replaceBySubstitute(Substitute& source) {
   ExprSlot slot = exprSlots.back();
   std::unique_ptr<Expression> replacement =
-      substituteFor(slot->get(), false, (*slot)->parent, source, substitutedTypes, modifyHelper);
+      substituteFor(slot->get(), nullptr, (*slot)->parent, source, substitutedTypes, modifyHelper);
   if (replacement != nullptr) *slot = std::move(replacement);  // destroys the replaced node
 }
 

@@ -40,8 +40,12 @@ bool _WrapperAutoBoxInlineVisitor::isFullyInlined(const parser::Node* node) {
   // away by two comparisons before the dictionary record is asked.
   const ZorvType& type = global_annotation::getZorvType(node);
   if (type.getKind() != ZorvType::Kind::STRUCT || type.getStructSymbol().get() != dictionaryClass) return false;
+  // Type nodes of one declaration mostly name the type asked last: a comparison of
+  // the two types then answers without hashing.
+  if (lastFullyInlined != nullptr && lastFullyInlined->first == type) return lastFullyInlined->second;
   auto [entry, added] = fullyInlinedTypes.try_emplace(type, false);
   if (added) entry->second = dictionaryInfo.isFullyInlinedDict(type);
+  lastFullyInlined = &*entry;
   return entry->second;
 }
 

@@ -339,6 +339,9 @@ TEST(Inliner, WrittenJavaScript) {
        "function h(y){y=y|0;var r=[y+1|0,42|0];for(var i=0+1|0;i<(y+y|0);i=i+1|0){y=y+1|0;}var @J=r;var @L=y|0;"
        "var @Q=0|0;var @U=@J[@Q];var @W=(@U!=null?@U:0)|0;var @Z=y|0;var @A=!!(@Z>0);if(@A){var @B=y|0;var "
        "@C=@B+1|0;}else {var @D=y|0;var @F=@D*7|0;var @G= -@F|0;}var @H=(@A?@C:@G)|0;var @I=@W+@H|0;return(@I|0);}"},
+      // The walk passes over a member's property name, never over its object.
+      {"forced variable as a member's object and as an argument",
+       "print(Fx.LIMIT.toString().length, Fx.twice(Fx.LIMIT));", "print((\"\"+(42|0)).length|0,(42|0)+(42|0)|0);"},
       {"in a function: a dictionary built in an argument that inlining drops",
        "int f(int y) {\n  int a = Fx.first(y, new System.Dictionary<int>().keys().length);\n"
        "  System.Dictionary<int> d = new System.Dictionary<int>();\n  return a + d.keys().length;\n}\nprint(f(x));",
