@@ -1,5 +1,6 @@
 #include "compiler/astedit/AstNodeCreator.h"
 
+#include <iterator>
 #include <stdexcept>
 
 #include "common/InternalError.h"
@@ -27,6 +28,17 @@ using symbol_table::Symbol;
 namespace {
 
 const char* const FAKE_NAME = "<FAKE>";
+
+// The digits of the one-digit magnitudes (loop starts, steps, default values), each
+// interned once for the process: their literals take the name with no text made and
+// no lookup in the compilation's table.
+using DigitEntry = common::Name::Entry;
+const DigitEntry ONE_DIGIT[] = {
+    {common::hashName("0"), "0"}, {common::hashName("1"), "1"}, {common::hashName("2"), "2"},
+    {common::hashName("3"), "3"}, {common::hashName("4"), "4"}, {common::hashName("5"), "5"},
+    {common::hashName("6"), "6"}, {common::hashName("7"), "7"}, {common::hashName("8"), "8"},
+    {common::hashName("9"), "9"},
+};
 const char* const CONSTRUCTOR_NAME = "<this>";
 
 // The scope a symbol is entered into or a child scope is made in must be live.
@@ -729,7 +741,10 @@ std::unique_ptr<Expression> AstNodeCreator::createNumericLiteral(int64_t value, 
   const ZorvType& t = isNone(type) ? Types::INT() : type;
   // The magnitude is taken unsigned so that the lowest value has one too.
   uint64_t magnitude = value < 0 ? uint64_t{0} - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
-  std::unique_ptr<Expression> literal = SyntaxTreeDelegate::createNumericLiteral(std::to_string(magnitude));
+  std::unique_ptr<Expression> literal =
+      magnitude < std::size(ONE_DIGIT)
+          ? SyntaxTreeDelegate::createNumericLiteral(common::Name::onFixedEntry(ONE_DIGIT[magnitude]))
+          : SyntaxTreeDelegate::createNumericLiteral(std::to_string(magnitude));
   literal->scope = ScopeLink(scope);
   global_annotation::insertType(literal.get(), t);
   if (value >= 0) return literal;

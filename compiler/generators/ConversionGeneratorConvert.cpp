@@ -63,6 +63,13 @@ bool mayConvertViaRule(const ZorvType& source, const ZorvType& target) {
 void ConversionGeneratorImpl::convert(ExprPtr& expr, const ZorvType& target, Statements* newStmts,
                                       ConversionOpts opts) {
   if (!expr) return;
+  // A trusted value of a primitive type with a converter, converted into that type:
+  // nothing to do, made or fake alike. The most common request of the lowering, so
+  // answered before any record of the value is read.
+  if (opts.empty() && isConvertiblePrimitive(target)) {
+    const ZorvType* recorded = global_annotation::getValidZorvType(expr.get());
+    if (recorded != nullptr && *recorded == target) return;
+  }
   parser::Node* parent = expr->parent;
   convertBetweenTypes(expr, target, newStmts, opts);
   if (expr) expr->parent = parent;

@@ -49,6 +49,9 @@ BinaryExpression* binaryByLiteral(Expression* expression, BinOp op, long long va
   return binary && binary->op == op && isIntLiteral(binary->right.get(), value) ? binary : nullptr;
 }
 
+// An operand without children that no rule reduces.
+bool isLeaf(const Expression* operand) { return isa<Literal>(operand) || isa<Identifier>(operand); }
+
 // Folds string literal concatenations, drops a coercion applied twice in a row
 // and simplifies repeated unary plus and logical negation. Each rule sees
 // operands that are already reduced, since the children are visited first.
@@ -63,9 +66,10 @@ class ExpressionReducerVisitor final : public SkipTypeAnnotations<VisitorVisitCh
 
   void visit(BinaryExpression* node) override {
     // The operands in the walk's order. A literal, such as the constant of nearly every
-    // conversion, has no children and nothing to reduce: it is not visited.
-    if (node->left && !isa<Literal>(node->left.get())) visitNode(node->left);
-    if (node->right && !isa<Literal>(node->right.get())) visitNode(node->right);
+    // conversion, or an identifier, the value converted most often, has no children
+    // and nothing to reduce: it is not visited.
+    if (node->left && !isLeaf(node->left.get())) visitNode(node->left);
+    if (node->right && !isLeaf(node->right.get())) visitNode(node->right);
     switch (node->op) {
       case BinOp::ADD:
         reduceConcatenation(node);
@@ -86,6 +90,9 @@ class ExpressionReducerVisitor final : public SkipTypeAnnotations<VisitorVisitCh
         break;
     }
   }
+
+  // An identifier has no children and nothing to reduce.
+  void visit(Identifier* /*node*/) override {}
 
   void visit(UnaryExpression* node) override {
     visitChildren(node);

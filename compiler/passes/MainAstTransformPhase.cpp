@@ -457,7 +457,10 @@ class MainAstTransformPhase final : public IMainAstTransformPhase, public Pendin
   }
 
   void registerGenericArgs(const ZorvType& type) {
-    if (!type.hasGenericArgs()) return;
+    // Only a class or function type has arguments: the kind rules out the others,
+    // the types of most nodes, without a call.
+    const ZorvType::Kind kind = type.getKind();
+    if ((kind != ZorvType::Kind::STRUCT && kind != ZorvType::Kind::CALLABLE) || !type.hasGenericArgs()) return;
     for (const auto& argument : *type.getGenericArgs()) registerType(argument.type);
   }
 

@@ -201,9 +201,9 @@ void MainAstTransformValues::lowerUpdate(ExprSlot slot) {
     std::unique_ptr<Expression> store =
         creator.createSimpleAssignFromUpdateExpr(binaryOp, std::move(node->argument), std::move(oldValue), unwrapped);
     auto* assignment = static_cast<AssignmentExpression*>(store.get());
-    forceConvert(assignment->right, updType);
-    global_annotation::insertType(assignment, updType);
-    global_annotation::insertType(assignment->left.get(), updType);
+    wrapNewValue(assignment->right, unwrapped, updType);
+    retype(assignment, updType);
+    retype(assignment->left.get(), updType);
     if (property) helper.transformSimpleSetterAssignToCall(&store);
     location.moveLocationTo(store.get());
     pending.push_back(std::move(declaration));
@@ -215,9 +215,9 @@ void MainAstTransformValues::lowerUpdate(ExprSlot slot) {
     std::unique_ptr<Expression> store =
         creator.createSimpleAssignFromUpdateExpr(binaryOp, std::move(node->argument), std::move(copy), unwrapped);
     auto* assignment = static_cast<AssignmentExpression*>(store.get());
-    forceConvert(assignment->right, updType);
-    global_annotation::insertType(assignment, updType);
-    global_annotation::insertType(assignment->left.get(), updType);
+    wrapNewValue(assignment->right, unwrapped, updType);
+    retype(assignment, updType);
+    retype(assignment->left.get(), updType);
     std::unique_ptr<Expression> kept;
     if (property && used) {
       extract(assignment->right, Types::NONE());
@@ -234,6 +234,22 @@ void MainAstTransformValues::lowerUpdate(ExprSlot slot) {
   }
   replacement->parent = parent;
   *slot = std::move(replacement);
+}
+
+void MainAstTransformValues::wrapNewValue(std::unique_ptr<Expression>& sum, const ZorvType& sumType,
+                                          const ZorvType& type) {
+  // The sum was just made, of the small integer type it is stored as: no record marks
+  // it fake or converted, so the forced conversion is its converter.
+  if (sumType == type) {
+    conversions.applyConverter(sum, type);
+  } else {
+    forceConvert(sum, type);
+  }
+}
+
+void MainAstTransformValues::retype(Expression* expression, const ZorvType& type) {
+  const ZorvType* held = global_annotation::getValidZorvType(expression);
+  if (held == nullptr || *held != type) global_annotation::insertType(expression, type);
 }
 
 void MainAstTransformValues::lowerDeclarator(VariableDeclarator* declarator) {

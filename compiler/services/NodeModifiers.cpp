@@ -285,12 +285,21 @@ bool NodeModifiersManager::isRefToProperty(const parser::MemberExpression* membe
   return member != nullptr && !member->computed && _isRefToProperty(member);
 }
 
+// Asked for nearly every identifier and member the lowering visits: the remembered
+// answer of the symbol is read here, and only a symbol without one is asked in full.
 bool NodeModifiersManager::isRefToProperty(const parser::Expression* expression) const {
   if (expression == nullptr) return false;
   if (parser::isa<parser::MemberExpression>(expression)) {
-    return isRefToProperty(static_cast<const parser::MemberExpression*>(expression));
+    if (static_cast<const parser::MemberExpression*>(expression)->computed) return false;
+  } else if (!parser::isa<parser::Identifier>(expression)) {
+    return false;
   }
-  return parser::isa<parser::Identifier>(expression) && _isRefToProperty(expression);
+  const Symbol* symbol = global_annotation::getSymbolPtrOfDecl(expression);
+  if (symbol == nullptr) return false;
+  if (const uint8_t known = symbol->propertyAnswer.load(std::memory_order_relaxed); known != 0) {
+    return known == PROPERTY_YES;
+  }
+  return isProperty(symbol);
 }
 
 bool NodeModifiersManager::_isRefToProperty(const parser::Expression* expression) const {

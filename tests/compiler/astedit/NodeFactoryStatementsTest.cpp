@@ -33,7 +33,11 @@ TEST_F(Factory, NumericLiterals) {
   };
   const Case cases[] = {
       {0, Types::NONE(), "0{int}"},
+      {1, Types::NONE(), "1{int}"},
+      {9, Types::NONE(), "9{int}"},
+      {10, Types::NONE(), "10{int}"},
       {255, Types::NONE(), "255{int}"},
+      {-9, Types::NONE(), "-9{int}{int}"},
       {-1, Types::DOUBLE(), "-1{double}{double}"},
       {-5, Types::NONE(), "-5{int}{int}"},
       {std::numeric_limits<int64_t>::max(), Types::LONG(), "9223372036854775807{long}"},
@@ -43,10 +47,19 @@ TEST_F(Factory, NumericLiterals) {
     auto literal = creator.createNumericLiteral(c.value, scope, c.type);
     EXPECT_EQ(printTree(literal.get(), TYPED), c.printed) << c.value;
     expectFactoryMade(literal.get());
+    Expression* magnitude = literal.get();
     if (c.value < 0) {
       ASSERT_EQ(literal->kindId, UnaryExpression::ID);
       EXPECT_EQ(static_cast<UnaryExpression*>(literal.get())->op, UnaryExpression::Op::MINUS);
+      magnitude = static_cast<UnaryExpression*>(literal.get())->argument.get();
     }
+    // The digits equal the compilation's name of the same text, whatever table holds them.
+    ASSERT_EQ(magnitude->kindId, NumericLiteral::ID);
+    const common::Name& digits = static_cast<NumericLiteral*>(magnitude)->value;
+    std::string text = c.printed.substr(c.value < 0 ? 1 : 0);
+    text.resize(text.find('{'));
+    EXPECT_EQ(digits, common::Name(text)) << c.value;
+    EXPECT_EQ(digits.hash(), common::hashName(text)) << c.value;
   }
 }
 

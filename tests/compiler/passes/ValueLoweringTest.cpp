@@ -30,6 +30,8 @@ const std::string DECLARATIONS =
     "class K { int n = 0; string t = \"\";\n"
     "  public property int p() { return n; } public property void p(int v) { n = v; }\n"
     "  public property string s() { return t; } public property void s(string v) { t = v; }\n"
+    "  public property byte bp() { return (byte) n; } public property void bp(byte v) { n = v; }\n"
+    "  public property double dp() { return n; } public property void dp(double v) { n = (int) v; }\n"
     "  public int get() { return n; } }\n"
     "class S { public static int f = 1; public static int m() { return 3; }\n"
     "  public static property int sp() { return f; } public static property void sp(int v) { f = v; } }\n"
@@ -94,6 +96,8 @@ TEST(ValueLoweringStores, PropertiesBecomeGetterAndSetterCalls) {
       {"compound store", "o.p += 2;", "{ o.p((o.p() + 2) | 0); }"},
       {"string compound combines the getter call", "o.s += \"a\";", "{ o.s((o.s() + \"a\") + ''); }"},
       {"postfix statement", "o.p++;", "{ o.p((o.p() + 1) | 0); }"},
+      {"updates of byte and double properties take their own converters", "o.bp++; --o.dp;",
+       "{ o.bp((o.bp() + 1) & 255); o.dp(+(o.dp() - 1)); }"},
       {"postfix whose value is used", "y = o.p++;",
        "{ var t1 = o.p(): int; o.p((t1 + 1) | 0); var t2 = t1 | 0: int; y = t2 | 0; }"},
       {"prefix whose value is used", "y = ++o.p;",

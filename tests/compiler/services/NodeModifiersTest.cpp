@@ -435,6 +435,13 @@ TEST_F(SymbolModifiers, ReferencesToProperties) {
   // A literal with a recorded property symbol is still no reference.
   global_annotation::setSymbolNodeRefersTo(statement(4), symbolOf("p"));
   EXPECT_FALSE(manager.isRefToProperty(statement(4)));
+
+  // The answer remembered on the symbol decides, whichever way it goes.
+  symbolOf("p")->propertyAnswer = 1;
+  EXPECT_FALSE(manager.isRefToProperty(plain));
+  EXPECT_FALSE(manager.isRefToProperty(static_cast<Expression*>(member)));
+  symbolOf("q")->propertyAnswer = 2;
+  EXPECT_TRUE(manager.isRefToProperty(statement(3)));
 }
 
 }  // namespace
