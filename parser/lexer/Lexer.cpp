@@ -417,6 +417,46 @@ const char* commentTextEnd(const char* p, const char* end, bool star) {
   return p;
 }
 
+// The pieces that the generic mode reads in a main token that it splits.
+struct GenericPieces {
+  static constexpr unsigned MAX = 4;  // no punctuator is longer
+  TokenKind kinds[MAX];
+  uint8_t lengths[MAX];
+  unsigned count = 0;
+};
+
+// Finds the generic-mode pieces of the punctuator token [start, end) as a scan in
+// that mode finds them: each a punctuator that joins no "=", "<" or ">", read from
+// where the one before it ends. False where the scan could meet anything else there:
+// a comment opening at a piece, a character that starts no punctuator, a piece that
+// ends past the token or none at all; the caller then scans the token in full.
+bool readGenericPieces(const char* const start, const char* const end, GenericPieces& pieces) {
+  for (const char* p = start; p != end;) {
+    switch (byteClass(p)) {
+      case ByteClass::Punctuator:
+        break;
+      case ByteClass::Slash:
+        if (p[1] == '/' || p[1] == '*') return false;
+        break;
+      case ByteClass::Less:
+        if (p[1] == '!' && p[2] == '-' && p[3] == '-') return false;
+        break;
+      default:
+        return false;
+    }
+    unsigned length = 1;
+    const TokenKind kind = punctuatorAt(p, false, length);
+    if (kind == TokenKind::None || length > static_cast<size_t>(end - p) || pieces.count == GenericPieces::MAX) {
+      return false;
+    }
+    pieces.kinds[pieces.count] = kind;
+    pieces.lengths[pieces.count] = static_cast<uint8_t>(length);
+    ++pieces.count;
+    p += length;
+  }
+  return true;
+}
+
 }  // namespace
 
 Lexer::Lexer(const std::string& text) : Scanner(text), rememberedTokens(REMEMBERED_TOKENS) { start(); }
@@ -1104,6 +1144,28 @@ void Lexer::growGeneric(size_t want, size_t upTo) {
       if (alike == mainEnd) continue;
     }
     const Token& token = *main[genericAt.size() - 1];
+    // The pieces of an operator such as "==", "+=" or ">>=" are read from its text
+    // alone, on its line and at its offsets, with no scan; the rest is scanned below.
+    if (GenericPieces pieces;
+        readGenericPieces(text.data() + token.startOffset, text.data() + token.endOffset, pieces)) {
+      uint32_t at = 0;
+      for (unsigned i = 0; i != pieces.count; ++i) {
+        Token& piece = tokens.push();  // no suffix, flag or stored text
+        piece.type = Token::Type::Punctuator;
+        piece.kind = pieces.kinds[i];
+        piece.lineNumber = token.lineNumber;
+        piece.lineStart = token.lineStart;
+        piece.startOffset = token.startOffset + at;
+        piece.startIndex = token.startIndex + at;
+        at += pieces.lengths[i];
+        piece.endOffset = token.startOffset + at;
+        piece.endIndex = token.startIndex + at;
+        tokens.reached(piece.endOffset);
+        items.push_back(&piece);
+      }
+      genericAt.push_back(static_cast<uint32_t>(items.size()));
+      continue;
+    }
     // Scanned again in generic mode from its start, as a scan from the end of the token
     // before it would: pieces on one line, each from where the one before it ends.
     const Pos saved = curPos();

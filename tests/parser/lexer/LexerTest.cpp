@@ -409,6 +409,23 @@ TEST(LexerModesTest, GenericLaneFromTheNormalOneSplitsEveryPunctuatorAsAScanWoul
   EXPECT_EQ(testing::lexAll(lexer), expected);
 }
 
+// The same where the split tokens follow characters of two and four bytes, whose
+// indices are not their byte offsets, and stand next to comments, to a "=" that joins
+// no piece, to a comment opened by a piece and on lines of their own.
+TEST(LexerModesTest, GenericLaneSplitsAsAScanWouldAfterWideCharactersAndNextToComments) {
+  const char* const texts[] = {
+      "s = '\U0001F600\U0001F600' <= t;\n u >>= '\u00e9' == v",
+      "a >>=/* c */b !==// d\n e >==f",
+      "p <<!-- q\n r\n  >>>=\n\u00e9 += 1",
+  };
+  for (const char* text : texts) {
+    SCOPED_TRACE(text);
+    Lexer lexer(text);
+    auto mode = lexer.inGenericMode(true);
+    EXPECT_EQ(testing::lexAll(lexer), scanInGenericMode(text));
+  }
+}
+
 // A scan that fails past the tokens read so far fails alike from lookahead and from
 // consuming, in either mode and whichever mode read the text first; the tokens before
 // it stay readable. A failed lookahead leaves the lexer where the scan failed, and the
