@@ -645,9 +645,14 @@ void Lexer::sync() {
           return;
         }
       } else {
+        // Far past the main tokens the generic lane holds, or before them, the lane
+        // starts afresh at this token: the main tokens between were never read in
+        // generic mode and are not copied.
+        const size_t held = genericBase + genericAt.size() - 1;
+        if (k < genericBase || k > held + GENERIC_GAP) restartGenericAt(k);
         growGeneric(0, k);
-        if (k < genericAt.size()) {
-          genericLane.head = genericAt[k];
+        if (k - genericBase < genericAt.size()) {
+          genericLane.head = genericAt[k - genericBase];
           cur = &genericLane;
           return;
         }
@@ -1114,12 +1119,22 @@ void Lexer::scanMainRun(size_t goal, size_t& from) {
   }
 }
 
+void Lexer::restartGenericAt(size_t k) {
+  const std::vector<const Token*>& main = mainLane.items;
+  genericLane.items.clear();
+  genericLane.head = 0;
+  genericLane.from = k == 0 ? mainLane.from : main[k - 1]->endOffset;
+  genericAt.assign(1, 0);
+  genericBase = k;
+  genericDetached = false;
+}
+
 void Lexer::growGeneric(size_t want, size_t upTo) {
   std::vector<const Token*>& items = genericLane.items;
   const std::vector<const Token*>& main = mainLane.items;
-  while (!genericDetached && (items.size() <= want || genericAt.size() <= upTo)) {
+  while (!genericDetached && (items.size() <= want || genericBase + genericAt.size() <= upTo)) {
     if (!items.empty() && items.back()->type == Token::Type::EndOfFile) return;
-    const size_t k = genericAt.size() - 1;
+    const size_t k = genericBase + genericAt.size() - 1;
     if (k >= main.size()) {
       growMain(k + KEPT_RUN);
       if (k >= main.size()) return;
@@ -1143,7 +1158,7 @@ void Lexer::growGeneric(size_t want, size_t upTo) {
       }
       if (alike == mainEnd) continue;
     }
-    const Token& token = *main[genericAt.size() - 1];
+    const Token& token = *main[genericBase + genericAt.size() - 1];
     // The pieces of an operator such as "==", "+=" or ">>=" are read from its text
     // alone, on its line and at its offsets, with no scan; the rest is scanned below.
     if (GenericPieces pieces;
@@ -1277,21 +1292,28 @@ void Lexer::releaseBehind() {
   mainLane.head -= cut;
   const uint32_t keptFrom = main.front()->startOffset;
   mainLane.from = keptFrom;
-  // The generic lane goes on from the first piece of that token, or afresh from it.
+  // The generic lane goes on from the first piece of that token, or afresh from it,
+  // or as it is where it starts after it.
   std::vector<const Token*>& generic = genericLane.items;
-  if (genericAt.size() - 1 <= cut) {
+  if (genericBase >= cut) {
+    genericBase -= cut;
+  } else if (genericBase + genericAt.size() - 1 <= cut) {
     generic.clear();
     genericAt.assign(1, 0);
+    genericBase = 0;
     genericDetached = false;
     genericLane.head = 0;
+    genericLane.from = keptFrom;
   } else {
-    const uint32_t pieces = genericAt[cut];
+    const size_t first = cut - genericBase;
+    const uint32_t pieces = genericAt[first];
     generic.erase(generic.begin(), generic.begin() + pieces);
-    genericAt.erase(genericAt.begin(), genericAt.begin() + static_cast<std::ptrdiff_t>(cut));
+    genericAt.erase(genericAt.begin(), genericAt.begin() + static_cast<std::ptrdiff_t>(first));
     for (uint32_t& at : genericAt) at -= pieces;
     genericLane.head = genericLane.head >= pieces ? genericLane.head - pieces : 0;
+    genericBase = 0;
+    genericLane.from = keptFrom;
   }
-  genericLane.from = keptFrom;
   // The other lanes lose the tokens that start before it.
   for (Lane& l : lanes) {
     const auto first =
