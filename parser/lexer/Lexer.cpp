@@ -417,6 +417,46 @@ const char* commentTextEnd(const char* p, const char* end, bool star) {
   return p;
 }
 
+// The pieces that the generic mode reads in a main token that it splits.
+struct GenericPieces {
+  static constexpr unsigned MAX = 4;  // no punctuator is longer
+  TokenKind kinds[MAX];
+  uint8_t lengths[MAX];
+  unsigned count = 0;
+};
+
+// Finds the generic-mode pieces of the punctuator token [start, end) as a scan in
+// that mode finds them: each a punctuator that joins no "=", "<" or ">", read from
+// where the one before it ends. False where the scan could meet anything else there:
+// a comment opening at a piece, a character that starts no punctuator, a piece that
+// ends past the token or none at all; the caller then scans the token in full.
+bool readGenericPieces(const char* const start, const char* const end, GenericPieces& pieces) {
+  for (const char* p = start; p != end;) {
+    switch (byteClass(p)) {
+      case ByteClass::Punctuator:
+        break;
+      case ByteClass::Slash:
+        if (p[1] == '/' || p[1] == '*') return false;
+        break;
+      case ByteClass::Less:
+        if (p[1] == '!' && p[2] == '-' && p[3] == '-') return false;
+        break;
+      default:
+        return false;
+    }
+    unsigned length = 1;
+    const TokenKind kind = punctuatorAt(p, false, length);
+    if (kind == TokenKind::None || length > static_cast<size_t>(end - p) || pieces.count == GenericPieces::MAX) {
+      return false;
+    }
+    pieces.kinds[pieces.count] = kind;
+    pieces.lengths[pieces.count] = static_cast<uint8_t>(length);
+    ++pieces.count;
+    p += length;
+  }
+  return true;
+}
+
 }  // namespace
 
 Lexer::Lexer(const std::string& text) : Scanner(text), rememberedTokens(REMEMBERED_TOKENS) { start(); }
@@ -605,9 +645,14 @@ void Lexer::sync() {
           return;
         }
       } else {
+        // Far past the main tokens the generic lane holds, or before them, the lane
+        // starts afresh at this token: the main tokens between were never read in
+        // generic mode and are not copied.
+        const size_t held = genericBase + genericAt.size() - 1;
+        if (k < genericBase || k > held + GENERIC_GAP) restartGenericAt(k);
         growGeneric(0, k);
-        if (k < genericAt.size()) {
-          genericLane.head = genericAt[k];
+        if (k - genericBase < genericAt.size()) {
+          genericLane.head = genericAt[k - genericBase];
           cur = &genericLane;
           return;
         }
@@ -1074,12 +1119,22 @@ void Lexer::scanMainRun(size_t goal, size_t& from) {
   }
 }
 
+void Lexer::restartGenericAt(size_t k) {
+  const std::vector<const Token*>& main = mainLane.items;
+  genericLane.items.clear();
+  genericLane.head = 0;
+  genericLane.from = k == 0 ? mainLane.from : main[k - 1]->endOffset;
+  genericAt.assign(1, 0);
+  genericBase = k;
+  genericDetached = false;
+}
+
 void Lexer::growGeneric(size_t want, size_t upTo) {
   std::vector<const Token*>& items = genericLane.items;
   const std::vector<const Token*>& main = mainLane.items;
-  while (!genericDetached && (items.size() <= want || genericAt.size() <= upTo)) {
+  while (!genericDetached && (items.size() <= want || genericBase + genericAt.size() <= upTo)) {
     if (!items.empty() && items.back()->type == Token::Type::EndOfFile) return;
-    const size_t k = genericAt.size() - 1;
+    const size_t k = genericBase + genericAt.size() - 1;
     if (k >= main.size()) {
       growMain(k + KEPT_RUN);
       if (k >= main.size()) return;
@@ -1103,7 +1158,29 @@ void Lexer::growGeneric(size_t want, size_t upTo) {
       }
       if (alike == mainEnd) continue;
     }
-    const Token& token = *main[genericAt.size() - 1];
+    const Token& token = *main[genericBase + genericAt.size() - 1];
+    // The pieces of an operator such as "==", "+=" or ">>=" are read from its text
+    // alone, on its line and at its offsets, with no scan; the rest is scanned below.
+    if (GenericPieces pieces;
+        readGenericPieces(text.data() + token.startOffset, text.data() + token.endOffset, pieces)) {
+      uint32_t at = 0;
+      for (unsigned i = 0; i != pieces.count; ++i) {
+        Token& piece = tokens.push();  // no suffix, flag or stored text
+        piece.type = Token::Type::Punctuator;
+        piece.kind = pieces.kinds[i];
+        piece.lineNumber = token.lineNumber;
+        piece.lineStart = token.lineStart;
+        piece.startOffset = token.startOffset + at;
+        piece.startIndex = token.startIndex + at;
+        at += pieces.lengths[i];
+        piece.endOffset = token.startOffset + at;
+        piece.endIndex = token.startIndex + at;
+        tokens.reached(piece.endOffset);
+        items.push_back(&piece);
+      }
+      genericAt.push_back(static_cast<uint32_t>(items.size()));
+      continue;
+    }
     // Scanned again in generic mode from its start, as a scan from the end of the token
     // before it would: pieces on one line, each from where the one before it ends.
     const Pos saved = curPos();
@@ -1215,21 +1292,28 @@ void Lexer::releaseBehind() {
   mainLane.head -= cut;
   const uint32_t keptFrom = main.front()->startOffset;
   mainLane.from = keptFrom;
-  // The generic lane goes on from the first piece of that token, or afresh from it.
+  // The generic lane goes on from the first piece of that token, or afresh from it,
+  // or as it is where it starts after it.
   std::vector<const Token*>& generic = genericLane.items;
-  if (genericAt.size() - 1 <= cut) {
+  if (genericBase >= cut) {
+    genericBase -= cut;
+  } else if (genericBase + genericAt.size() - 1 <= cut) {
     generic.clear();
     genericAt.assign(1, 0);
+    genericBase = 0;
     genericDetached = false;
     genericLane.head = 0;
+    genericLane.from = keptFrom;
   } else {
-    const uint32_t pieces = genericAt[cut];
+    const size_t first = cut - genericBase;
+    const uint32_t pieces = genericAt[first];
     generic.erase(generic.begin(), generic.begin() + pieces);
-    genericAt.erase(genericAt.begin(), genericAt.begin() + static_cast<std::ptrdiff_t>(cut));
+    genericAt.erase(genericAt.begin(), genericAt.begin() + static_cast<std::ptrdiff_t>(first));
     for (uint32_t& at : genericAt) at -= pieces;
     genericLane.head = genericLane.head >= pieces ? genericLane.head - pieces : 0;
+    genericBase = 0;
+    genericLane.from = keptFrom;
   }
-  genericLane.from = keptFrom;
   // The other lanes lose the tokens that start before it.
   for (Lane& l : lanes) {
     const auto first =

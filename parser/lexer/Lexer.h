@@ -393,8 +393,15 @@ class Lexer : public Scanner {
   Lane mainLane;
   Lane genericLane;
   // For each main token read into the generic lane, the index there of its first piece,
-  // and one more entry: where the next one goes.
+  // and one more entry: where the next one goes. The lane starts at the main token of
+  // index genericBase, the main lane's first one unless it started afresh further on.
   std::vector<uint32_t> genericAt{0};
+  size_t genericBase = 0;
+  // sync starts the generic lane afresh at a main token more than this many tokens past
+  // those it holds, rather than read the ones between into it.
+  static constexpr size_t GENERIC_GAP = 64;
+  // Empties the generic lane; it goes on from the main token of index k.
+  void restartGenericAt(size_t k);
   // The offset where a scan at the end of the main lane failed; it grows no more there.
   uint32_t mainFailedAt = NO_OFFSET;
   // The generic lane ends with a token that is no piece of a main token (a scan past

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <utf8.h>
 
+#include <algorithm>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -407,6 +408,75 @@ TEST(LexerModesTest, GenericLaneFromTheNormalOneSplitsEveryPunctuatorAsAScanWoul
   lexer.restoreState(start);
   auto mode = lexer.inGenericMode(true);
   EXPECT_EQ(testing::lexAll(lexer), expected);
+}
+
+// The same where the split tokens follow characters of two and four bytes, whose
+// indices are not their byte offsets, and stand next to comments, to a "=" that joins
+// no piece, to a comment opened by a piece and on lines of their own.
+TEST(LexerModesTest, GenericLaneSplitsAsAScanWouldAfterWideCharactersAndNextToComments) {
+  const char* const texts[] = {
+      "s = '\U0001F600\U0001F600' <= t;\n u >>= '\u00e9' == v",
+      "a >>=/* c */b !==// d\n e >==f",
+      "p <<!-- q\n r\n  >>>=\n\u00e9 += 1",
+  };
+  for (const char* text : texts) {
+    SCOPED_TRACE(text);
+    Lexer lexer(text);
+    auto mode = lexer.inGenericMode(true);
+    EXPECT_EQ(testing::lexAll(lexer), scanInGenericMode(text));
+  }
+}
+
+// The generic lane starts afresh where generic mode is asked for far past the tokens it
+// holds, and again where the lexer goes back before them; the main lane frees tokens
+// behind meanwhile, also just after the generic lane started afresh. Each token read in
+// generic mode at the start of a line, consumed or looked ahead, equals the one that the
+// scanners give there token by token.
+TEST(LexerModesTest, GenericModeFarApartOrBackwardsReadsAsAScanWould) {
+  constexpr unsigned LINES = 1500;
+  constexpr unsigned GENERIC_TOKENS = 9;  // "a7", ">", ">", "=", "b", "<", "=", "c", ";"
+  constexpr unsigned MAIN_TOKENS = 6;     // "a7", ">>=", "b", "<=", "c", ";"
+  std::string text;
+  for (unsigned i = 0; i < LINES; ++i) text += "a" + std::to_string(i) + " >>= b <= c;\n";
+  const std::vector<std::string> expected = scanInGenericMode(text);
+  ASSERT_EQ(expected.size(), LINES * GENERIC_TOKENS + 1);
+  const struct {
+    unsigned every;  // lines between the runs of reads in generic mode
+    unsigned run;    // lines read one after the other in each run
+    unsigned back;   // lines gone back for each read, if any
+    bool release;    // tokens behind freed after each read
+  } cases[] = {
+      {1, 1, 0, false},    {30, 1, 0, false},  {30, 3, 0, true},  {1, 1, 0, true},
+      {500, 480, 0, true}, {30, 1, 40, false}, {45, 2, 1, false}, {7, 1, 25, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "every " << c.every << " run " << c.run << " back " << c.back << " release "
+                                      << c.release);
+    Lexer lexer(text);
+    std::vector<Lexer::State> lineStarts;
+    for (unsigned line = 0; line < LINES; ++line) {
+      lineStarts.push_back(lexer.getCurState());
+      if (line % c.every < c.run) {
+        const Lexer::State here = lexer.getCurState();
+        const unsigned from = line >= c.back ? line - c.back : 0;
+        lexer.restoreState(lineStarts[from]);
+        {
+          auto generic = lexer.inGenericMode(true);
+          const size_t first = size_t{from} * GENERIC_TOKENS;
+          // Past the end of a line, and at the last one the end of the file.
+          const size_t ahead = std::min<size_t>(GENERIC_TOKENS + 3, expected.size() - first);
+          for (unsigned n = 0; n < ahead; ++n) {
+            ASSERT_EQ(describe(lexer.lookahead(n)), expected[first + n]) << "line " << from << " token " << n;
+          }
+          for (unsigned n = 0; n < 4; ++n) ASSERT_EQ(describe(lexer.lex()), expected[first + n]);
+        }
+        lexer.restoreState(here);
+        if (c.release) lexer.releaseBehind();
+      }
+      for (unsigned n = 0; n < MAIN_TOKENS; ++n) lexer.lex();
+    }
+    EXPECT_EQ(lexer.lex()->type, Token::Type::EndOfFile);
+  }
 }
 
 // A scan that fails past the tokens read so far fails alike from lookahead and from
