@@ -202,8 +202,8 @@ void MainAstTransformValues::lowerUpdate(ExprSlot slot) {
         creator.createSimpleAssignFromUpdateExpr(binaryOp, std::move(node->argument), std::move(oldValue), unwrapped);
     auto* assignment = static_cast<AssignmentExpression*>(store.get());
     wrapNewValue(assignment->right, unwrapped, updType);
-    retype(assignment, updType);
-    retype(assignment->left.get(), updType);
+    global_annotation::insertTypeIfDifferent(assignment, updType);
+    global_annotation::insertTypeIfDifferent(assignment->left.get(), updType);
     if (property) helper.transformSimpleSetterAssignToCall(&store);
     location.moveLocationTo(store.get());
     pending.push_back(std::move(declaration));
@@ -216,8 +216,8 @@ void MainAstTransformValues::lowerUpdate(ExprSlot slot) {
         creator.createSimpleAssignFromUpdateExpr(binaryOp, std::move(node->argument), std::move(copy), unwrapped);
     auto* assignment = static_cast<AssignmentExpression*>(store.get());
     wrapNewValue(assignment->right, unwrapped, updType);
-    retype(assignment, updType);
-    retype(assignment->left.get(), updType);
+    global_annotation::insertTypeIfDifferent(assignment, updType);
+    global_annotation::insertTypeIfDifferent(assignment->left.get(), updType);
     std::unique_ptr<Expression> kept;
     if (property && used) {
       extract(assignment->right, Types::NONE());
@@ -245,11 +245,6 @@ void MainAstTransformValues::wrapNewValue(std::unique_ptr<Expression>& sum, cons
   } else {
     forceConvert(sum, type);
   }
-}
-
-void MainAstTransformValues::retype(Expression* expression, const ZorvType& type) {
-  const ZorvType* held = global_annotation::getValidZorvType(expression);
-  if (held == nullptr || *held != type) global_annotation::insertType(expression, type);
 }
 
 void MainAstTransformValues::lowerDeclarator(VariableDeclarator* declarator) {

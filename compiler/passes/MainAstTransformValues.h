@@ -86,8 +86,6 @@ class MainAstTransformValues {
   // The forced conversion of the sum an update stores, made of the small integer
   // type sumType, into the update's type.
   void wrapNewValue(std::unique_ptr<parser::Expression>& sum, const ZorvType& sumType, const ZorvType& type);
-  // Records the type unless the expression holds it already.
-  static void retype(parser::Expression* expression, const ZorvType& type);
   // Moves a cast operand that is not an identifier into a fresh variable.
   void extractCastOperand(parser::CastExpression* cast);
   std::unique_ptr<parser::Statement> createCastErrorThrow(parser::CastExpression* cast, const ZorvType& target,

@@ -40,13 +40,6 @@ Expression* returnedExpression(FunctionDeclaration* function) {
   return nullptr;
 }
 
-// Gives the copied node the type unless it holds an equal one: a copy mostly
-// keeps the type of its source, which then need not be stored again.
-void retype(Expression* node, const ZorvType& type) {
-  const ZorvType* held = global_annotation::getValidZorvType(node);
-  if (held == nullptr || *held != type) global_annotation::insertType(node, type);
-}
-
 bool isInside(const parser::Node* node, const parser::Node* root) {
   for (const parser::Node* p = node; p != nullptr; p = p->parent) {
     if (p == root) return true;
@@ -523,7 +516,8 @@ class _SubstitutingCopier {
     }
     if (step.call && retypesCalls()) {
       const ZorvType* type = global_annotation::getValidZorvType(result.get());
-      if (type != nullptr) retype(result.get(), types.substitute(step.typeAnswer, *type, thisType));
+      if (type != nullptr)
+        global_annotation::insertTypeIfDifferent(result.get(), types.substitute(step.typeAnswer, *type, thisType));
     }
     return result;
   }
@@ -693,7 +687,7 @@ bool _CallInlineVisitor::inlineCall(CallExpression* call, FunctionDeclaration* f
     _SubstitutingCopier copier(facts.copySteps, substitutedTypes, modifyHelper, substitutions, std::move(receiver));
     if (fieldValue.expression != nullptr) copier.readFieldAs(fieldValue);
     copy = copier.copy(returned, returned->parent);
-    retype(copy.get(), callType);
+    global_annotation::insertTypeIfDifferent(copy.get(), callType);
     edit(slot, std::move(copy));  // destroys the call with what is left in it
     return true;
   }
@@ -747,7 +741,7 @@ bool _CallInlineVisitor::inlineOnBoxedValue(CallExpression* call, MemberExpressi
   copier.receiverTypeIs(receiverType);
   copier.readFieldAs(value);
   std::unique_ptr<Expression> copy = copier.copy(returned, returned->parent);
-  retype(copy.get(), callType);
+  global_annotation::insertTypeIfDifferent(copy.get(), callType);
   edit(slot, std::move(copy));  // destroys the call with what is left in it
   return true;
 }

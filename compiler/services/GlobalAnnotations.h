@@ -145,6 +145,12 @@ inline void insertType(parser::Node* node, ZorvType&& type) {
     detail::holdType(node, std::move(type));
   }
 }
+// Stores the type unless the node holds an equal one, which then stays as it is: a
+// copy mostly keeps its source's type, which need not be stored again.
+inline void insertTypeIfDifferent(parser::Node* node, const ZorvType& type) {
+  const ZorvType* held = node->heldValue<ZorvType>();
+  if (held == nullptr || *held != type) insertType(node, type);
+}
 // Stores the type unless the node holds a type other than NONE.
 inline void insertTypeIfAbsent(parser::Node* node, const ZorvType& type) {
   auto* held = node->heldValue<ZorvType>();

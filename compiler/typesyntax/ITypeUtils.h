@@ -75,4 +75,8 @@ class ITypeUtils {
   static bool keptBySubstitution(const ZorvType& type);
 };
 
+// Whether the type holds a variance anywhere a variance map looks for one: a class
+// type's argument variances, an array's variance, and those of their components.
+bool holdsVariance(const ZorvType& type);
+
 }  // namespace zorv::compiler

@@ -698,4 +698,10 @@ std::unique_ptr<ITypeUtils> ITypeUtils::create(const GlobalSymbolFinder& finder,
   return std::make_unique<TypeUtilsImpl>(finder);
 }
 
+bool holdsVariance(const ZorvType& type) {
+  VarianceCalculator calculator;
+  calculator.visitType(type);
+  return calculator.variance != VarianceKind::NONE;
+}
+
 }  // namespace zorv::compiler

@@ -81,30 +81,6 @@ class GenericVarianceValidatorImpl final : public IGenericVarianceValidator {
     std::bitset<64> foundVariances;
   };
 
-  // Finds whether a type holds a variance anywhere the variance map looks for one:
-  // a class type's argument variances, an array's variance, and their components.
-  class VarianceFinder : public SingleTypeVisitor {
-   public:
-    void visitType(const ZorvType& type) override {
-      if (found) return;
-      if (type.getKind() == Kind::STRUCT && type.getGenericArgs()) {
-        for (const GenericArgType& arg : *type.getGenericArgs()) {
-          if (arg.variance != VarianceKind::NONE) {
-            found = true;
-            return;
-          }
-        }
-      }
-      if (type.getKind() == Kind::ARRAY && type.getArrayVariance() != VarianceKind::NONE) {
-        found = true;
-        return;
-      }
-      visitTypesChildren(type);
-    }
-
-    bool found = false;
-  };
-
   // Whether a variance map of the type would give a parameter a variance: one of
   // its arguments carries one, or holds one.
   static bool hasVariantArgument(const ZorvType& type);
@@ -133,9 +109,7 @@ void GenericVarianceValidatorImpl::validateMethodUse(const parser::MemberExpress
   if (!member->object) return;
   // Only a variance can forbid a method, and a wrapper's arguments hold no variance
   // that the wrapped type lacks: most uses end here, with nothing made or looked up.
-  VarianceFinder finder;
-  finder.visitType(global_annotation::getExistingZorvType(member->object.get()));
-  if (!finder.found) return;
+  if (!holdsVariance(global_annotation::getExistingZorvType(member->object.get()))) return;
   const std::shared_ptr<symbol_table::Symbol> symbol = global_annotation::getSymbolOfDecl(member);
   ZorvType objectType = global_annotation::getExistingZorvType(member->object.get());
   if (wrapperManager.hasWrapper(objectType)) objectType = wrapperManager.getWrapperOf(objectType);
@@ -172,10 +146,7 @@ void GenericVarianceValidatorImpl::validateMethodUse(const parser::MemberExpress
 bool GenericVarianceValidatorImpl::hasVariantArgument(const ZorvType& type) {
   if (type.getKind() != Kind::STRUCT || !type.getGenericArgs()) return false;
   for (const GenericArgType& arg : *type.getGenericArgs()) {
-    if (arg.variance != VarianceKind::NONE) return true;
-    VarianceFinder finder;
-    finder.visitType(arg.type);
-    if (finder.found) return true;
+    if (arg.variance != VarianceKind::NONE || holdsVariance(arg.type)) return true;
   }
   return false;
 }
@@ -192,11 +163,7 @@ VarianceKind GenericVarianceValidatorImpl::getSingleGenericParamVariance(const Z
     // An array's wrapper takes its element and variance: an array that holds no
     // variance anywhere needs no wrapper made to answer NONE.
     const bool array = type.isNonEmptyTypedArray();
-    if (array) {
-      VarianceFinder finder;
-      finder.visitType(type);
-      if (!finder.found) return entry->second;
-    }
+    if (array && !holdsVariance(type)) return entry->second;
     const GenericParamsVarianceMap* variances = variancesOf(array ? wrapperManager.getWrapperOf(type) : type);
     if (variances != nullptr && variances->size() == 1) entry->second = variances->begin()->second;
   }
