@@ -258,8 +258,8 @@ void CodeGenImpl::visit(MemberExpression* node) {
 }
 
 CodeGenImpl::VariableNaming& CodeGenImpl::newVariableNaming(VariableDeclarator* declarator) {
-  VariableNaming* naming = variableNamings.find(declarator);
-  if (naming == nullptr) naming = &variableNamings.emplace(declarator, VariableNaming{});
+  // One probe finds the record or makes it.
+  VariableNaming* naming = &variableNamings.emplace(declarator, VariableNaming{});
   if (naming->kind == VariableNaming::Kind::UNKNOWN) {
     using Kind = VariableNaming::Kind;
     naming->kind = !astutils::declarations::ifClassField(declarator) ? Kind::LOCAL

@@ -98,7 +98,7 @@ void IdGenerator::advanceShortName() {
   lastShortName.push_back('a');
 }
 
-std::string IdGenerator::getUniqIdName() {
+const std::string& IdGenerator::takeShortName() {
   for (;;) {
     advanceShortName();
     const uint64_t position = nextShortName++;
@@ -109,6 +109,14 @@ std::string IdGenerator::getUniqIdName() {
     }
     passedOver.push_back(position);
   }
+}
+
+std::string IdGenerator::getUniqIdName() { return takeShortName(); }
+
+const std::string& IdGenerator::recordShortName(NameCache& cache, const parser::Node* node) {
+  const std::string& kept = cachedTexts.add(takeShortName());
+  cache.emplace(node, &kept);
+  return kept;
 }
 
 bool IdGenerator::handedOut(const std::string& name) const {
