@@ -10,6 +10,7 @@
 #include "compiler/services/AstUtilsExpressions.h"
 #include "compiler/services/DeclarationIdGetter.h"
 #include "compiler/services/GlobalAnnotations.h"
+#include "compiler/services/NodeModifiers.h"
 #include "parser/ast/NodeUtils.h"
 #include "parser/ast/Nodes.h"
 #include "symbol_table/Symbol.h"
@@ -275,7 +276,13 @@ bool CodeGenImpl::compiledAsGlobalObject(symbol_table::NodeBase* declaration) {
     return false;
   }
   if (const uint8_t* found = globalObjectDeclarations.find(declaration)) return *found == 1;
-  const bool global = astutils::declarations::isCompiledAsGlobalObject(declaration, nodeModifiersManager);
+  // A field is one when it is static, which is only ever written: asked of its
+  // statement's wrappers without making the statement's whole set.
+  const bool global =
+      declaration->kindId == VariableDeclarator::ID
+          ? astutils::declarations::ifClassField(static_cast<VariableDeclarator*>(declaration)) &&
+                nodeModifiersManager.hasAnyModifier(static_cast<VariableDeclarator*>(declaration), {Modifiers::STATIC})
+          : astutils::declarations::isCompiledAsGlobalObject(declaration, nodeModifiersManager);
   globalObjectDeclarations.emplace(declaration, global ? 1 : 2);
   return global;
 }

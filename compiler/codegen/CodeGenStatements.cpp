@@ -239,7 +239,9 @@ void CodeGenImpl::visit(VariableStatement* node) {
     // Instance fields live in the constructor and on the prototype; only a static
     // field reached outside the class members is written here.
     if (classMembersFlag) return;
-    if (!nodeModifiersManager.fromNode(node).modifiers.test(Modifiers::STATIC)) return;
+    // A static modifier is only ever written, never implied: the statement's wrappers
+    // (or its stored entry) answer without making its whole set.
+    if (!nodeModifiersManager.hasAnyModifier(node, {Modifiers::STATIC})) return;
     staticField = true;
   }
   NodeGuard bracket = callNodeListener(node);

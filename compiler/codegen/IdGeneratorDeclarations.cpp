@@ -99,7 +99,9 @@ const std::string& IdGenerator::recordOwnVariableName(VariableDeclarator* declar
   if (isFakeOrArguments(name)) return recordShortName(declarationNameCache, declarator);
   // Whether it is a field is found once: only a field lives in the global namespace.
   const bool field = astutils::declarations::ifClassField(declarator);
-  if (field && astutils::declarations::isCompiledAsGlobalObject(declarator, nodeModifiersManager)) {
+  // A field is compiled as a global object when it is static, which is only ever
+  // written: asked of the statement's wrappers without making its whole set.
+  if (field && nodeModifiersManager.hasAnyModifier(declarator, {Modifiers::STATIC})) {
     return recordShortName(declarationNameCache, declarator);
   }
   // An instance field is a property; every other variable is bound in a scope.
