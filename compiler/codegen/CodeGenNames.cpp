@@ -200,6 +200,20 @@ void CodeGenImpl::visit(MemberExpression* node) {
       visitNode(node->object);
     }
     out << ".";
+    // A field named by its own identifier is written here, as writeIdentifier would
+    // write that identifier as a property: the field's name. Without a listener nothing
+    // else is told of the identifier.
+    if (nodeListener == nullptr && property != nullptr && property->parent == node && symbol &&
+        symbol->node != nullptr && symbol->node->kindId == VariableDeclarator::ID) {
+      const auto* kind = property->getAnnotation<global_annotation::NameKindInfo>();
+      if (kind == nullptr || kind->nameType == global_annotation::NameType::NONE) {
+        auto* declarator = static_cast<VariableDeclarator*>(declaringNode(*symbol));
+        VariableNaming& naming = variableNamingOf(declarator);
+        if (naming.name == nullptr) naming.name = &idGenerator.getAbiName(declarator);
+        out << *naming.name;
+        return;
+      }
+    }
     memberPropertyFlag = true;
     try {
       visitNode(node->property);
