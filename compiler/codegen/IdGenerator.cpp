@@ -99,15 +99,23 @@ void IdGenerator::advanceShortName() {
 }
 
 const std::string& IdGenerator::takeShortName() {
+  advanceShortName();
+  const uint64_t position = nextShortName++;
+  // Mostly no reserved name lies at or before the position: the name is free.
+  if (reservedAhead.empty() || reservedAhead.top() > position) return lastShortName;
+  return takeShortNameAt(position);
+}
+
+const std::string& IdGenerator::takeShortNameAt(uint64_t position) {
   for (;;) {
-    advanceShortName();
-    const uint64_t position = nextShortName++;
     while (!reservedAhead.empty() && reservedAhead.top() < position) reservedAhead.pop();
     // A position noted ahead may have left the set since; the set decides.
     if (reservedAhead.empty() || reservedAhead.top() != position || !reservedNames->contains(lastShortName)) {
       return lastShortName;
     }
     passedOver.push_back(position);
+    advanceShortName();
+    position = nextShortName++;
   }
 }
 
