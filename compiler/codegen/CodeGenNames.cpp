@@ -277,9 +277,9 @@ CodeGenImpl::VariableNaming& CodeGenImpl::newVariableNaming(VariableDeclarator* 
   VariableNaming* naming = &variableNamings.emplace(declarator, VariableNaming{});
   if (naming->kind == VariableNaming::Kind::UNKNOWN) {
     using Kind = VariableNaming::Kind;
-    naming->kind = !astutils::declarations::ifClassField(declarator) ? Kind::LOCAL
-                   : nodeutils::hasStaticModifier(declarator)        ? Kind::STATIC_FIELD
-                                                                     : Kind::INSTANCE_FIELD;
+    naming->kind = !declaresClassFields(tree_steps::statementOfDeclarator(declarator)) ? Kind::LOCAL
+                   : nodeutils::hasStaticModifier(declarator)                          ? Kind::STATIC_FIELD
+                                                                                       : Kind::INSTANCE_FIELD;
   }
   return *naming;
 }

@@ -233,7 +233,7 @@ void CodeGenImpl::visit(DebuggerStatement* node) {
 }
 
 void CodeGenImpl::visit(VariableStatement* node) {
-  const bool field = astutils::declarations::ifClassField(node);
+  const bool field = declaresClassFields(node);
   bool staticField = false;
   if (field) {
     // Instance fields live in the constructor and on the prototype; only a static
