@@ -195,8 +195,6 @@ bool CodeGenImpl::markEmitted(parser::Node* declaration) { return !emittedDeclar
 
 bool CodeGenImpl::isEmitted(parser::Node* declaration) const { return emittedDeclarations.contains(declaration); }
 
-bool CodeGenImpl::isUsedNode(parser::Node* node) const { return dceResult.isUsed(node); }
-
 void CodeGenImpl::visit(parser::Program* node) {
   for (auto& statement : node->body) parser::Visitor::visitNode(statement);
 }

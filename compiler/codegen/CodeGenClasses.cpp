@@ -128,7 +128,8 @@ void CodeGenImpl::generatePrototypeFields(parser::ClassDeclaration* declaration)
     if (statement == nullptr || statement->declaration == nullptr || statement->declaration->declarators.empty()) {
       continue;
     }
-    if (!nodeModifiersManager.fromNode(statement).modifiers.test(parser::Modifiers::PROTOTYPE)) continue;
+    // Only ever written, like static: asked without making the statement's whole set.
+    if (!nodeModifiersManager.hasAnyModifier(statement, {parser::Modifiers::PROTOTYPE})) continue;
     parser::VariableDeclarator* declarator = statement->declaration->declarators.front().get();
     auto sameName = global_annotation::getSymbolOfSameNameDecl(declarator);
     if (sameName == nullptr || !isUsedNode(nodeOf(sameName.get()))) continue;

@@ -23,6 +23,7 @@
 #include "compiler/codegen/ICodeGen.h"
 #include "compiler/codegen/IdGenerator.h"
 #include "compiler/codegen/OutputBuffer.h"
+#include "compiler/types/TreeSteps.h"
 #include "parser/ast/Nodes.h"
 #include "parser/ast/Visitor.h"
 
@@ -170,8 +171,18 @@ class CodeGenImpl final : public parser::VisitorNothingByDefault, public ICodeGe
   void visit(parser::RawExpression* node) override;
   // Whether an integer written now needs a "." after it (CodeGenLiterals.cpp).
   bool needsNumberDot() const;
-  // Writes a number literal's value, "0.0" as "0"; true for that one.
-  bool writeNumberValue(const common::Name& value);
+  // Writes a number literal's value, "0.0" as "0"; true for that one. Inline: it runs
+  // for every number, most often the constant of a conversion, and is a compare and a copy.
+  bool writeNumberValue(const common::Name& value) {
+    // Compared as a view: its length first, without a call for most literals.
+    const bool zero = value.view() == std::string_view("0.0");
+    if (zero) {
+      out << '0';
+    } else {
+      out << value;
+    }
+    return zero;
+  }
 
   // Calls and new.
   void visit(parser::CallExpression* node) override;
@@ -204,7 +215,8 @@ class CodeGenImpl final : public parser::VisitorNothingByDefault, public ICodeGe
   // True when the node was written before; otherwise records it and gives false.
   bool markEmitted(parser::Node* declaration);
   bool isEmitted(parser::Node* declaration) const;
-  bool isUsedNode(parser::Node* node) const;
+  // Inline: it runs for every declarator and declaration written.
+  bool isUsedNode(parser::Node* node) const { return dceResult.isUsed(node); }
 
   // How identifiers naming a variable declarator are written, found once per
   // declarator: what kind of variable it is, and the texts the name generator gave
@@ -224,6 +236,13 @@ class CodeGenImpl final : public parser::VisitorNothingByDefault, public ICodeGe
       return newVariableNaming(declarator);
     }
     return *naming;
+  }
+  // Whether the statement declares class fields, as astutils::declarations::ifClassField
+  // tells: it stands in a class, under its wrappers. Inline: asked of every variable
+  // statement and every declarator named.
+  static bool declaresClassFields(const parser::VariableStatement* statement) {
+    return statement != nullptr &&
+           parser::isa<parser::ClassDeclaration>(tree_steps::firstNonModifierAncestor(statement));
   }
   // Whether the declaration (a function or variable declarator, else false) lives in the
   // output's global namespace; found once per declaration.

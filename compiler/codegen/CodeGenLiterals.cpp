@@ -125,17 +125,6 @@ void CodeGenImpl::visit(NumericLiteral* node) {
   if (needsNumberDot() && (zero || node->value.view().find('.') == std::string_view::npos)) out << ".";
 }
 
-bool CodeGenImpl::writeNumberValue(const common::Name& value) {
-  // Compared as a view: its length first, without a call for most literals.
-  const bool zero = value.view() == std::string_view("0.0");
-  if (zero) {
-    out << '0';
-  } else {
-    out << value;
-  }
-  return zero;
-}
-
 void CodeGenImpl::visit(CharLiteral* node) {
   NodeGuard bracket = callNodeListener(node);
   out << static_cast<uint32_t>(Utf8Utils::getFirstChar(node->value));

@@ -10,6 +10,7 @@
 #include "compiler/services/AstUtilsExpressions.h"
 #include "compiler/services/DeclarationIdGetter.h"
 #include "compiler/services/GlobalAnnotations.h"
+#include "compiler/services/NodeModifiers.h"
 #include "parser/ast/NodeUtils.h"
 #include "parser/ast/Nodes.h"
 #include "symbol_table/Symbol.h"
@@ -199,6 +200,20 @@ void CodeGenImpl::visit(MemberExpression* node) {
       visitNode(node->object);
     }
     out << ".";
+    // A field named by its own identifier is written here, as writeIdentifier would
+    // write that identifier as a property: the field's name. Without a listener nothing
+    // else is told of the identifier.
+    if (nodeListener == nullptr && property != nullptr && property->parent == node && symbol &&
+        symbol->node != nullptr && symbol->node->kindId == VariableDeclarator::ID) {
+      const auto* kind = property->getAnnotation<global_annotation::NameKindInfo>();
+      if (kind == nullptr || kind->nameType == global_annotation::NameType::NONE) {
+        auto* declarator = static_cast<VariableDeclarator*>(declaringNode(*symbol));
+        VariableNaming& naming = variableNamingOf(declarator);
+        if (naming.name == nullptr) naming.name = &idGenerator.getAbiName(declarator);
+        out << *naming.name;
+        return;
+      }
+    }
     memberPropertyFlag = true;
     try {
       visitNode(node->property);
@@ -258,13 +273,13 @@ void CodeGenImpl::visit(MemberExpression* node) {
 }
 
 CodeGenImpl::VariableNaming& CodeGenImpl::newVariableNaming(VariableDeclarator* declarator) {
-  VariableNaming* naming = variableNamings.find(declarator);
-  if (naming == nullptr) naming = &variableNamings.emplace(declarator, VariableNaming{});
+  // One probe finds the record or makes it.
+  VariableNaming* naming = &variableNamings.emplace(declarator, VariableNaming{});
   if (naming->kind == VariableNaming::Kind::UNKNOWN) {
     using Kind = VariableNaming::Kind;
-    naming->kind = !astutils::declarations::ifClassField(declarator) ? Kind::LOCAL
-                   : nodeutils::hasStaticModifier(declarator)        ? Kind::STATIC_FIELD
-                                                                     : Kind::INSTANCE_FIELD;
+    naming->kind = !declaresClassFields(tree_steps::statementOfDeclarator(declarator)) ? Kind::LOCAL
+                   : nodeutils::hasStaticModifier(declarator)                          ? Kind::STATIC_FIELD
+                                                                                       : Kind::INSTANCE_FIELD;
   }
   return *naming;
 }
@@ -275,7 +290,13 @@ bool CodeGenImpl::compiledAsGlobalObject(symbol_table::NodeBase* declaration) {
     return false;
   }
   if (const uint8_t* found = globalObjectDeclarations.find(declaration)) return *found == 1;
-  const bool global = astutils::declarations::isCompiledAsGlobalObject(declaration, nodeModifiersManager);
+  // A field is one when it is static, which is only ever written: asked of its
+  // statement's wrappers without making the statement's whole set.
+  const bool global =
+      declaration->kindId == VariableDeclarator::ID
+          ? astutils::declarations::ifClassField(static_cast<VariableDeclarator*>(declaration)) &&
+                nodeModifiersManager.hasAnyModifier(static_cast<VariableDeclarator*>(declaration), {Modifiers::STATIC})
+          : astutils::declarations::isCompiledAsGlobalObject(declaration, nodeModifiersManager);
   globalObjectDeclarations.emplace(declaration, global ? 1 : 2);
   return global;
 }

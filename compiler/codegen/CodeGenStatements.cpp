@@ -233,13 +233,15 @@ void CodeGenImpl::visit(DebuggerStatement* node) {
 }
 
 void CodeGenImpl::visit(VariableStatement* node) {
-  const bool field = astutils::declarations::ifClassField(node);
+  const bool field = declaresClassFields(node);
   bool staticField = false;
   if (field) {
     // Instance fields live in the constructor and on the prototype; only a static
     // field reached outside the class members is written here.
     if (classMembersFlag) return;
-    if (!nodeModifiersManager.fromNode(node).modifiers.test(Modifiers::STATIC)) return;
+    // A static modifier is only ever written, never implied: the statement's wrappers
+    // (or its stored entry) answer without making its whole set.
+    if (!nodeModifiersManager.hasAnyModifier(node, {Modifiers::STATIC})) return;
     staticField = true;
   }
   NodeGuard bracket = callNodeListener(node);

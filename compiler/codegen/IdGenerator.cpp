@@ -98,17 +98,33 @@ void IdGenerator::advanceShortName() {
   lastShortName.push_back('a');
 }
 
-std::string IdGenerator::getUniqIdName() {
+const std::string& IdGenerator::takeShortName() {
+  advanceShortName();
+  const uint64_t position = nextShortName++;
+  // Mostly no reserved name lies at or before the position: the name is free.
+  if (reservedAhead.empty() || reservedAhead.top() > position) return lastShortName;
+  return takeShortNameAt(position);
+}
+
+const std::string& IdGenerator::takeShortNameAt(uint64_t position) {
   for (;;) {
-    advanceShortName();
-    const uint64_t position = nextShortName++;
     while (!reservedAhead.empty() && reservedAhead.top() < position) reservedAhead.pop();
     // A position noted ahead may have left the set since; the set decides.
     if (reservedAhead.empty() || reservedAhead.top() != position || !reservedNames->contains(lastShortName)) {
       return lastShortName;
     }
     passedOver.push_back(position);
+    advanceShortName();
+    position = nextShortName++;
   }
+}
+
+std::string IdGenerator::getUniqIdName() { return takeShortName(); }
+
+const std::string& IdGenerator::recordShortName(NameCache& cache, const parser::Node* node) {
+  const std::string& kept = cachedTexts.add(takeShortName());
+  cache.emplace(node, &kept);
+  return kept;
 }
 
 bool IdGenerator::handedOut(const std::string& name) const {

@@ -236,6 +236,15 @@ class IdGenerator {
   }
   // Records text for a node that the cache holds no text for; the text recorded.
   const std::string& record(NameCache& cache, const parser::Node* node, std::string text);
+  // Records the next short name for a node that the cache holds no text for, copied
+  // once into the store.
+  const std::string& recordShortName(NameCache& cache, const parser::Node* node);
+  // Hands out the next short name (getUniqIdName); the text is lastShortName, valid
+  // until the next one is handed out.
+  const std::string& takeShortName();
+  // takeShortName() from the name at the position, the current one, when a reserved
+  // name may lie there: passes over the reserved ones.
+  [[gnu::noinline]] const std::string& takeShortNameAt(uint64_t position);
   // Records, without a copy, a text that outlives this IdGenerator (a source name of
   // the tree) or lives as long as it.
   static const std::string& recordLasting(NameCache& cache, const parser::Node* node, const std::string& text) {

@@ -96,11 +96,13 @@ std::string IdGenerator::decideVariableName(VariableDeclarator* declarator) {
 const std::string& IdGenerator::recordOwnVariableName(VariableDeclarator* declarator) {
   // The source name or its host-safe stand-in is recorded as it lives, without a copy.
   const std::string& name = sourceText(declarator);
-  if (isFakeOrArguments(name)) return record(declarationNameCache, declarator, getUniqIdName());
+  if (isFakeOrArguments(name)) return recordShortName(declarationNameCache, declarator);
   // Whether it is a field is found once: only a field lives in the global namespace.
   const bool field = astutils::declarations::ifClassField(declarator);
-  if (field && astutils::declarations::isCompiledAsGlobalObject(declarator, nodeModifiersManager)) {
-    return record(declarationNameCache, declarator, getUniqIdName());
+  // A field is compiled as a global object when it is static, which is only ever
+  // written: asked of the statement's wrappers without making its whole set.
+  if (field && nodeModifiersManager.hasAnyModifier(declarator, {Modifiers::STATIC})) {
+    return recordShortName(declarationNameCache, declarator);
   }
   // An instance field is a property; every other variable is bound in a scope.
   return recordLasting(declarationNameCache, declarator, field ? name : hostSafeName(name));
@@ -150,7 +152,7 @@ const std::string& IdGenerator::getAbiName(VariableDeclarator* declarator) {
 
 const std::string& IdGenerator::nameParameter(FormalParameter* parameter) {
   const std::string& name = sourceText(parameter);
-  if (isFakeOrArguments(name)) return record(declarationNameCache, parameter, getUniqIdName());
+  if (isFakeOrArguments(name)) return recordShortName(declarationNameCache, parameter);
   return recordLasting(declarationNameCache, parameter, hostSafeName(name));
 }
 

@@ -126,7 +126,7 @@ std::string IdGenerator::getAbiFqn(FunctionDeclaration* function, const ZorvType
     return scope.empty() ? name : scope + "." + name;
   }
   // An instance method: one global function holds its body, whatever instantiation reaches it.
-  return record(methodBodyNameCache, function, getUniqIdName());
+  return recordShortName(methodBodyNameCache, function);
 }
 
 std::string IdGenerator::getAbiFqn(FunctionDeclaration* function) { return getAbiFqn(function, Types::NONE()); }

@@ -30,21 +30,26 @@ class StableTexts {
   }
 
   // The stored text; valid while the store lives.
-  const std::string& add(std::string&& text) {
-    if (next == end) {
-      // The entry first: a block is never allocated without one that frees it.
-      blocks.emplace_back();
-      next = blocks.back() = std::allocator<std::string>().allocate(BLOCK);
-      end = next + BLOCK;
-    }
-    return *std::construct_at(next++, std::move(text));
-  }
+  const std::string& add(std::string&& text) { return *std::construct_at(room(), std::move(text)); }
+  // A copy of the text, made in its place.
+  const std::string& add(const std::string& text) { return *std::construct_at(room(), text); }
 
   size_t size() const {
     return blocks.empty() ? 0 : (blocks.size() - 1) * BLOCK + static_cast<size_t>(next - blocks.back());
   }
 
  private:
+  // The next free place, taken.
+  std::string* room() {
+    if (next == end) {
+      // The entry first: a block is never allocated without one that frees it.
+      blocks.emplace_back();
+      next = blocks.back() = std::allocator<std::string>().allocate(BLOCK);
+      end = next + BLOCK;
+    }
+    return next++;
+  }
+
   std::vector<std::string*> blocks;
   // The free room of the last block.
   std::string* next = nullptr;

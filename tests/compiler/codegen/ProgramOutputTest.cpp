@@ -124,7 +124,7 @@ TEST(ProgramOutput, DebugOutputDiffersOnlyBySpaces) {
 }
 
 // Without a source map the common identifiers (locals, parameters, fields named bare
-// or through their class) take a shorter way than with one: both must write the same
+// or through their class or an object) take a shorter way than with one: both must write the same
 // names, so the two texts differ by spaces only.
 TEST(ProgramOutput, IdentifiersWrittenAlikeWithAndWithoutASourceMap) {
   const struct {
@@ -136,6 +136,11 @@ TEST(ProgramOutput, IdentifiersWrittenAlikeWithAndWithoutASourceMap) {
        "  public Counter(int start) { count = start; made++; }|"
        "  public int step(int by) { int local = count + by; count = local; return local + made; }|}|"
        "Counter c = new Counter(2);|int total = c.step(3);|console.log(total, Counter.made, c.step(total));"},
+      {"fields read and written through objects",
+       "external console;|class Point {|  public int x = 0;|  public int y = 0;|  public static int made = 0;|"
+       "  public Point(int x, int y) { this.x = x; this.y = y; Point.made++; }|"
+       "  public int dot(Point other) { return this.x * other.x + this.y * other.y; }|}|"
+       "Point p = new Point(1, 2);|p.x = p.y + 3;|console.log(p.dot(new Point(p.x, 4)), Point.made);"},
       {"loop variables and a parameter",
        "external console;|int sum(int n) { int total = 0; for (int i = 0; i < n; i++) { total += i; } return total; }|"
        "console.log(sum(4));"},

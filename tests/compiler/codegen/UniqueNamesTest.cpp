@@ -79,6 +79,28 @@ TEST_F(HandFilledNames, ShortNamesRunThroughTheAlphabetSkippingReservedNames) {
   }
 }
 
+// A run of reserved names, at the start of the sequence or after a free name, is
+// passed over as a whole, and the names after it follow on.
+TEST_F(HandFilledNames, RunsOfReservedNamesArePassedOverTogether) {
+  struct Case {
+    std::unordered_set<std::string> reserved;
+    std::vector<std::string> expected;
+  };
+  const std::vector<Case> cases = {
+      {{"b", "c", "d", "f"}, {"a", "e", "g", "h"}},
+      {{"a", "b", "c"}, {"d", "e", "f"}},
+      {{"a", "c", "e", "g"}, {"b", "d", "f", "h"}},
+  };
+  for (const Case& c : cases) {
+    std::unordered_set<std::string> ownReserved = c.reserved;
+    std::unordered_set<std::string> ownFileScope;
+    IdGenerator own{front.finder(), modifiers, multiImpl, &ownReserved, &ownFileScope};
+    std::vector<std::string> names;
+    for (size_t i = 0; i < c.expected.size(); ++i) names.push_back(own.getUniqIdName());
+    EXPECT_EQ(names, c.expected);
+  }
+}
+
 TEST_F(HandFilledNames, FixedPurposeNamesComeFromTheSameSequence) {
   const auto fullName = static_cast<NameType>(1);
   const auto instanceTest = static_cast<NameType>(2);
