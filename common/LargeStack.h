@@ -45,7 +45,9 @@ void preferLargeStack(const std::function<void()>& work);
 
 // Runs task(0) ... task(taskCount - 1) on up to threadCount threads: the calling thread
 // and threadCount - 1 threads with stacks of LARGE_STACK_BYTES, each taking the next
-// task in index order until none is left, and waits for all of them. The calling thread
+// task in index order until none is left, and waits for all of them. The threads are
+// kept for later runs, which start only those still missing; a run inside a task, or
+// while another thread's run keeps them busy, starts threads of its own. The calling thread
 // runs task 0 whatever the others do: the allocator keeps the memory a task frees for
 // the thread that ran it, so the task whose freed memory the caller should reuse goes
 // first. A task that throws ends its thread's share; one of the exceptions is thrown
@@ -53,5 +55,11 @@ void preferLargeStack(const std::function<void()>& work);
 // the calling thread in index order, and so do those that remain when no thread can be
 // started.
 void runTasksOnLargeStacks(size_t taskCount, size_t threadCount, const std::function<void(size_t task)>& task);
+
+// Sets what each kept thread of runTasksOnLargeStacks calls after its share of a run,
+// or nothing (null, the default): a program whose allocator keeps memory per thread
+// hands it back there, as the allocator does when a thread ends, for the other
+// threads to reuse. Set before the first run.
+void setAfterTasksHook(void (*hook)());
 
 }  // namespace zorv::common

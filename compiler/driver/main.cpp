@@ -66,6 +66,9 @@ int main(int argc, char* argv[]) {
   const std::function<void()> run = [&] {
 #ifdef ZORV_MIMALLOC
     useLargePages();  // the allocator's default heap is the calling thread's
+    // The threads that run the tasks of a phase are kept for the next phase; what their
+    // heaps hold goes back after each phase, for this thread to reuse.
+    zorv::common::setAfterTasksHook([] { mi_thread_done(); });
 #endif
     try {
       exitCode = zorv::compiler::runReportingInternalErrors(

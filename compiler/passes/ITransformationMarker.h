@@ -3,6 +3,8 @@
 // Marks the constructors, methods and fake constructors whose `this` is used
 // inside nested functions or closures, for the main lowering pass.
 
+#include <cstddef>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -21,9 +23,12 @@ class NodeModifiersManager;
 class ITransformationMarker {
  public:
   using Programs = std::vector<std::unique_ptr<parser::Program>>;
+  // Runs task(0) ... task(count - 1), possibly on several threads at once.
+  using TaskRunner = std::function<void(size_t count, const std::function<void(size_t task)>& task)>;
 
+  // The modifiers' cache takes no entry while mark runs.
   static std::unique_ptr<ITransformationMarker> create(const GlobalSymbolFinder& finder,
-                                                       const NodeModifiersManager& modifiers,
+                                                       NodeModifiersManager& modifiers,
                                                        const IClosureGenerator& closures);
   virtual ~ITransformationMarker() = default;
 
@@ -31,7 +36,10 @@ class ITransformationMarker {
   // is passed by where it is no nested function itself; so is a method or
   // constructor without nested functions that `methodValues` shows to take no
   // method as a value, and a function outside any method that declares no class.
-  virtual void mark(Programs& programs, const BodySummary& summary, const MethodValueSummary& methodValues) = 0;
+  // Each program is walked as one task of runTasks (in order when it is empty); the
+  // marks are set after every walk, in program order.
+  virtual void mark(Programs& programs, const BodySummary& summary, const MethodValueSummary& methodValues,
+                    const TaskRunner& runTasks = {}) = 0;
 };
 
 }  // namespace zorv::compiler

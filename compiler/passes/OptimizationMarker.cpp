@@ -24,11 +24,20 @@ using global_annotation::StructPtr;
 using global_annotation::SymbolPtr;
 
 // Walks down to the constructors of classes (through modules and modifiers) and
-// marks those whose whole work is to store their one parameter into a field.
+// lists those whose whole work is to store their one parameter into a field. It
+// changes no node, so that finders of several programs may run at the same time.
 class PureSetConstructorFinder final : public VisitorNothingByDefault {
  public:
-  PureSetConstructorFinder(const NodeModifiersManager& modifiers, const IConversionGenerator& conversions)
-      : modifiers(modifiers), conversions(conversions) {}
+  // A constructor to mark: its parameter at `param` is stored into `field`.
+  struct Found {
+    ConstructorDeclaration* constructor;
+    size_t param;
+    SymbolPtr field;
+  };
+
+  PureSetConstructorFinder(const NodeModifiersManager& modifiers, const IConversionGenerator& conversions,
+                           std::vector<Found>& found)
+      : modifiers(modifiers), conversions(conversions), found(found) {}
 
   void visit(Program* node) override { visitChildren(node); }
   void visit(ModuleDeclaration* node) override { visitChildren(node); }
@@ -76,19 +85,35 @@ class PureSetConstructorFinder final : public VisitorNothingByDefault {
     if (fields.size() != 1 && !annotation::isMarkedAsPureSetConstr(constructor)) return;
     if (std::find(fields.begin(), fields.end(), field) == fields.end()) return;
 
-    transformation_annotation::markPureSetting(constructor, added, field);
+    found.push_back({constructor, added, field});
   }
 
   const NodeModifiersManager& modifiers;
   const IConversionGenerator& conversions;
+  std::vector<Found>& found;
 };
 
 }  // namespace
 
 void OptimizationMarker::mark(Programs& programs, const NodeModifiersManager& modifiers,
-                              const IConversionGenerator& conversions) {
-  PureSetConstructorFinder finder(modifiers, conversions);
-  for (auto& program : programs) finder.visitNode(program.get());
+                              const IConversionGenerator& conversions, const TaskRunner& runTasks) {
+  std::vector<std::vector<PureSetConstructorFinder::Found>> found(programs.size());
+  const std::vector<size_t> order = nodeutils::longestProgramsFirst(programs, programs.size());
+  const auto examine = [&](size_t task) {
+    const size_t index = order[task];
+    PureSetConstructorFinder finder(modifiers, conversions, found[index]);
+    finder.visitNode(programs[index].get());
+  };
+  if (runTasks) {
+    runTasks(programs.size(), examine);
+  } else {
+    for (size_t task = 0; task < programs.size(); ++task) examine(task);
+  }
+  for (const auto& list : found) {
+    for (const auto& [constructor, param, field] : list) {
+      transformation_annotation::markPureSetting(constructor, param, field);
+    }
+  }
 }
 
 }  // namespace zorv::compiler

@@ -13,11 +13,13 @@
 #include "compiler/services/FunctionAnnotations.h"
 #include "compiler/services/GenericParamConstraints.h"
 #include "compiler/services/GlobalAnnotations.h"
+#include "compiler/services/GlobalSymbolFinder.h"
 #include "compiler/services/NodeAnnotations.h"
 #include "compiler/services/NodeModifiers.h"
 #include "compiler/services/TransformationAnnotations.h"
 #include "compiler/types/GenericArgType.h"
 #include "compiler/types/ZorvType.h"
+#include "parser/ast/NodeUtils.h"
 #include "parser/ast/Nodes.h"
 #include "parser/ast/Visitor.h"
 #include "symbol_table/Symbol.h"
@@ -32,14 +34,21 @@ using common::VarGuard;
 // Marks every constructor, method and fake constructor whose `this` is read inside a
 // nested function, a function expression or the object of an access that becomes a
 // closure: there `this` means something else in the output, so the main lowering
-// keeps the owner's `this` in a variable.
+// keeps the owner's `this` in a variable. The walk changes no node: it lists the
+// owners to mark, so that walks of several programs may read one another's nodes
+// at the same time.
 class TransformationMarkerVisitor final : public SkipTypeAnnotations<VisitorVisitChildrenByDefault> {
  public:
   using SkipTypeAnnotations::visit;
   TransformationMarkerVisitor(const GlobalSymbolFinder& finder, const NodeModifiersManager& modifiers,
                               const IClosureGenerator& closures, const BodySummary& summary,
-                              const MethodValueSummary& methodValues)
-      : finder(finder), modifiers(modifiers), closures(closures), summary(summary), methodValues(methodValues) {}
+                              const MethodValueSummary& methodValues, std::vector<Declaration*>& owners)
+      : finder(finder),
+        modifiers(modifiers),
+        closures(closures),
+        summary(summary),
+        methodValues(methodValues),
+        owners(owners) {}
 
   void visit(ClassDeclaration* node) override {
     VarGuard<ClassDeclaration*> saved(&currentClass);
@@ -178,7 +187,7 @@ class TransformationMarkerVisitor final : public SkipTypeAnnotations<VisitorVisi
   void markOwner(Expression* node) {
     if (currentThisOwner == nullptr || (!insideNestedFunction && !insideClosure())) return;
     if (global_annotation::getZorvType(node).isExternal()) return;
-    transformation_annotation::markAsVarKeepingThisForClosureRequired(currentThisOwner);
+    noteOwner();
   }
 
   void markOwnerForTestOf(const ZorvType& type) {
@@ -235,7 +244,12 @@ class TransformationMarkerVisitor final : public SkipTypeAnnotations<VisitorVisi
         (owner->kind != symbol_table::Symbol::Kind::CLASS && owner->kind != symbol_table::Symbol::Kind::INTERFACE)) {
       return;
     }
-    transformation_annotation::markAsVarKeepingThisForClosureRequired(currentThisOwner);
+    noteOwner();
+  }
+
+  // Lists the current owner of `this` to be marked; an owner is listed once per run of marks in it.
+  void noteOwner() {
+    if (owners.empty() || owners.back() != currentThisOwner) owners.push_back(currentThisOwner);
   }
 
   // Whether one of the accesses the walk is in becomes a closure.
@@ -260,6 +274,7 @@ class TransformationMarkerVisitor final : public SkipTypeAnnotations<VisitorVisi
   const IClosureGenerator& closures;
   const BodySummary& summary;
   const MethodValueSummary& methodValues;
+  std::vector<Declaration*>& owners;
   ClassDeclaration* currentClass = nullptr;
   Declaration* currentThisOwner = nullptr;
   // The non-computed accesses whose object the walk is in, outermost first.
@@ -272,25 +287,47 @@ class TransformationMarkerVisitor final : public SkipTypeAnnotations<VisitorVisi
 
 class TransformationMarkerImpl final : public ITransformationMarker {
  public:
-  TransformationMarkerImpl(const GlobalSymbolFinder& finder, const NodeModifiersManager& modifiers,
+  TransformationMarkerImpl(const GlobalSymbolFinder& finder, NodeModifiersManager& modifiers,
                            const IClosureGenerator& closures)
       : finder(finder), modifiers(modifiers), closures(closures) {}
 
-  void mark(Programs& programs, const BodySummary& summary, const MethodValueSummary& methodValues) override {
-    TransformationMarkerVisitor visitor(finder, modifiers, closures, summary, methodValues);
-    for (auto& program : programs) visitor.visitNode(program.get());
+  void mark(Programs& programs, const BodySummary& summary, const MethodValueSummary& methodValues,
+            const TaskRunner& runTasks) override {
+    // The owners to mark, per program. No walk writes: the finder's lazily found
+    // object type is found here, and the modifiers' cache takes no entry meanwhile.
+    std::vector<std::vector<Declaration*>> owners(programs.size());
+    {
+      (void)finder.getSystemObjectType();
+      const bool readOnly = modifiers.cacheReadOnly;
+      modifiers.cacheReadOnly = true;
+      const common::Guard writableAfter([&] { modifiers.cacheReadOnly = readOnly; });
+      const std::vector<size_t> order = nodeutils::longestProgramsFirst(programs, programs.size());
+      const auto walk = [&](size_t task) {
+        const size_t index = order[task];
+        TransformationMarkerVisitor visitor(finder, modifiers, closures, summary, methodValues, owners[index]);
+        visitor.visitNode(programs[index].get());
+      };
+      if (runTasks) {
+        runTasks(programs.size(), walk);
+      } else {
+        for (size_t task = 0; task < programs.size(); ++task) walk(task);
+      }
+    }
+    for (const auto& list : owners) {
+      for (Declaration* owner : list) transformation_annotation::markAsVarKeepingThisForClosureRequired(owner);
+    }
   }
 
  private:
   const GlobalSymbolFinder& finder;
-  const NodeModifiersManager& modifiers;
+  NodeModifiersManager& modifiers;
   const IClosureGenerator& closures;
 };
 
 }  // namespace
 
 std::unique_ptr<ITransformationMarker> ITransformationMarker::create(const GlobalSymbolFinder& finder,
-                                                                     const NodeModifiersManager& modifiers,
+                                                                     NodeModifiersManager& modifiers,
                                                                      const IClosureGenerator& closures) {
   return std::make_unique<TransformationMarkerImpl>(finder, modifiers, closures);
 }

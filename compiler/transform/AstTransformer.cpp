@@ -104,7 +104,7 @@ class AstTransformerImpl final : public IAstTransformer {
     step("nullable types");
     INullableTransformer::create(S, H, modifiers, U, *splitter)->transform(*programs, bodies);
     step("transformation marks");
-    ITransformationMarker::create(S, modifiers, *closures)->mark(*programs, bodies, methodValues);
+    ITransformationMarker::create(S, modifiers, *closures)->mark(*programs, bodies, methodValues, runTasks);
     step("main lowering");
     IMainAstTransformPhase::create(S, wrappers, modifiers, typeUtils, castChecker, U, H, *rtti, *closures,
                                    *internalFuncs, *conversions)
@@ -112,7 +112,7 @@ class AstTransformerImpl final : public IAstTransformer {
     step("type information edits");
     rtti->finish();
     step("optimization marks");
-    OptimizationMarker::mark(*programs, modifiers, *conversions);
+    OptimizationMarker::mark(*programs, modifiers, *conversions, runTasks);
     step("inlining");
     const std::vector<parser::Node*> functions =
         OptInliner::doInline(*programs, S, modifiers, typeUtils, H, codeInfo.getSystemDictionaryInfo());

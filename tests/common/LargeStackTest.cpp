@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "common/LargeStack.h"
+#include "common/Name.h"
 #include "support/Sanitizers.h"
 
 namespace zorv::common {
@@ -144,6 +145,101 @@ TEST(LargeStackTest, AnExceptionOfATaskReachesTheCallerAfterTheOthers) {
     else
       EXPECT_GE(ran, 5u);
   }
+}
+
+// Runs tasks long enough for the other threads asked to take part: on a loaded machine
+// the caller waits (up to ten seconds) until one of them has run a task. The number of
+// tasks that ran on threads other than the caller's.
+size_t runSlowTasks(size_t tasks, size_t threads, const std::function<void(size_t, bool onCaller)>& each = {}) {
+  std::atomic<size_t> elsewhere{0};
+  const pthread_t caller = pthread_self();
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  runTasksOnLargeStacks(tasks, threads, [&](size_t task) {
+    const bool onCaller = pthread_equal(pthread_self(), caller) != 0;
+    if (!onCaller) ++elsewhere;
+    if (each) each(task, onCaller);
+    while (onCaller && elsewhere == 0 && std::chrono::steady_clock::now() < until) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  });
+  return elsewhere;
+}
+
+// The threads of one run serve the next ones: a run finds the threads that the
+// earlier runs started (their thread-local state is there), and starts none for the
+// threads it already has.
+TEST(LargeStackTest, TheThreadsOfARunServeTheNextOnes) {
+  static thread_local size_t runsServed = 0;
+  size_t lastRun = 0;
+  std::atomic<size_t> servedEarlierRuns{0};
+  for (size_t run = 1; run <= 6; ++run) {
+    lastRun = run;
+    runSlowTasks(24, 4, [&](size_t, bool onCaller) {
+      if (onCaller) return;
+      if (runsServed != 0 && runsServed != lastRun) ++servedEarlierRuns;
+      runsServed = lastRun;
+    });
+  }
+  EXPECT_GT(servedEarlierRuns, 0u);
+}
+
+// Every task runs with the name table of the thread that started the run, also on the
+// threads kept from a run started by another thread with another table; after the run
+// no table of the run stays installed on them.
+TEST(LargeStackTest, TasksUseTheNameTableOfTheirCaller) {
+  NameTable first;
+  NameTable second;
+  for (NameTable* table : {&first, &second, &first}) {
+    std::atomic<size_t> otherTable{0};
+    std::thread starter([&] {
+      const NameTable::Use use(*table);
+      runSlowTasks(24, 4, [&](size_t, bool) {
+        if (NameTable::installedOnThisThread() != table) ++otherTable;
+      });
+    });
+    starter.join();
+    EXPECT_EQ(otherTable, 0u);
+  }
+  std::atomic<size_t> leftInstalled{0};
+  runSlowTasks(24, 4, [&](size_t, bool) {
+    NameTable* installed = NameTable::installedOnThisThread();
+    if (installed == &first || installed == &second) ++leftInstalled;
+  });
+  EXPECT_EQ(leftInstalled, 0u);
+}
+
+// Runs inside a task, and runs of several threads at once, each run every task once.
+TEST(LargeStackTest, NestedAndSimultaneousRunsRunEveryTask) {
+  constexpr size_t OUTER = 6;
+  constexpr size_t INNER = 10;
+  std::vector<std::atomic<int>> runs(OUTER * INNER);
+  std::vector<std::thread> starters;
+  for (size_t half = 0; half < 2; ++half) {
+    starters.emplace_back([&, half] {
+      runTasksOnLargeStacks(OUTER / 2, 3, [&](size_t outer) {
+        const size_t base = (half * (OUTER / 2) + outer) * INNER;
+        runSlowTasks(INNER, 3, [&](size_t inner, bool) { ++runs[base + inner]; });
+      });
+    });
+  }
+  for (auto& starter : starters) starter.join();
+  for (size_t i = 0; i < runs.size(); ++i) EXPECT_EQ(runs[i], 1) << "task " << i;
+}
+
+// A child process forked after runs on several threads runs tasks on threads of its
+// own, and the parent's runs go on after the fork.
+TEST(LargeStackTest, RunsOnSeveralThreadsWorkAfterAFork) {
+  ASSERT_GT(runSlowTasks(40, 4), 0u);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    alarm(20);  // a run waiting for threads that the child does not have ends the child
+    _exit(runSlowTasks(40, 4) > 0 ? 0 : 1);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_GT(runSlowTasks(40, 4), 0u);
 }
 
 // Runs check in a child process whose address space has no room for a large stack;

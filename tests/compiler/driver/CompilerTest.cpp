@@ -334,6 +334,8 @@ TEST(Compiler, TheThreadCountChangesNoOutput) {
     const char* ran;      // by the program; null when it does not compile
     // What each error names, in the order of the log; unchecked when empty.
     std::vector<std::string> errorsNaming = {};
+    // A text that the JavaScript holds; unchecked when null.
+    const char* written = nullptr;
   } cases[] = {
       {"names numbered across files",
        {{"/a.zorv", moduleOf("A", 400), false},
@@ -637,6 +639,31 @@ TEST(Compiler, TheThreadCountChangesNoOutput) {
         {"/main.zorv", "import C4;\n" + main + "Console.log(C4.run());\n", false}},
        "",
        "A18B22C36\n6\n"},
+      // Methods of classes in two files whose closures read `this`, and constructors that
+      // only store their parameter, each file marked on a thread of its own: a closure
+      // whose owner is left unmarked reads another `this` and prints NaN; a read of the
+      // field a marked constructor stores becomes the argument (e = 7).
+      {"closures over this and storing constructors in every file",
+       {{"/a.zorv",
+         moduleOf("A", 400) +
+             "module A12 {\n  public class Box {\n    public int n;\n    public Box(int n) { super(); this.n = n; }\n"
+             "    public int() later() { return int() { return this.n * 2; }; }\n  }\n}\n",
+         false},
+        {"/b.zorv",
+         "import A12;\n" + moduleOf("B", 3) +
+             "module B12 {\n  public class Cell {\n    public A12.Box box;\n"
+             "    public Cell(A12.Box b) { super(); this.box = b; }\n"
+             "    public int() get() { return int() { return this.box.n + this.box.later()(); }; }\n  }\n"
+             "  public string run() {\n    int() g = new Cell(new A12.Box(5)).get();\n    A12.Box d = new A12.Box(3);\n"
+             "    int e = new Cell(new A12.Box(7)).box.n;\n"
+             "    return g().toString() + d.later()().toString() + e.toString();\n  }\n}\n",
+         false},
+        {"/c.zorv", moduleOf("C", 2), false},
+        {"/main.zorv", "import B12;\n" + main + "Console.log(B12.run());\n", false}},
+       "",
+       "A18B22C36\n1567\n",
+       {},
+       "var e=7|0;"},
   };
   for (const Case& c : cases) {
     const CompileOutcome sequential = compileOn(1, c.inputs);
@@ -656,6 +683,9 @@ TEST(Compiler, TheThreadCountChangesNoOutput) {
       EXPECT_EQ(out.str(), c.ran) << c.name;
     } else {
       EXPECT_FALSE(sequential.errors.empty()) << c.name;
+    }
+    if (c.written != nullptr) {
+      EXPECT_NE(sequential.javaScript.find(c.written), std::string::npos) << c.name;
     }
     for (size_t threads : {2, 8}) {
       EXPECT_EQ(compileOn(threads, c.inputs), sequential) << c.name << " on " << threads << " threads";
