@@ -254,10 +254,9 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
     // A class declaration: the run that handed its symbol to addToUsedClasses, which
     // changes nothing in that run any more.
     uint32_t handed = 0;
-    // The run before which the body was noted edited, or a class's member list got
-    // the members appended since; 0 when none.
-    uint32_t edited = 0;
-    uint32_t appended = 0;
+    // The run before which the body was noted edited, or before which the members
+    // appended to a class's member list were added to its list; 0 when none.
+    uint32_t noted = 0;
   };
   static constexpr uint32_t NO_ENDS = UINT32_MAX;
 
@@ -549,7 +548,7 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
     for (const parser::Node* node : previous.editedBodies) {
       if (const uint32_t* index = declIndex.find(node)) {
         decls[*index].gathered = 0;
-        decls[*index].edited = walkRun;
+        decls[*index].noted = walkRun;
       }
     }
     for (const DceResult::BackEdit& edit : previous.appendedMembers) {
@@ -573,19 +572,24 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
   // of the class, whose record is the index. The first note of a class names the
   // members appended by all of them.
   void gatherBack(uint32_t index, parser::ClassDeclaration* declaration, uint32_t from) {
-    if (decls[index].gathered == 0 || decls[index].appended == walkRun) return;
-    decls[index].appended = walkRun;
-    const Decl old = decls[index];
-    // Grown by doubling, as in gatherFront.
-    const size_t wanted = edges.size() + (old.end - old.begin);
-    if (wanted > edges.capacity()) edges.reserve(std::max(wanted, edges.capacity() * 2));
-    const auto begin = static_cast<uint32_t>(edges.size());
-    for (uint32_t i = old.begin; i < old.end; ++i) edges.push_back(edges[i]);
-    gather(
+    if (decls[index].gathered == 0 || decls[index].noted == walkRun) return;
+    decls[index].noted = walkRun;
+    const auto begin = gather(
         [this, declaration, from] {
           for (size_t i = from; i < declaration->body.size(); ++i) walk(declaration->body[i].get());
         },
         false);
+    // Methods linked in and prototype fields, which merging appends, add no edge
+    // mostly: the list then stays where it is.
+    if (edges.size() == begin) return;
+    const std::vector<Edge> appended(edges.begin() + begin, edges.end());
+    edges.resize(begin);
+    const Decl old = decls[index];
+    // Grown by doubling, as in gatherFront.
+    const size_t wanted = edges.size() + (old.end - old.begin) + appended.size();
+    if (wanted > edges.capacity()) edges.reserve(std::max(wanted, edges.capacity() * 2));
+    for (uint32_t i = old.begin; i < old.end; ++i) edges.push_back(edges[i]);
+    edges.insert(edges.end(), appended.begin(), appended.end());
     Decl& decl = decls[index];
     decl.begin = begin;
     decl.end = static_cast<uint32_t>(edges.size());
@@ -610,7 +614,7 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
           decl.gathered = 0;
           return;
         }
-        if (decls[before.index].edited == walkRun) continue;
+        if (decls[before.index].noted == walkRun) continue;
       }
       edges[kept++] = edge;
     }
