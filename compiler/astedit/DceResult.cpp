@@ -90,6 +90,8 @@ void DceResult::clear() {
   hostNamesRead.clear();
   structCasts.clear();
   editedBodies.clear();
+  movedInitialisers.clear();
+  appendedMembers.clear();
   frontEdits.clear();
   allBodiesEdited = false;
   markedBy = 0;

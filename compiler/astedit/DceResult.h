@@ -16,6 +16,7 @@
 
 namespace zorv::parser {
 class BlockStatement;
+class ClassDeclaration;
 class Node;
 class ModuleDeclaration;
 class VariableDeclaration;
@@ -74,6 +75,14 @@ class DceResult {
   // notes that any body may have changed. Set by the run that made the result.
   void noteEdited(const parser::Node* node) { editedBodies.push_back(node); }
   void noteAllEdited() { allBodiesEdited = true; }
+  // The class's member list lost the initialisers of its fields noted edited, which
+  // moved into a constructor, and is otherwise as it was.
+  void noteInitialisersMoved(const parser::ClassDeclaration* declaration) { movedInitialisers.push_back(declaration); }
+  // The class got members at the back of its list, which held count members before
+  // them; those stay as they were.
+  void noteMembersAppended(parser::ClassDeclaration* declaration, uint32_t count) {
+    appendedMembers.push_back({declaration, count});
+  }
   // The block got count statements at its front and is otherwise as it was.
   void noteInsertedAtFront(parser::BlockStatement* block, uint32_t count) {
     frontEdits.push_back({block, count, false});
@@ -86,6 +95,13 @@ class DceResult {
     bool removed;
   };
   std::vector<const parser::Node*> editedBodies;
+  std::vector<const parser::ClassDeclaration*> movedInitialisers;
+  struct BackEdit {
+    parser::ClassDeclaration* declaration;
+    uint32_t count;
+  };
+  // In the order made.
+  std::vector<BackEdit> appendedMembers;
   // In the order made.
   std::vector<FrontEdit> frontEdits;
   bool allBodiesEdited = false;

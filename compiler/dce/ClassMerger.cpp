@@ -131,7 +131,7 @@ class ClassMerger::PImpl {
   }
 
   void append(std::unique_ptr<parser::Statement> member) {
-    dceResult.noteEdited(derivedDecl);
+    dceResult.noteMembersAppended(derivedDecl, static_cast<uint32_t>(derivedDecl->body.size()));
     creator.setParent(derivedDecl, member.get());
     derivedDecl->body.push_back(std::move(member));
   }

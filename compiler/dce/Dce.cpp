@@ -247,6 +247,9 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
     // A class declaration: the run that handed its symbol to addToUsedClasses, which
     // changes nothing in that run any more.
     uint32_t handed = 0;
+    // The run before which the body was noted edited, or before which the members
+    // appended to a class's member list were added to its list; 0 when none.
+    uint32_t noted = 0;
   };
   static constexpr uint32_t NO_ENDS = UINT32_MAX;
 
@@ -536,7 +539,16 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
       return;
     }
     for (const parser::Node* node : previous.editedBodies) {
-      if (const uint32_t* index = declIndex.find(node)) decls[*index].gathered = 0;
+      if (const uint32_t* index = declIndex.find(node)) {
+        decls[*index].gathered = 0;
+        decls[*index].noted = walkRun;
+      }
+    }
+    for (const DceResult::BackEdit& edit : previous.appendedMembers) {
+      if (const uint32_t* index = declIndex.find(edit.declaration)) gatherBack(*index, edit.declaration, edit.count);
+    }
+    for (const parser::ClassDeclaration* declaration : previous.movedInitialisers) {
+      if (const uint32_t* index = declIndex.find(declaration)) dropMovedInitialisers(*index);
     }
     for (const DceResult::FrontEdit& edit : previous.frontEdits) {
       const uint32_t* found = declIndex.find(edit.block);
@@ -547,6 +559,59 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
         gatherFront(*found, edit.block, edit.count);
       }
     }
+  }
+
+  // Adds the edges of the class's members from the given one on to the member list
+  // of the class, whose record is the index. The first note of a class names the
+  // members appended by all of them.
+  void gatherBack(uint32_t index, parser::ClassDeclaration* declaration, uint32_t from) {
+    if (decls[index].gathered == 0 || decls[index].noted == walkRun) return;
+    decls[index].noted = walkRun;
+    const auto begin = gather(
+        [this, declaration, from] {
+          for (size_t i = from; i < declaration->body.size(); ++i) walk(declaration->body[i].get());
+        },
+        false);
+    // Methods linked in and prototype fields, which merging appends, add no edge
+    // mostly: the list then stays where it is.
+    if (edges.size() == begin) return;
+    const std::vector<Edge> appended(edges.begin() + begin, edges.end());
+    edges.resize(begin);
+    const Decl old = decls[index];
+    // Grown by doubling, as in gatherFront.
+    const size_t wanted = edges.size() + (old.end - old.begin) + appended.size();
+    if (wanted > edges.capacity()) edges.reserve(std::max(wanted, edges.capacity() * 2));
+    for (uint32_t i = old.begin; i < old.end; ++i) edges.push_back(edges[i]);
+    edges.insert(edges.end(), appended.begin(), appended.end());
+    Decl& decl = decls[index];
+    decl.begin = begin;
+    decl.end = static_cast<uint32_t>(edges.size());
+    decl.gathered = walkRun;
+  }
+
+  // The member list of the class whose record is the index without the conversions
+  // of the initialisers that moved out: those of the fields noted edited. The walk
+  // of a field puts its conversion right after the field's own edge; a list of
+  // another shape is dropped.
+  void dropMovedInitialisers(uint32_t index) {
+    Decl& decl = decls[index];
+    if (decl.gathered == 0) return;
+    uint32_t kept = decl.begin;
+    // The edge before the one looked at, as gathered: the kept ones move forward.
+    Edge previous{Ev::LOCAL, 0};
+    for (uint32_t i = decl.begin; i < decl.end; ++i) {
+      const Edge edge = edges[i];
+      const Edge before = std::exchange(previous, edge);
+      if (edge.kind == Ev::CONVERSION) {
+        if (i == decl.begin || before.kind != Ev::VARIABLE) {
+          decl.gathered = 0;
+          return;
+        }
+        if (decls[before.index].noted == walkRun) continue;
+      }
+      edges[kept++] = edge;
+    }
+    decl.end = kept;
   }
 
   // The list of the block whose record is the index without its first count

@@ -97,7 +97,7 @@ class FieldsInitializationInserterVisitor final : public VisitorVisitChildrenByD
       annotation::setFakeConstructor(node, nullptr);
     }
     for (auto& statement : inits) front.push_back(std::move(statement));
-    dceResult.noteEdited(node);
+    dceResult.noteInitialisersMoved(node);
     dceResult.noteInsertedAtFront(body, static_cast<uint32_t>(front.size()));
     for (auto& statement : front) statement->parent = body;
     body->body.insert(body->body.begin(), std::make_move_iterator(front.begin()), std::make_move_iterator(front.end()));

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <utility>
@@ -107,6 +108,72 @@ TEST(DceReplay, SecondRunEqualsAFreshRun) {
     compiler->runDce();
     const DceResult replayed = compiler->takeDceResult();
     // A result that no run made: the next run gathers every body again.
+    compiler->runDce();
+    const DceResult& fresh = compiler->getDceResult();
+    ASSERT_NE(fresh.markedBy, 0u);
+    EXPECT_EQ(differences(compiler->getPrograms(), replayed, fresh), std::vector<std::string>{});
+  }
+}
+
+// The member lists of classes edited by hand between the runs, as the lowering after
+// elimination edits them, with the finer notes it makes: members appended at the
+// back, initialisers that leave their fields. The second run must still equal a
+// fresh one: a member appended that a walk meets, or a conversion of an initialiser
+// that left, would be missed or kept by a list taken as it was.
+TEST(DceReplay, EditedMemberListsEqualAFreshRun) {
+  enum class Edit { APPEND_FIELD, MOVE_INITIALISER, BOTH };
+  struct Case {
+    const char* what;
+    Edit edit;
+  };
+  const Case cases[] = {
+      {"a field that a walk meets appended to a used class", Edit::APPEND_FIELD},
+      {"an initialiser converted to its field's type leaves", Edit::MOVE_INITIALISER},
+      {"both on one class", Edit::BOTH},
+  };
+  // X is never used: only its field, once appended to C, makes K used. The field a
+  // of C is the only place where a B is converted to an A.
+  const std::string source =
+      "class K { }\nclass A { }\nclass B : A { }\nclass X { public K k = new K(); }\n"
+      "class C { public A a = new B(); public int n = 1; public C() { } }\nnew C();";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::unique_ptr<ICompiler> compiler = ICompiler::create();
+    ASSERT_TRUE(compiler->parseAndAnalyse({{"/t.zorv", source, false}})) << compiler->getErrorLog();
+    ASSERT_TRUE(compiler->prepareTransform());
+    compiler->runDce();
+    parser::Program* program = compiler->getPrograms().front().get();
+    auto* k = testing::firstNodeOf<parser::ClassDeclaration>(program, "K");
+    auto* x = testing::firstNodeOf<parser::ClassDeclaration>(program, "X");
+    auto* target = testing::firstNodeOf<parser::ClassDeclaration>(program, "C");
+    auto* field = testing::firstNodeOf<parser::VariableDeclarator>(program, "a");
+    DceResult& first = compiler->getDceResult();
+    ASSERT_FALSE(first.isUsed(static_cast<parser::Node*>(k)));
+    ASSERT_TRUE(first.isUsed(static_cast<parser::Node*>(field)));
+    // Kept alive until the end: the lists of the first run point into it.
+    std::unique_ptr<parser::Expression> moved;
+    if (c.edit != Edit::MOVE_INITIALISER) {
+      // The member of X that holds its field.
+      parser::Node* holder = testing::firstNodeOf<parser::VariableDeclarator>(program, "k");
+      while (holder->parent != x) holder = holder->parent;
+      auto at = std::find_if(x->body.begin(), x->body.end(), [holder](const auto& m) { return m.get() == holder; });
+      ASSERT_NE(at, x->body.end());
+      std::unique_ptr<parser::Statement> member = std::move(*at);
+      x->body.erase(at);
+      first.noteEdited(x);
+      member->parent = target;
+      first.noteMembersAppended(target, static_cast<uint32_t>(target->body.size()));
+      target->body.push_back(std::move(member));
+    }
+    if (c.edit != Edit::APPEND_FIELD) {
+      ASSERT_NE(field->init, nullptr);
+      moved = std::move(field->init);
+      first.noteEdited(field);
+      first.noteInitialisersMoved(target);
+    }
+    compiler->runDce();
+    const DceResult replayed = compiler->takeDceResult();
+    EXPECT_EQ(replayed.isUsed(static_cast<parser::Node*>(k)), c.edit != Edit::MOVE_INITIALISER);
     compiler->runDce();
     const DceResult& fresh = compiler->getDceResult();
     ASSERT_NE(fresh.markedBy, 0u);
