@@ -11,6 +11,7 @@
 #include "compiler/generators/IClosureGenerator.h"
 #include "compiler/passes/AssignedParameters.h"
 #include "compiler/passes/ImplicitCastInserter.h"
+#include "compiler/passes/LeafExpressions.h"
 #include "compiler/services/AstUtilsExpressions.h"
 #include "compiler/services/FunctionAnnotations.h"
 #include "compiler/services/GenericParamConstraints.h"
@@ -134,10 +135,18 @@ class _Marker final : public SkipTypeAnnotations<VisitorVisitChildrenByDefault> 
   ZORV_CASTS_ONLY(WhileStatement)
   ZORV_CASTS_ONLY(DoWhileStatement)
   ZORV_CASTS_ONLY(ForStatement)
-  ZORV_CASTS_ONLY(ReturnStatement)
-  ZORV_CASTS_ONLY(VariableDeclarator)
   ZORV_CASTS_ONLY(ExternalDeclarator)
 #undef ZORV_CASTS_ONLY
+  void visit(ReturnStatement* node) override {
+    insertCasts(node);
+    descend(node->argument);
+  }
+  // The name is a leaf.
+  void visit(VariableDeclarator* node) override {
+    insertCasts(node);
+    descend(node->init);
+  }
+  void visit(ExpressionStatement* node) override { descend(node->expression); }
 
   // Nothing below these takes a cast.
 #define ZORV_NO_CASTS_BELOW(K)   \
@@ -221,20 +230,22 @@ class _Marker final : public SkipTypeAnnotations<VisitorVisitChildrenByDefault> 
         markRoot();
       }
     }
-    visitChildren(node);
+    descend(node->left);
+    descend(node->right);
   }
 
   void visit(AssignmentExpression* node) override {
     insertCasts(node);
     RootGuard guard(root, root ? root : node);
     if (assignmentNeedsSplit(node)) markRoot();
-    visitChildren(node);
+    descend(node->right);
+    descend(node->left);
   }
 
   void visit(UpdateExpression* node) override {
     RootGuard guard(root, root ? root : node);
     if (updateNeedsSplit(node)) markRoot();
-    visitChildren(node);
+    descend(node->argument);
   }
 
   void visit(MemberExpression* node) override {
@@ -251,14 +262,16 @@ class _Marker final : public SkipTypeAnnotations<VisitorVisitChildrenByDefault> 
     } else if (node->safeNavigation) {
       markRoot();
     }
-    visitChildren(node);
+    descend(node->object);
+    descend(node->property);
   }
 
   void visit(CallExpression* node) override {
     insertCasts(node);
     RootGuard guard(root, root ? root : node);
     if (callNeedsSplit(node)) markRoot();
-    visitChildren(node);
+    descend(node->callee);
+    descendAll(node->arguments);
   }
 
 #define ZORV_ROOT_ONLY(K)                      \
@@ -269,17 +282,59 @@ class _Marker final : public SkipTypeAnnotations<VisitorVisitChildrenByDefault> 
   }
   ZORV_ROOT_ONLY(ThisExpression)
   ZORV_ROOT_ONLY(SuperExpression)
-  ZORV_ROOT_ONLY(ArrayExpression)
   ZORV_ROOT_ONLY(ObjectExpression)
-  ZORV_ROOT_ONLY(GroupExpression)
   ZORV_ROOT_ONLY(SequenceExpression)
-  ZORV_ROOT_ONLY(UnaryExpression)
-  ZORV_ROOT_ONLY(LogicalExpression)
-  ZORV_ROOT_ONLY(ConditionalExpression)
-  ZORV_ROOT_ONLY(NewExpression)
 #undef ZORV_ROOT_ONLY
 
+  // The frequent kinds enter their children in the order of visitChildren, passing by
+  // the leaves.
+  void visit(ArrayExpression* node) override {
+    insertCasts(node);
+    RootGuard guard(root, root ? root : node);
+    descendAll(node->elements);
+  }
+  void visit(GroupExpression* node) override {
+    insertCasts(node);
+    RootGuard guard(root, root ? root : node);
+    descend(node->expression);
+  }
+  void visit(UnaryExpression* node) override {
+    insertCasts(node);
+    RootGuard guard(root, root ? root : node);
+    descend(node->argument);
+  }
+  void visit(LogicalExpression* node) override {
+    insertCasts(node);
+    RootGuard guard(root, root ? root : node);
+    descend(node->left);
+    descend(node->right);
+  }
+  void visit(ConditionalExpression* node) override {
+    insertCasts(node);
+    RootGuard guard(root, root ? root : node);
+    descend(node->test);
+    descend(node->consequent);
+    descend(node->alternate);
+  }
+  void visit(NewExpression* node) override {
+    insertCasts(node);
+    RootGuard guard(root, root ? root : node);
+    descend(node->callee);
+    descendAll(node->arguments);
+  }
+
  private:
+  // A leaf takes no cast and holds nothing to mark: its visit would do nothing.
+  void descend(std::unique_ptr<Expression>& slot) {
+    if (slot && !isLeafExpression(slot.get())) slot->accept(this);
+  }
+
+  // The length is taken once and each element read afresh, as visitChildren does.
+  void descendAll(std::vector<std::unique_ptr<Expression>>& list) {
+    const size_t length = list.size();
+    for (size_t i = 0; i < length && i < list.size(); ++i) descend(list[i]);
+  }
+
   // The casts of the node's own places go in before the node is looked at: the
   // marks are decided with every cast of the enclosing and the node's own places in.
   template <class N>

@@ -3,6 +3,7 @@
 #include "compiler/astedit/AstModifyHelper.h"
 #include "compiler/astedit/AstNodeCreator.h"
 #include "compiler/passes/IExpressionReducer.h"
+#include "compiler/passes/LeafExpressions.h"
 #include "compiler/passes/SlotInParent.h"
 #include "compiler/services/AstUtilsExpressions.h"
 #include "compiler/services/GlobalAnnotations.h"
@@ -49,9 +50,6 @@ BinaryExpression* binaryByLiteral(Expression* expression, BinOp op, long long va
   return binary && binary->op == op && isIntLiteral(binary->right.get(), value) ? binary : nullptr;
 }
 
-// An operand without children that no rule reduces.
-bool isLeaf(const Expression* operand) { return isa<Literal>(operand) || isa<Identifier>(operand); }
-
 // Folds string literal concatenations, drops a coercion applied twice in a row
 // and simplifies repeated unary plus and logical negation. Each rule sees
 // operands that are already reduced, since the children are visited first.
@@ -66,10 +64,9 @@ class ExpressionReducerVisitor final : public SkipTypeAnnotations<VisitorVisitCh
 
   void visit(BinaryExpression* node) override {
     // The operands in the walk's order. A literal, such as the constant of nearly every
-    // conversion, or an identifier, the value converted most often, has no children
-    // and nothing to reduce: it is not visited.
-    if (node->left && !isLeaf(node->left.get())) visitNode(node->left);
-    if (node->right && !isLeaf(node->right.get())) visitNode(node->right);
+    // conversion, or a name has no children and nothing to reduce: it is not visited.
+    descend(node->left);
+    descend(node->right);
     switch (node->op) {
       case BinOp::ADD:
         reduceConcatenation(node);
@@ -95,7 +92,7 @@ class ExpressionReducerVisitor final : public SkipTypeAnnotations<VisitorVisitCh
   void visit(Identifier* /*node*/) override {}
 
   void visit(UnaryExpression* node) override {
-    visitChildren(node);
+    descend(node->argument);
     if (node->op != UnOp::PLUS && node->op != UnOp::NOT) return;
     Expression* operand = unwrapped(node->argument.get());
     if (operand == nullptr) return;
@@ -115,7 +112,53 @@ class ExpressionReducerVisitor final : public SkipTypeAnnotations<VisitorVisitCh
     }
   }
 
+  // The most frequent kinds enter their children in the order of visitChildren,
+  // passing by the leaves.
+  void visit(CallExpression* node) override {
+    descend(node->callee);
+    descendAll(node->arguments);
+  }
+  void visit(NewExpression* node) override {
+    descend(node->callee);
+    descendAll(node->arguments);
+  }
+  void visit(MemberExpression* node) override {
+    descend(node->object);
+    descend(node->property);
+  }
+  void visit(LogicalExpression* node) override {
+    descend(node->left);
+    descend(node->right);
+  }
+  void visit(AssignmentExpression* node) override {
+    descend(node->right);
+    descend(node->left);
+  }
+  void visit(ConditionalExpression* node) override {
+    descend(node->test);
+    descend(node->consequent);
+    descend(node->alternate);
+  }
+  void visit(UpdateExpression* node) override { descend(node->argument); }
+  void visit(GroupExpression* node) override { descend(node->expression); }
+  void visit(ArrayExpression* node) override { descendAll(node->elements); }
+  void visit(ExpressionStatement* node) override { descend(node->expression); }
+  void visit(ReturnStatement* node) override { descend(node->argument); }
+  // The name is a leaf.
+  void visit(VariableDeclarator* node) override { descend(node->init); }
+
  private:
+  // A leaf's visit would do nothing.
+  void descend(std::unique_ptr<Expression>& slot) {
+    if (slot && !isLeafExpression(slot.get())) slot->accept(this);
+  }
+
+  // The length is taken once and each element read afresh, as visitChildren does.
+  void descendAll(std::vector<std::unique_ptr<Expression>>& list) {
+    const size_t length = list.size();
+    for (size_t i = 0; i < length && i < list.size(); ++i) descend(list[i]);
+  }
+
   // 'a' + 'b' becomes 'ab'; (x + 'a') + 'b' becomes x + 'ab'. Along a chain the literal
   // of one fold is the operand of the next: its text is taken over and grown in place
   // (its raw text is the quoted value there), not copied, so the chain folds in linear time.

@@ -49,6 +49,25 @@ INSTANTIATE_TEST_SUITE_P(
                                "var v = 1 + (x | 0): external;\nvar u = (s + (s + 'ab')) + '': string;"}),
     caseName);
 
+// Each kind the walk enters without dispatch reaches the folds in all of its operands.
+INSTANTIATE_TEST_SUITE_P(
+    Within, ReducerDump,
+    ::testing::Values(
+        DumpCase{"CallArguments", "void f(string a, string b) {}\nf(\"a\" + \"b\", s + \"c\" + \"d\");\n",
+                 "function f(a: string, b: string): void { a = a + ''; b = b + ''; }\nf('ab', s + 'cd');"},
+        DumpCase{"MemberObject", "int v = (\"a\" + \"b\").length;\n", "var v = 'ab'.length | 0: int;"},
+        DumpCase{"LogicalOperands", "bool v = (\"a\" + \"b\") == s || s == \"c\" + \"d\";\n",
+                 "var v = !!(('ab' == s) || (s == 'cd')): bool;"},
+        DumpCase{"AssignedValue", "s = \"a\" + \"b\";\n", "s = 'ab';"},
+        DumpCase{"ConditionalBranches", "string v = c ? \"a\" + \"b\" : \"c\" + \"d\";\n",
+                 "var v = (c ? 'ab' : 'cd') + '': string;"},
+        DumpCase{"ArrayElements", "string[] v = [\"a\" + \"b\", s, \"c\" + \"d\"];\n",
+                 "var v = ['ab', s, 'cd']: string[];"},
+        DumpCase{"Returned", "string g() { return \"a\" + \"b\"; }\n", "function g(): string { return 'ab'; }"},
+        DumpCase{"UnaryInsideCall", "void h(bool a) {}\nh(!!!c);\n", "function h(a: bool): void { a = !!a; }\nh(!c);"},
+        DumpCase{"InsideGroupAndUnary", "var v = -(+(+x));\n", "var v = -+x: external;"}),
+    caseName);
+
 INSTANTIATE_TEST_SUITE_P(
     Left, ReducerDump,
     ::testing::Values(DumpCase{"LiteralAfterAValueInTheMiddle", "string v = \"a\" + s + \"b\";\n",

@@ -95,6 +95,22 @@ INSTANTIATE_TEST_SUITE_P(
                  "L: while (c) { var s = (string)(ext): string; break; }"}),
     caseName);
 
+// Places below other expressions and statements: the walk reaches each through the
+// kinds that hold it.
+INSTANTIATE_TEST_SUITE_P(
+    Nested, ImplicitCastDump,
+    ::testing::Values(
+        DumpCase{"CallInsideCallArgument", "int v = a.m(a.m(w));\n", "var v = a.m(a.m((int)(w))): int;"},
+        DumpCase{"GroupedOperand", "int v = (w + i) * i;\n", "var v = ((int)(w) + i) * i: int;"},
+        DumpCase{"StatementCallArgument", "vf(-w);\n", "vf(-(int)(w));"},
+        DumpCase{"ReturnedConditional", "int f() { return c ? w : i; }\n",
+                 "function f(): int { return c ? (int)(w) : i; }"},
+        DumpCase{"ConditionalInsideArray", "int[] v = [c ? w : i];\n", "var v = [c ? (int)(w) : i]: int[];"},
+        DumpCase{"AssignedCall", "i = a.m(w);\n", "i = a.m((int)(w));"},
+        DumpCase{"IndexCall", "int+ v = arr[a.m(w)];\n", "var v = arr[a.m((int)(w))]: int+;"},
+        DumpCase{"OperandsInsideLogical", "bool v = c && -w > i;\n", "var v = c && (-(int)(w) > i): bool;"}),
+    caseName);
+
 // Steps the checked source cannot reach: the tree is changed just before the step.
 struct EditCase {
   const char* name;
