@@ -21,18 +21,29 @@ using symbol_table::Symbol;
 using tree_steps::nodeOf;
 
 bool SemanticAnalysisImpl::visitRes(parser::VariableDeclaration* node) {
-  const StaticMemberKind savedKind = staticMemberKind;
-  common::Guard restoreKind([this, savedKind] { staticMemberKind = savedKind; });
-  if (parser::isa<parser::VariableStatement>(node->parent) &&
-      nodeModifiersManager.fromNode(node).modifiers.test(Modifiers::STATIC)) {
-    staticMemberKind = StaticMemberKind::FIELD;
+  common::VarGuard<StaticMemberKind> restoreKind(&staticMemberKind);
+  if (!parser::isa<parser::VariableStatement>(node->parent)) {
+    visitChildren(node);
+    return true;
   }
+  common::VarGuard<const parser::VariableDeclaration*> restoreDeclaration(&statementDeclaration);
+  common::VarGuard<NodeModifiers> restoreModifiers(&statementModifiers);
+  // The statement's modifiers. Only a declaration or a declarator without a statement
+  // gets an entry of its own, so fromNode answers this declaration and each of its
+  // declarators with the statement's.
+  statementModifiers = nodeModifiersManager.fromNode(node);
+  statementDeclaration = node;
+  if (statementModifiers.modifiers.test(Modifiers::STATIC)) staticMemberKind = StaticMemberKind::FIELD;
   visitChildren(node);
   return true;
 }
 
 bool SemanticAnalysisImpl::visitRes(parser::VariableDeclarator* node) {
-  const NodeModifiers modifiers = nodeModifiersManager.fromNode(node);
+  // A declarator of the statement being walked takes the statement's modifiers,
+  // found once for all of them; the walk leaves the trees' shape as it is.
+  const NodeModifiers modifiers = node->parent != nullptr && node->parent == statementDeclaration
+                                      ? statementModifiers
+                                      : nodeModifiersManager.fromNode(node);
   const bool staticField = astutils::declarations::ifClassField(node) && modifiers.modifiers.test(Modifiers::STATIC);
   common::VarGuard<bool> restoreStatic(&inStaticContext);
   common::VarGuard<parser::VariableDeclarator*> restoreField(&currentStaticFieldDeclarator);

@@ -25,6 +25,7 @@
 #include "common/Guard.h"
 #include "compiler/diagnostics/ErrorLog.h"
 #include "compiler/semantic/ISemanticAnalysis.h"
+#include "compiler/services/NodeModifiers.h"
 #include "compiler/services/NonExpressionAncestors.h"
 #include "parser/ast/Visitor.h"
 
@@ -180,6 +181,10 @@ class SemanticAnalysisImpl final : public ISemanticAnalysis,
   std::string currentScopeName;
   symbol_table::Class* currentClass = nullptr;
   StaticMemberKind staticMemberKind = StaticMemberKind::NONE;
+  // The declaration of the variable statement being walked and the statement's
+  // modifiers, which fromNode gives each of its declarators as well: looked up once.
+  const parser::VariableDeclaration* statementDeclaration = nullptr;
+  NodeModifiers statementModifiers;
 };
 
 }  // namespace zorv::compiler

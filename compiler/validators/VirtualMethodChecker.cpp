@@ -203,12 +203,18 @@ template <class Decl>
 void VirtualMethodChecker::PImpl::checkOwn(Decl* declaration, symbol_table::Struct* symbol, const BaseList& bases) {
   const ZorvType ownType = TypeCreator::createFromSymbol(symbol);
   MethodTable table;
-  if (bases.baseClass != nullptr) {
-    const MethodTable& base = methodTables->at(bases.baseClass);
+  // Room for the base's entries, the interfaces' and every own member made at once:
+  // copying the base's entries and adding the own ones then moves none.
+  const MethodTable* base = bases.baseClass != nullptr ? &methodTables->at(bases.baseClass) : nullptr;
+  size_t room = symbol->scope ? symbol->scope->symbols->size() : 0;
+  if (base != nullptr) room += base->entries().size();
+  for (const auto& [node, type] : bases.interfaces) room += methodTables->at(node).entries().size();
+  table.reserve(room);
+  if (base != nullptr) {
     if (bases.baseType.getKind() == ZorvType::Kind::STRUCT && bases.baseType.hasGenericArgs()) {
-      mergeInheritedMethods(table, base, bases.baseType);
+      mergeInheritedMethods(table, *base, bases.baseType);
     } else {
-      table = base;
+      table = *base;
     }
   }
   for (const auto& [node, type] : bases.interfaces) mergeInheritedMethods(table, methodTables->at(node), type);
