@@ -241,8 +241,7 @@ class CodeGenImpl final : public parser::VisitorNothingByDefault, public ICodeGe
   // tells: it stands in a class, under its wrappers. Inline: asked of every variable
   // statement and every declarator named.
   static bool declaresClassFields(const parser::VariableStatement* statement) {
-    return statement != nullptr &&
-           parser::isa<parser::ClassDeclaration>(tree_steps::firstNonModifierAncestor(statement));
+    return tree_steps::standsInClassBody(statement);
   }
   // Whether the declaration (a function or variable declarator, else false) lives in the
   // output's global namespace; found once per declaration.

@@ -186,9 +186,7 @@ bool isInterfaceMethod(const FunctionDeclaration* function) {
 
 bool isInterfaceMethod(Symbol* symbol) { return isInterfaceMethod(dyn_cast<FunctionDeclaration>(nodeOf(symbol))); }
 
-bool ifClassField(VariableStatement* statement) {
-  return statement != nullptr && isa<ClassDeclaration>(firstNonModifierAncestor(statement));
-}
+bool ifClassField(VariableStatement* statement) { return standsInClassBody(statement); }
 
 bool ifClassField(VariableDeclaration* declaration) {
   return declaration != nullptr && ifClassField(dyn_cast<VariableStatement>(declaration->parent));
@@ -257,9 +255,7 @@ bool ifStructMember(Symbol* symbol) {
   return ifStructMember(nodeOf(symbol));
 }
 
-bool ifClassMember(EnumDeclaration* declaration) {
-  return declaration != nullptr && isa<ClassDeclaration>(firstNonModifierAncestor(declaration));
-}
+bool ifClassMember(EnumDeclaration* declaration) { return standsInClassBody(declaration); }
 
 bool isMemberOfSpecifiedStruct(Symbol* symbol, symbol_table::Struct* structure) {
   Node* node = nodeOf(firstIfOverload(symbol));

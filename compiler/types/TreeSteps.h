@@ -17,6 +17,12 @@ inline parser::Node* firstNonModifierAncestor(const parser::Node* node) {
   return p;
 }
 
+// Whether the node stands in a class body, under any statement modifiers: a variable
+// statement there declares class fields.
+inline bool standsInClassBody(const parser::Node* node) {
+  return node != nullptr && parser::isa<parser::ClassDeclaration>(firstNonModifierAncestor(node));
+}
+
 // The nearest ancestor of kind T, searched from the parent; null when none.
 template <class T>
 T* nearestAncestor(const parser::Node* node) {
