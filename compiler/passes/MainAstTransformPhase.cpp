@@ -1,3 +1,4 @@
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -448,12 +449,20 @@ class MainAstTransformPhase final : public IMainAstTransformPhase, public Pendin
 
   // ---- Run-time type information ----
 
+  // Registering a type again changes nothing until the helper finishes, after this
+  // phase: a repeat of the type last registered (the common case, one type referred
+  // to many times in a row) skips the test and the set insertion.
   void registerType(const ZorvType& type) {
+    if (lastRegistered && *lastRegistered == type) return;
     if (!typeUtils.containsGenericParam(type)) rtti.registerRttiType(type);
+    lastRegistered = type;
   }
 
+  // A type registered in full is registered from annotations too.
   void registerAnnotatedType(const ZorvType& type) {
+    if ((lastAnnotated && *lastAnnotated == type) || (lastRegistered && *lastRegistered == type)) return;
     if (!typeUtils.containsGenericParam(type)) rtti.registerAnnotatedRttiType(type);
+    lastAnnotated = type;
   }
 
   void registerGenericArgs(const ZorvType& type) {
@@ -485,6 +494,8 @@ class MainAstTransformPhase final : public IMainAstTransformPhase, public Pendin
   FunctionDeclaration* currentMethod = nullptr;
   bool inNestedFunction = false;
   bool inExternalInitializer = false;
+  std::optional<ZorvType> lastRegistered;
+  std::optional<ZorvType> lastAnnotated;
   MainAstTransformValues values;
 };
 
