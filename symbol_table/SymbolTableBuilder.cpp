@@ -383,14 +383,18 @@ ZORV_UNNAMED_SCOPE_KINDS(ZORV_DEFINE_UNNAMED_SCOPE_VISIT)
 void SymbolTableBuilder::visit(BlockStatement* node) {
   setScope(node);
   auto guard = enterScope(static_cast<Node*>(node));
-  size_t declared = 0;
-  for (const std::unique_ptr<Statement>& statement : node->body) {
-    if (statement && statement->kindId == VariableStatement::ID) {
-      const auto& declaration = static_cast<const VariableStatement*>(statement.get())->declaration;
-      if (declaration) declared += declaration->declarators.size();
+  // A short block mostly declares one name or none, where the scan costs more than
+  // the growth it spares: only longer blocks are scanned.
+  if (node->body.size() >= 4) {
+    size_t declared = 0;
+    for (const std::unique_ptr<Statement>& statement : node->body) {
+      if (statement && statement->kindId == VariableStatement::ID) {
+        const auto& declaration = static_cast<const VariableStatement*>(statement.get())->declaration;
+        if (declaration) declared += declaration->declarators.size();
+      }
     }
+    reserveNames(declared);
   }
-  reserveNames(declared);
   walkChildren(node);
 }
 
