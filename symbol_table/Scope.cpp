@@ -35,8 +35,10 @@ ScopeChildren::~ScopeChildren() {
   parser::givePooledBlockBack(block, bytes);
 }
 
+// From one child straight to room for four: a scope with a second child mostly gets
+// more (the methods of a class, the statements of a block), and each step moves them.
 void ScopeChildren::grow() {
-  const std::uint32_t capacity = block == nullptr ? 1 : 2 * block->capacity;
+  const std::uint32_t capacity = block == nullptr ? 1 : block->capacity == 1 ? 4 : 2 * block->capacity;
   void* memory = parser::takePooledBlock(sizeof(Block) + capacity * sizeof(std::shared_ptr<Scope>));
   Block* grown = ::new (memory) Block{0, capacity};
   if (block != nullptr) {

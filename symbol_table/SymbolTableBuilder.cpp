@@ -73,7 +73,6 @@ using Kind = symbol_table::Symbol::Kind;
 // Statements whose parts lie in an unnamed scope of their own.
 // clang-format off
 #define ZORV_UNNAMED_SCOPE_KINDS(V) \
-  V(BlockStatement)                 \
   V(IfStatement)                    \
   V(WithStatement)                  \
   V(SwitchStatement)                \
@@ -255,11 +254,13 @@ void SymbolTableBuilder::insertFuncDeclSymbol(T* node, const common::Name& name)
   noteDeclared(name);
   auto symbol = symbol_table::makePooled<Symbol>(Kind::TYPED, node);
   node->setSymbol(symbol);
-  auto existing = scope->lookupLocally(name);
-  if (!existing) {
+  // The entry is read in place: no reference is taken unless an overload set is made.
+  const std::shared_ptr<Symbol>* entry = scope->symbols->get(symbol_table::NameKey(name));
+  if (entry == nullptr) {
     scope->insertSymbol(name, symbol);
     return;
   }
+  Symbol* existing = entry->get();
   symbol->fqn = existing->fqn;
   if (existing->kind == Kind::OVERLOAD) {
     existing->asOverloaded()->localFuncs.insert_back(symbol);
@@ -269,7 +270,7 @@ void SymbolTableBuilder::insertFuncDeclSymbol(T* node, const common::Name& name)
   if (declaring != nullptr && (isa<ConstructorDeclaration>(declaring) || isa<FunctionDeclaration>(declaring) ||
                                isa<ConversionRule>(declaring))) {
     auto overloads = symbol_table::makePooled<Overloaded>(existing->fqn);
-    overloads->localFuncs.insert_back(existing);
+    overloads->localFuncs.insert_back(*entry);
     overloads->localFuncs.insert_back(symbol);
     scope->reinsertSymbol(name, overloads);
   }
@@ -376,6 +377,26 @@ ZORV_PLAIN_KINDS(ZORV_DEFINE_PLAIN_VISIT)
   }
 ZORV_UNNAMED_SCOPE_KINDS(ZORV_DEFINE_UNNAMED_SCOPE_VISIT)
 #undef ZORV_DEFINE_UNNAMED_SCOPE_VISIT
+
+// A block's own scope gets room at once for the variables its statements declare
+// directly, instead of growing entry by entry; the entries and their order are the same.
+void SymbolTableBuilder::visit(BlockStatement* node) {
+  setScope(node);
+  auto guard = enterScope(static_cast<Node*>(node));
+  // A short block mostly declares one name or none, where the scan costs more than
+  // the growth it spares: only longer blocks are scanned.
+  if (node->body.size() >= 4) {
+    size_t declared = 0;
+    for (const std::unique_ptr<Statement>& statement : node->body) {
+      if (statement && statement->kindId == VariableStatement::ID) {
+        const auto& declaration = static_cast<const VariableStatement*>(statement.get())->declaration;
+        if (declaration) declared += declaration->declarators.size();
+      }
+    }
+    reserveNames(declared);
+  }
+  walkChildren(node);
+}
 
 #define ZORV_DEFINE_SKIPPED_VISIT(K) \
   void SymbolTableBuilder::visit(K*) {}
@@ -524,6 +545,7 @@ void SymbolTableBuilder::visit(EnumDeclaration* node) {
   setScope(node);
   addNodeToCheckForConflictList(node->id);
   auto guard = enterScope(node);
+  reserveNames(node->enumerators.size());
   auto symbol = symbol_table::makePooled<symbol_table::Enum>(node, curScope()->shared_from_this());
   noteDeclared(node->id->name, 1);  // into the scope around the new one
   outer->insertSymbol(node->id->name, symbol);

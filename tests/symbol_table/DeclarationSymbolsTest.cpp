@@ -228,5 +228,64 @@ TEST(DeclarationSymbolsTest, GenericParametersAndLabelsGetPlainSymbols) {
   EXPECT_EQ(conflictNames(p.get()), (Names{"C", "f"}));
 }
 
+// A scope that is given room for its names up front (a block for the variables its
+// statements declare, an enumeration for its enumerators) holds the same entries as
+// one grown name by name: in declaration order, the first declaration of a name
+// kept, names declared below a nested statement or through a fork counted right.
+TEST(DeclarationSymbolsTest, ScopesGivenRoomUpFrontHoldTheirNamesInDeclarationOrder) {
+  struct Case {
+    const char* source;
+    const char* anchor;  // a name declared in the scope listed
+    Names expected;      // the scope's names in entry order
+  };
+  const Case cases[] = {
+      {"void f() { int a; }", "a", {"a"}},
+      {"void f() { int a, b; int c; }", "a", {"a", "b", "c"}},
+      {"void f() { int a; int b; int a; int c, b; }", "a", {"a", "b", "c"}},
+      {"void f() { int a; { int b; } int c; if (x) int d; for (int e;;) {} }", "a", {"a", "c"}},
+      {"void f() { A<B> x; int y; }", "y", {"x", "y"}},
+      {"void f() { int v0, v1, v2, v3; int v4, v5, v6, v7; int v8, v9, v3, v10; int v11; }",
+       "v0",
+       {"v0", "v1", "v2", "v3", "v4", "v5", "v6", "v7", "v8", "v9", "v10", "v11"}},
+      {"void f() { x = 1; int a; g(); var b = a; }", "a", {"a", "b"}},
+      {"enum E { p, q, r }", "p", {"p", "q", "r"}},
+      {"enum E { e0, e1, e2, e3, e4, e5, e6, e7, e8, e9 }",
+       "e0",
+       {"e0", "e1", "e2", "e3", "e4", "e5", "e6", "e7", "e8", "e9"}},
+  };
+  for (const auto& c : cases) {
+    auto p = build(c.source);
+    std::vector<Node*> declarations;
+    for (Node* node : allNodes(p.get())) {
+      if (!isa<Identifier>(node) && dynamic_cast<Symboled*>(node) != nullptr) declarations.push_back(node);
+    }
+    Node* anchor = nullptr;
+    for (Node* node : declarations) {
+      if (nameOf(node) == c.anchor) {
+        anchor = node;
+        break;
+      }
+    }
+    ASSERT_NE(anchor, nullptr) << c.source;
+    const auto scope = anchor->scope.lock();
+    Names held;
+    for (const auto& [name, symbol] : *scope->symbols) {
+      held.push_back(name.str());
+      // The entry is the symbol of the first declaration of the name in this scope.
+      Node* first = nullptr;
+      for (Node* node : declarations) {
+        if (nameOf(node) == name.str() && node->scope.get() == scope.get()) {
+          first = node;
+          break;
+        }
+      }
+      EXPECT_EQ(symbol->node, first) << c.source << " " << name.str();
+      EXPECT_EQ(symbol, dynamic_cast<Symboled*>(first)->symbol) << c.source << " " << name.str();
+    }
+    EXPECT_EQ(held, c.expected) << c.source;
+    EXPECT_EQ(scope->symbols->size(), c.expected.size()) << c.source;
+  }
+}
+
 }  // namespace
 }  // namespace zorv::symbol_table
