@@ -137,7 +137,8 @@ TEST(DriverOutput, ASignalWhileWritingLeavesNoMap) {
   const pid_t pid = start(dir.path, {{"-d", "big.zorv", "-o", "o.js"}, "", "", {}, {}});
   // The first byte of the program: the map is complete, and the writer soon blocks.
   pollfd wait{reader, POLLIN, 0};
-  const bool started = poll(&wait, 1, 60000) == 1 && (wait.revents & POLLIN) != 0;
+  const int waitMs = static_cast<int>(zorv::testing::timeBudget(60.0) * 1000);
+  const bool started = poll(&wait, 1, waitMs) == 1 && (wait.revents & POLLIN) != 0;
   char first = 0;
   EXPECT_TRUE(started && read(reader, &first, 1) == 1);
   kill(pid, SIGTERM);
