@@ -169,7 +169,7 @@ class CodeInfoHintGatherer {
   const symbol_table::Struct* dictionaryClass;
 };
 
-class _Preprocess final : public SkipTypeAnnotations<VisitorVisitChildrenByDefault> {
+class _Preprocess final : public LeafSkippingWalk<_Preprocess> {
  public:
   _Preprocess(const GlobalSymbolFinder& finder, const NodeModifiersManager& modifiers, AstModifyHelper& helper,
               RefSiteGatherer& sites, CodeInfoHintGatherer& hints)
@@ -180,7 +180,7 @@ class _Preprocess final : public SkipTypeAnnotations<VisitorVisitChildrenByDefau
         sites(sites),
         hints(hints) {}
 
-  using SkipTypeAnnotations::visit;
+  using LeafSkippingWalk::visit;
 
   // A bare reference to an instance member becomes this.member. Only a reference
   // held in an expression slot is one; that slot is looked up in the parent, last,
@@ -320,42 +320,16 @@ class _Preprocess final : public SkipTypeAnnotations<VisitorVisitChildrenByDefau
     addDictionaryBackingParam(node);
   }
 
-  // The other frequent kinds enter their children in the order of visitChildren too.
-  void visit(BinaryExpression* node) override {
-    descend(node->left);
-    descend(node->right);
+  // A name passed by is visited directly; the visits of the other leaves do nothing.
+  void leaf(Expression* leaf) {
+    if (isa<Identifier>(leaf)) visit(static_cast<Identifier*>(leaf));
   }
-  void visit(LogicalExpression* node) override {
-    descend(node->left);
-    descend(node->right);
-  }
-  void visit(ConditionalExpression* node) override {
-    descend(node->test);
-    descend(node->consequent);
-    descend(node->alternate);
-  }
-  void visit(UnaryExpression* node) override { descend(node->argument); }
-  void visit(UpdateExpression* node) override { descend(node->argument); }
-  void visit(ExpressionStatement* node) override { descend(node->expression); }
 
   // Enumerations, like type syntax, hold no references to rewrite; the replacer's
   // sites in them are gathered all the same.
   void visit(EnumDeclaration* node) override { RefSiteWalk(sites).visitChildren(node); }
 
  private:
-  // A name is visited directly; the visits of the other leaves do nothing.
-  void descend(std::unique_ptr<Expression>& slot) {
-    if (!slot) return;
-    if (!isLeafExpression(slot.get())) return slot->accept(this);
-    if (isa<Identifier>(slot.get())) visit(static_cast<Identifier*>(slot.get()));
-  }
-
-  // The length is taken once and each element read afresh, as visitChildren does.
-  void descendAll(std::vector<std::unique_ptr<Expression>>& list) {
-    const size_t length = list.size();
-    for (size_t i = 0; i < length && i < list.size(); ++i) descend(list[i]);
-  }
-
   // An empty method, first in the class body, that later passes fill with code to
   // run at construction.
   void addFakeConstructor(ClassDeclaration* node) {

@@ -33,13 +33,13 @@ using ConversionOpts = IConversionGenerator::ConversionOpts;
 // also summarises each function body for the nullable lowering and the
 // transformation marks, which run next; a body's summary is noted after the walk
 // has left it, so it covers the conversions made in it.
-class CoercionVisitorGenericCalls final : public SkipTypeAnnotations<VisitorVisitChildrenByDefault> {
+class CoercionVisitorGenericCalls final : public LeafSkippingWalk<CoercionVisitorGenericCalls> {
  public:
   CoercionVisitorGenericCalls(const ITypeUtils& typeUtils, IConversionGenerator& conversions,
                               const AstTransformUtils& utils, BodySummary& summary)
       : typeUtils(typeUtils), conversions(conversions), utils(utils), summary(summary) {}
 
-  using SkipTypeAnnotations::visit;
+  using LeafSkippingWalk::visit;
 
   void visit(FunctionDeclaration* node) override { visitFunction(node); }
   void visit(ConstructorDeclaration* node) override { visitFunction(node); }
@@ -62,6 +62,10 @@ class CoercionVisitorGenericCalls final : public SkipTypeAnnotations<VisitorVisi
 
   void visit(ThisExpression*) override { summary.add(BodySummary::THIS_OR_NESTED); }
   void visit(SuperExpression*) override { summary.add(BodySummary::THIS_OR_NESTED); }
+  // A leaf passed by is noted as its visit would note it.
+  void leaf(Expression* leaf) {
+    if (isa<ThisExpression>(leaf) || isa<SuperExpression>(leaf)) summary.add(BodySummary::THIS_OR_NESTED);
+  }
 
   // Members and binary operators are many: what `rewrites` asks of every one it
   // accepts is asked first. The operands are entered in the order of visitChildren.
@@ -83,38 +87,6 @@ class CoercionVisitorGenericCalls final : public SkipTypeAnnotations<VisitorVisi
   void visit(UpdateExpression* node) override {
     descend(node->argument);
     noteOperator(node, true);
-  }
-
-  // The other frequent kinds likewise pass by the leaves.
-  void visit(LogicalExpression* node) override {
-    descend(node->left);
-    descend(node->right);
-  }
-  void visit(ConditionalExpression* node) override {
-    descend(node->test);
-    descend(node->consequent);
-    descend(node->alternate);
-  }
-  void visit(UnaryExpression* node) override { descend(node->argument); }
-  void visit(GroupExpression* node) override { descend(node->expression); }
-  void visit(ArrayExpression* node) override { descendAll(node->elements); }
-  void visit(NewExpression* node) override {
-    descend(node->callee);
-    descendAll(node->arguments);
-  }
-  void visit(ExpressionStatement* node) override { descend(node->expression); }
-  void visit(ReturnStatement* node) override { descend(node->argument); }
-  // The name is a leaf.
-  void visit(VariableDeclarator* node) override { descend(node->init); }
-  // A declaration's type is passed over; its declarators are visited without dispatch.
-  void visit(VariableStatement* node) override {
-    if (node->declaration) visit(node->declaration.get());
-  }
-  void visit(VariableDeclaration* node) override {
-    const size_t length = node->declarators.size();
-    for (size_t i = 0; i < length && i < node->declarators.size(); ++i) {
-      if (node->declarators[i]) visit(node->declarators[i].get());
-    }
   }
 
   void visit(ClassDeclaration* node) override {
@@ -165,19 +137,6 @@ class CoercionVisitorGenericCalls final : public SkipTypeAnnotations<VisitorVisi
     if (candidate && INullableTransformer::rewrites(node, utils)) summary.add(BodySummary::NULLABLE);
   }
 
-  // Visits the expression, except a leaf, whose visit does nothing but note `this`
-  // or `super`.
-  void descend(std::unique_ptr<Expression>& slot) {
-    if (!slot) return;
-    if (!isLeafExpression(slot.get())) return slot->accept(this);
-    if (isa<ThisExpression>(slot.get()) || isa<SuperExpression>(slot.get())) summary.add(BodySummary::THIS_OR_NESTED);
-  }
-
-  // The length is taken once and each element read afresh, as visitChildren does.
-  void descendAll(std::vector<std::unique_ptr<Expression>>& list) {
-    const size_t length = list.size();
-    for (size_t i = 0; i < length && i < list.size(); ++i) descend(list[i]);
-  }
 
   bool resultNeedsCoercion(CallExpression* call) const {
     Expression* callee = call->callee.get();

@@ -53,14 +53,14 @@ BinaryExpression* binaryByLiteral(Expression* expression, BinOp op, long long va
 // Folds string literal concatenations, drops a coercion applied twice in a row
 // and simplifies repeated unary plus and logical negation. Each rule sees
 // operands that are already reduced, since the children are visited first.
-class ExpressionReducerVisitor final : public SkipTypeAnnotations<VisitorVisitChildrenByDefault> {
+class ExpressionReducerVisitor final : public LeafSkippingWalk<ExpressionReducerVisitor> {
  public:
   // Most rules replace an operand through the node that holds it; the two that
   // replace the node itself look its slot up in the parent, so the walk tracks
   // no slots.
   explicit ExpressionReducerVisitor(AstNodeCreator& creator) : creator(creator) {}
 
-  using SkipTypeAnnotations::visit;
+  using LeafSkippingWalk::visit;
 
   void visit(BinaryExpression* node) override {
     // The operands in the walk's order. A literal, such as the constant of nearly every
@@ -112,52 +112,8 @@ class ExpressionReducerVisitor final : public SkipTypeAnnotations<VisitorVisitCh
     }
   }
 
-  // The most frequent kinds enter their children in the order of visitChildren,
-  // passing by the leaves.
-  void visit(CallExpression* node) override {
-    descend(node->callee);
-    descendAll(node->arguments);
-  }
-  void visit(NewExpression* node) override {
-    descend(node->callee);
-    descendAll(node->arguments);
-  }
-  void visit(MemberExpression* node) override {
-    descend(node->object);
-    descend(node->property);
-  }
-  void visit(LogicalExpression* node) override {
-    descend(node->left);
-    descend(node->right);
-  }
-  void visit(AssignmentExpression* node) override {
-    descend(node->right);
-    descend(node->left);
-  }
-  void visit(ConditionalExpression* node) override {
-    descend(node->test);
-    descend(node->consequent);
-    descend(node->alternate);
-  }
-  void visit(UpdateExpression* node) override { descend(node->argument); }
-  void visit(GroupExpression* node) override { descend(node->expression); }
-  void visit(ArrayExpression* node) override { descendAll(node->elements); }
-  void visit(ExpressionStatement* node) override { descend(node->expression); }
-  void visit(ReturnStatement* node) override { descend(node->argument); }
-  // The name is a leaf.
-  void visit(VariableDeclarator* node) override { descend(node->init); }
 
  private:
-  // A leaf's visit would do nothing.
-  void descend(std::unique_ptr<Expression>& slot) {
-    if (slot && !isLeafExpression(slot.get())) slot->accept(this);
-  }
-
-  // The length is taken once and each element read afresh, as visitChildren does.
-  void descendAll(std::vector<std::unique_ptr<Expression>>& list) {
-    const size_t length = list.size();
-    for (size_t i = 0; i < length && i < list.size(); ++i) descend(list[i]);
-  }
 
   // 'a' + 'b' becomes 'ab'; (x + 'a') + 'b' becomes x + 'ab'. Along a chain the literal
   // of one fold is the operand of the next: its text is taken over and grown in place

@@ -21,9 +21,9 @@ using common::VarGuard;
 // values, run-time texts of generic parameters) to the generator, with the
 // enclosing method or constructor as context. The visitor is the first base, so that
 // the many visits reach the overrides without a this-adjusting thunk.
-class RttiInserterImpl final : public SkipTypeAnnotations<VisitorVisitChildrenByDefault>, public IRttiInserter {
+class RttiInserterImpl final : public LeafSkippingWalk<RttiInserterImpl>, public IRttiInserter {
  public:
-  using SkipTypeAnnotations::visit;
+  using LeafSkippingWalk::visit;
   // Only an instanceof test is replaced in its slot, which is looked up in its
   // parent: the walk tracks no slots.
   RttiInserterImpl(const GlobalSymbolFinder& finder, IRttiGeneratorHelper& rtti) : finder(finder), rtti(rtti) {}
@@ -87,52 +87,7 @@ class RttiInserterImpl final : public SkipTypeAnnotations<VisitorVisitChildrenBy
     if (auto* slot = slotInParent(node)) rtti.transformInstanceof(node, *slot, context());
   }
 
-  // The most frequent kinds enter their children in the order of visitChildren,
-  // passing by the leaves.
-  void visit(LogicalExpression* node) override {
-    descend(node->left);
-    descend(node->right);
-  }
-  void visit(AssignmentExpression* node) override {
-    descend(node->right);
-    descend(node->left);
-  }
-  void visit(ConditionalExpression* node) override {
-    descend(node->test);
-    descend(node->consequent);
-    descend(node->alternate);
-  }
-  void visit(UnaryExpression* node) override { descend(node->argument); }
-  void visit(UpdateExpression* node) override { descend(node->argument); }
-  void visit(GroupExpression* node) override { descend(node->expression); }
-  void visit(ArrayExpression* node) override { descendAll(node->elements); }
-  void visit(ExpressionStatement* node) override { descend(node->expression); }
-  void visit(ReturnStatement* node) override { descend(node->argument); }
-  // The name is a leaf.
-  void visit(VariableDeclarator* node) override { descend(node->init); }
-  // A declaration's type is passed over; its declarators are visited without dispatch.
-  void visit(VariableStatement* node) override {
-    if (node->declaration) visit(node->declaration.get());
-  }
-  void visit(VariableDeclaration* node) override {
-    const size_t length = node->declarators.size();
-    for (size_t i = 0; i < length && i < node->declarators.size(); ++i) {
-      if (node->declarators[i]) visit(node->declarators[i].get());
-    }
-  }
-
  private:
-  // A leaf's visit would do nothing.
-  void descend(std::unique_ptr<Expression>& slot) {
-    if (slot && !isLeafExpression(slot.get())) slot->accept(this);
-  }
-
-  // The length is taken once and each element read afresh, as visitChildren does.
-  void descendAll(std::vector<std::unique_ptr<Expression>>& list) {
-    const size_t length = list.size();
-    for (size_t i = 0; i < length && i < list.size(); ++i) descend(list[i]);
-  }
-
   Declaration* context() const {
     if (currentMethod != nullptr) return currentMethod;
     return currentConstructor;
