@@ -31,7 +31,7 @@ class Interface;
 // that refer to it; compared and hashed by address.
 class Symbol : public std::enable_shared_from_this<Symbol> {
  public:
-  enum class Kind : uint32_t {
+  enum class Kind : uint8_t {
     NONE = 0,
     ERROR = 1,
     TYPED = 2,

@@ -36,6 +36,16 @@ TEST(SymbolKindTest, PrintsEnumeratorNamesAndErrorOutsideTheRange) {
   for (const auto& [value, name] : cases) EXPECT_EQ(printed(static_cast<Kind>(value)), name) << value;
 }
 
+// Every declaration has a symbol, most of them made by the hundred thousand: the
+// kind, the two flags and the stored field's parameter index share one 8-byte word,
+// and nothing else pads the object.
+TEST(SymbolTest, KindFlagsAndParameterIndexShareOneWord) {
+  EXPECT_EQ(sizeof(Kind), 1u);
+  const size_t fields = sizeof(std::enable_shared_from_this<Symbol>) + 8 + sizeof(Symbol::storedField) +
+                        sizeof(Symbol::fqn) + sizeof(Symbol::node);
+  EXPECT_EQ(sizeof(Symbol), sizeof(void*) + fields);  // the first word: the virtual table
+}
+
 TEST(SymbolTest, IsExternalOnlyForTypedSymbolsOfExternalNodes) {
   FakeNode externalNode(0, true), plainNode(0, false);
   EXPECT_TRUE(Symbol(Kind::TYPED, &externalNode).isExternal());
