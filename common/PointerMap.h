@@ -9,19 +9,11 @@
 // probe ends). Half full, the default, a miss probes about two and a half slots on
 // average; a large table that is read far less than the trees it indexes may be
 // kept fuller, three quarters, to take half the room for its size.
-//
-// When a value of all zero bytes is the value type's default (integers, flags,
-// pointers and plain records of them), the array comes from allocateZeroed: a large
-// one arrives as fresh pages that are zero already, so growing costs no pass that
-// clears the new array.
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
-#include <type_traits>
 #include <utility>
-
-#include "common/ZeroedMemory.h"
+#include <vector>
 
 namespace zorv::common {
 
@@ -30,40 +22,6 @@ class PointerMap {
   static_assert(FULL_EIGHTHS >= 1 && FULL_EIGHTHS <= 6, "a table fuller than three quarters probes too long");
 
  public:
-  PointerMap() = default;
-  ~PointerMap() { release(); }
-  PointerMap(const PointerMap& other) : mask(other.mask), shift(other.shift), count(other.count) {
-    if (other.roomSlots == 0) return;
-    slots = allocate(other.roomSlots);
-    roomSlots = other.roomSlots;
-    if constexpr (ZEROED) {
-      std::memcpy(static_cast<void*>(slots), other.slots, roomSlots * sizeof(Slot));
-    } else {
-      for (size_t i = 0; i < roomSlots; ++i) slots[i] = other.slots[i];
-    }
-  }
-  PointerMap& operator=(const PointerMap& other) {
-    if (this != &other) *this = PointerMap(other);
-    return *this;
-  }
-  PointerMap(PointerMap&& other) noexcept
-      : slots(std::exchange(other.slots, nullptr)),
-        roomSlots(std::exchange(other.roomSlots, 0)),
-        mask(std::exchange(other.mask, 0)),
-        shift(std::exchange(other.shift, 63)),
-        count(std::exchange(other.count, 0)) {}
-  PointerMap& operator=(PointerMap&& other) noexcept {
-    if (this != &other) {
-      release();
-      slots = std::exchange(other.slots, nullptr);
-      roomSlots = std::exchange(other.roomSlots, 0);
-      mask = std::exchange(other.mask, 0);
-      shift = std::exchange(other.shift, 63);
-      count = std::exchange(other.count, 0);
-    }
-    return *this;
-  }
-
   // The value stored for the key, or null.
   Value* find(const Key* key) {
     if (count == 0) return nullptr;
@@ -77,7 +35,7 @@ class PointerMap {
 
   // Stores the value unless the key has one; returns the value stored for the key.
   Value& emplace(const Key* key, Value value) {
-    if (tooFull(count + 1, roomSlots)) grow();
+    if (tooFull(count + 1, slots.size())) grow();
     for (size_t i = slotOf(key);; i = (i + 1) & mask) {
       Slot& slot = slots[i];
       if (slot.key == key) return slot.value;
@@ -99,7 +57,6 @@ class PointerMap {
   void absorb(PointerMap&& other, const Combine& combine) {
     if (count == 0) {
       std::swap(slots, other.slots);
-      std::swap(roomSlots, other.roomSlots);
       std::swap(mask, other.mask);
       std::swap(shift, other.shift);
       std::swap(count, other.count);
@@ -107,8 +64,7 @@ class PointerMap {
       return;
     }
     reserve(count + other.count);
-    for (size_t i = 0; i < other.roomSlots; ++i) {
-      Slot& slot = other.slots[i];
+    for (Slot& slot : other.slots) {
       if (slot.key == nullptr) continue;
       Value* mine = find(slot.key);
       if (mine != nullptr) {
@@ -122,18 +78,15 @@ class PointerMap {
 
   size_t size() const { return count; }
   // The slots of the array: the room the map takes.
-  size_t capacity() const { return roomSlots; }
+  size_t capacity() const { return slots.size(); }
   // Makes room for this many entries without growing.
   void reserve(size_t wanted) {
-    size_t room = roomSlots == 0 ? 64 : roomSlots;
-    while (tooFull(wanted, room)) room *= 2;
-    if (room > roomSlots) rehash(room);
+    size_t capacity = slots.empty() ? 64 : slots.size();
+    while (tooFull(wanted, capacity)) capacity *= 2;
+    if (capacity > slots.size()) rehash(capacity);
   }
-  // Empties the map and gives its room back.
   void clear() {
-    release();
-    slots = nullptr;
-    roomSlots = 0;
+    slots.clear();
     mask = 0;
     shift = 63;
     count = 0;
@@ -144,26 +97,6 @@ class PointerMap {
     const Key* key = nullptr;
     Value value{};
   };
-  // Whether zero bytes read as an empty slot: a null key and a default value.
-  static constexpr bool ZEROED = std::is_trivially_default_constructible_v<Value> &&
-                                 std::is_trivially_copyable_v<Value> && std::is_trivially_destructible_v<Value>;
-
-  // Room for this many slots, all empty.
-  static Slot* allocate(size_t slotCount) {
-    if constexpr (ZEROED) {
-      return static_cast<Slot*>(allocateZeroed(slotCount * sizeof(Slot)));
-    } else {
-      return new Slot[slotCount]();
-    }
-  }
-  static void freeSlots(Slot* array, size_t slotCount) {
-    if constexpr (ZEROED) {
-      freeZeroed(static_cast<void*>(array), slotCount * sizeof(Slot));
-    } else {
-      delete[] array;
-    }
-  }
-  void release() { freeSlots(slots, roomSlots); }
 
   static bool tooFull(size_t entries, size_t capacity) {
     if constexpr (FULL_EIGHTHS == 4) {
@@ -179,29 +112,20 @@ class PointerMap {
     return static_cast<size_t>(product >> shift);
   }
 
-  // Out of line: rare, it would make every emplace larger.
-  [[gnu::noinline]] void grow() { rehash(roomSlots == 0 ? 64 : roomSlots * 2); }
+  void grow() { rehash(slots.empty() ? 64 : slots.size() * 2); }
 
-  // Moves every entry into a new array of the given room; the keys are distinct, so
-  // each takes the first empty slot of its probe.
-  void rehash(size_t room) {
-    Slot* old = std::exchange(slots, allocate(room));
-    const size_t oldRoom = std::exchange(roomSlots, room);
-    mask = room - 1;
-    shift = 64 - static_cast<unsigned>(__builtin_ctzll(room));
-    for (size_t j = 0; j < oldRoom; ++j) {
-      Slot& slot = old[j];
-      if (slot.key == nullptr) continue;
-      size_t i = slotOf(slot.key);
-      while (slots[i].key != nullptr) i = (i + 1) & mask;
-      slots[i].key = slot.key;
-      slots[i].value = std::move(slot.value);
+  void rehash(size_t capacity) {
+    std::vector<Slot> old = std::move(slots);
+    slots.assign(capacity, Slot{});
+    mask = slots.size() - 1;
+    shift = 64 - static_cast<unsigned>(__builtin_ctzll(slots.size()));
+    count = 0;
+    for (Slot& slot : old) {
+      if (slot.key != nullptr) emplace(slot.key, std::move(slot.value));
     }
-    freeSlots(old, oldRoom);
   }
 
-  Slot* slots = nullptr;
-  size_t roomSlots = 0;
+  std::vector<Slot> slots;
   size_t mask = 0;
   unsigned shift = 63;
   size_t count = 0;

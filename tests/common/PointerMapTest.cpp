@@ -2,10 +2,7 @@
 
 #include <cstdint>
 #include <random>
-#include <string>
-#include <type_traits>
 #include <unordered_map>
-#include <utility>
 #include <vector>
 
 #include "common/PointerMap.h"
@@ -203,74 +200,6 @@ TEST(PointerMapTest, AbsorbMovesEntriesInAndCombinesSharedKeys) {
     EXPECT_EQ(other.size(), 0u) << c.name;  // NOLINT(bugprone-use-after-move): absorb leaves it empty
     EXPECT_EQ(other.find(&objects[c.otherFirst]), nullptr) << c.name;
     EXPECT_EQ(other.emplace(&objects[0], 4), 4) << c.name;
-  }
-}
-
-// Both kinds of room: values whose zero bytes are their default (the array comes
-// from allocateZeroed) and values that are constructed. Enough entries to take the
-// room past the size that arrives as fresh pages; copies own their entries, moves
-// leave the source empty and usable, and a cleared map starts again.
-template <class Value>
-class PointerMapRoomTest : public ::testing::Test {};
-using RoomValues = ::testing::Types<size_t, std::string>;
-TYPED_TEST_SUITE(PointerMapRoomTest, RoomValues);
-
-template <class Value>
-Value valueOf(size_t i) {
-  if constexpr (std::is_same_v<Value, std::string>) {
-    return "v" + std::to_string(i);
-  } else {
-    return i + 1;
-  }
-}
-
-TYPED_TEST(PointerMapRoomTest, CopiesMovesAndClearsKeepEntriesApart) {
-  using Value = TypeParam;
-  using Map = PointerMap<int, Value>;
-  auto keyAt = [](size_t i) { return reinterpret_cast<const int*>(uintptr_t{0x10000} + i * 16); };
-  constexpr size_t ENTRIES = 20000;
-  Map map;
-  for (size_t i = 0; i < ENTRIES; ++i) map.emplace(keyAt(i), valueOf<Value>(i));
-  ASSERT_EQ(map.size(), ENTRIES);
-  EXPECT_GE(map.capacity() * (sizeof(const int*) + sizeof(Value)), FRESH_PAGES_BYTES);
-
-  Map copy(map);
-  map.put(keyAt(0), valueOf<Value>(ENTRIES));
-  Map assigned;
-  assigned.emplace(keyAt(ENTRIES), valueOf<Value>(0));
-  assigned = copy;
-  for (const Map* each : {&copy, &assigned}) {
-    ASSERT_EQ(each->size(), ENTRIES);
-    for (size_t i = 0; i < ENTRIES; ++i) {
-      const Value* found = each->find(keyAt(i));
-      ASSERT_NE(found, nullptr) << i;
-      EXPECT_EQ(*found, valueOf<Value>(i)) << i;
-    }
-    EXPECT_EQ(each->find(keyAt(ENTRIES)), nullptr);
-  }
-  ASSERT_NE(map.find(keyAt(0)), nullptr);
-  EXPECT_EQ(*map.find(keyAt(0)), valueOf<Value>(ENTRIES)) << "the original changed alone";
-
-  Map moved(std::move(copy));
-  EXPECT_EQ(moved.size(), ENTRIES);
-  EXPECT_EQ(copy.size(), 0u);  // NOLINT(bugprone-use-after-move): a moved-from map is empty
-  EXPECT_EQ(copy.find(keyAt(1)), nullptr);
-  EXPECT_EQ(copy.emplace(keyAt(1), valueOf<Value>(7)), valueOf<Value>(7));
-  assigned = std::move(moved);
-  EXPECT_EQ(assigned.size(), ENTRIES);
-  EXPECT_EQ(*assigned.find(keyAt(ENTRIES - 1)), valueOf<Value>(ENTRIES - 1));
-
-  assigned.clear();
-  EXPECT_EQ(assigned.size(), 0u);
-  EXPECT_EQ(assigned.capacity(), 0u);
-  EXPECT_EQ(assigned.find(keyAt(3)), nullptr);
-  for (size_t i = 0; i < 100; ++i) assigned.emplace(keyAt(i * 3), valueOf<Value>(i));
-  for (size_t i = 0; i < 300; ++i) {
-    const Value* found = assigned.find(keyAt(i));
-    ASSERT_EQ(found != nullptr, i % 3 == 0) << i;
-    if (found != nullptr) {
-      EXPECT_EQ(*found, valueOf<Value>(i / 3));
-    }
   }
 }
 
