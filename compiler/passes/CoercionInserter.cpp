@@ -137,7 +137,6 @@ class CoercionVisitorGenericCalls final : public LeafSkippingWalk<CoercionVisito
     if (candidate && INullableTransformer::rewrites(node, utils)) summary.add(BodySummary::NULLABLE);
   }
 
-
   bool resultNeedsCoercion(CallExpression* call) const {
     Expression* callee = call->callee.get();
     if (callee == nullptr) return false;

@@ -112,9 +112,7 @@ class ExpressionReducerVisitor final : public LeafSkippingWalk<ExpressionReducer
     }
   }
 
-
  private:
-
   // 'a' + 'b' becomes 'ab'; (x + 'a') + 'b' becomes x + 'ab'. Along a chain the literal
   // of one fold is the operand of the next: its text is taken over and grown in place
   // (its raw text is the quoted value there), not copied, so the chain folds in linear time.
