@@ -110,7 +110,7 @@ class _StateChangeFinder final : public Visitor {
   const NodeModifiersManager& modifiers;
 };
 
-class _Marker final : public SkipTypeAnnotations<VisitorVisitChildrenByDefault> {
+class _Marker final : public LeafSkippingWalk<_Marker> {
  public:
   _Marker(const NodeModifiersManager& modifiers, const GlobalSymbolFinder& finder, const AstTransformUtils& utils,
           AstModifyHelper& helper, const IClosureGenerator& closures, MethodValueSummary& methodValues,
@@ -123,7 +123,9 @@ class _Marker final : public SkipTypeAnnotations<VisitorVisitChildrenByDefault> 
         methodValues(methodValues),
         casts(casts) {}
 
-  using SkipTypeAnnotations::visit;
+  using LeafSkippingWalk::visit;
+  // A leaf takes no cast and holds nothing to mark: the walk's leaf(), which does
+  // nothing, stands for its visit.
 
   // The places outside expressions that the cast inserter wraps.
 #define ZORV_CASTS_ONLY(K)       \
@@ -324,17 +326,6 @@ class _Marker final : public SkipTypeAnnotations<VisitorVisitChildrenByDefault> 
   }
 
  private:
-  // A leaf takes no cast and holds nothing to mark: its visit would do nothing.
-  void descend(std::unique_ptr<Expression>& slot) {
-    if (slot && !isLeafExpression(slot.get())) slot->accept(this);
-  }
-
-  // The length is taken once and each element read afresh, as visitChildren does.
-  void descendAll(std::vector<std::unique_ptr<Expression>>& list) {
-    const size_t length = list.size();
-    for (size_t i = 0; i < length && i < list.size(); ++i) descend(list[i]);
-  }
-
   // The casts of the node's own places go in before the node is looked at: the
   // marks are decided with every cast of the enclosing and the node's own places in.
   template <class N>
