@@ -263,15 +263,20 @@ void runTasksOnLargeStacks(size_t taskCount, size_t threadCount, const std::func
       task(i);
     }
   };
-  if (WorkerPool* pool = WorkerPool::take()) {
-    const size_t handed = pool->start(drain, threadCount - 1);
-    std::exception_ptr error;
+  // The calling thread's share: task 0, then tasks as the workers leave them. What it
+  // throws is kept until the workers have ended.
+  const auto ownShare = [&]() -> std::exception_ptr {
     try {
       task(0);
       drain();
     } catch (...) {
-      error = std::current_exception();
+      return std::current_exception();
     }
+    return nullptr;
+  };
+  if (WorkerPool* pool = WorkerPool::take()) {
+    const size_t handed = pool->start(drain, threadCount - 1);
+    std::exception_ptr error = ownShare();
     std::exception_ptr thrown = pool->finish(handed);
     if (!error) error = std::move(thrown);
     if (error) std::rethrow_exception(error);
@@ -281,13 +286,7 @@ void runTasksOnLargeStacks(size_t taskCount, size_t threadCount, const std::func
   std::vector<pthread_t> threads(workers.size());
   size_t started = 0;
   while (started < workers.size() && startThread(workers[started], threads[started])) ++started;
-  std::exception_ptr error;
-  try {
-    task(0);
-    drain();
-  } catch (...) {
-    error = std::current_exception();
-  }
+  std::exception_ptr error = ownShare();
   for (size_t i = 0; i < started; ++i) {
     pthread_join(threads[i], nullptr);
     if (!error) error = workers[i].error;
