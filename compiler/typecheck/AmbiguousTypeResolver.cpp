@@ -268,6 +268,7 @@ class _Visitor : public parser::VisitorNothingByDefault {
       case parser::UndefinedLiteral::ID:
       case parser::RegExpLiteral::ID:
       case parser::StringLiteral::ID:
+      case parser::CharLiteral::ID:
       case parser::NumericLiteral::ID:
       case parser::BooleanLiteral::ID:
         return true;
