@@ -218,7 +218,7 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
     waitingOverriders.clear();
     pendingPrototypeFields.clear();
     ancestorTypes.clear();
-    relatedStructs.clear();
+    metStructPairs.clear();
     markedClasses.clear();
     testedClasses.clear();
     exceptionClasses.clear();
@@ -1253,7 +1253,7 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
             collectStructCastInfo((*fromArgs)[i].type, (*toArgs)[i].type);
         }
       }
-      if (related(fromSymbol, toSymbol)) result.addCast(from, to);
+      if (firstJoin(fromSymbol, toSymbol)) result.addCast(from, to);
       return;
     }
     if ((from.getKind() == Kind::GENERIC_PARAMETER && to.getKind() == Kind::STRUCT) ||
@@ -1266,15 +1266,14 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
     }
   }
 
-  // Whether one of the two is an ancestor of the other. Asked for every conversion
-  // between classes, mostly for the same few pairs: the answer is kept per pair for
-  // the run (base lists change only between runs).
-  bool related(symbol_table::Struct* first, symbol_table::Struct* second) {
+  // Whether the pair is met for the first time in this run and one of the two is an
+  // ancestor of the other. Asked for every conversion between classes, mostly for the
+  // same few pairs: a pair met again needs no answer, since the cast between them is
+  // recorded already when they are related (base lists change only between runs).
+  bool firstJoin(symbol_table::Struct* first, symbol_table::Struct* second) {
     const auto key = first < second ? std::make_pair(first, second) : std::make_pair(second, first);
-    if (auto known = relatedStructs.find(key); known != relatedStructs.end()) return known->second;
-    const bool answer = inheritsFrom(first, second) || inheritsFrom(second, first);
-    relatedStructs.emplace(key, answer);
-    return answer;
+    if (!metStructPairs.insert(key).second) return false;
+    return inheritsFrom(first, second) || inheritsFrom(second, first);
   }
 
   void collectSystemDictCastInfo(parser::Expression* expression, const ZorvType& target) {
@@ -1865,8 +1864,9 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
       return std::hash<symbol_table::Struct*>()(pair.first) * 31 + std::hash<symbol_table::Struct*>()(pair.second);
     }
   };
-  // Whether two structs are related, per unordered pair; looked up only, never iterated.
-  std::unordered_map<std::pair<symbol_table::Struct*, symbol_table::Struct*>, bool, StructPairHash> relatedStructs;
+  // The pairs of structs, unordered, that conversions met in this run; looked up
+  // only, never iterated.
+  std::unordered_set<std::pair<symbol_table::Struct*, symbol_table::Struct*>, StructPairHash> metStructPairs;
   // The used classes in the order the marking run met them.
   std::vector<symbol_table::Class*> markedClasses;
   // The classes that a run-time test reads from a value not typed by a class.

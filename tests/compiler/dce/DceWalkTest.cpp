@@ -398,6 +398,53 @@ TEST(DceWalk, EachRunRelatesClassesByTheBaseListsItSees) {
   EXPECT_TRUE(runKeepsCast());
 }
 
+// Conversions meet the same pairs of classes many times and in both directions: every
+// related pair is joined whichever conversion meets it first, and an unrelated pair met
+// again, a class with itself among them, stays apart.
+TEST(DceWalk, ConversionsMeetingPairsAgainJoinEachRelatedPair) {
+  const std::string hierarchy = "class B { }\nclass D : B { }\nclass E : D { }\nclass K { }\n";
+  struct Case {
+    const char* what;
+    const char* conversions;
+    std::vector<std::pair<const char*, const char*>> joined;
+    std::vector<std::pair<const char*, const char*>> apart;
+  };
+  const std::vector<Case> cases = {
+      {"down-cast met before the up-cast",
+       "B b = new B();\nD d = (D) b;\nB c = d;\nD e = (D) c;",
+       {{"D", "B"}, {"B", "D"}},
+       {{"E", "B"}, {"K", "B"}}},
+      {"two pairs through a shared base",
+       "D d = new D();\nB b = d;\nB c = d;\nE e = new E();\nB f = e;\nB g = e;",
+       {{"D", "B"}, {"E", "B"}, {"E", "D"}},
+       {{"K", "B"}}},
+      {"a class converted to itself twice",
+       "K k = new K();\nK j = k;\nK m = k;\nB b = new B();",
+       {},
+       {{"K", "K"}, {"K", "B"}, {"D", "B"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Compiled compiled(hierarchy + c.conversions);
+    ASSERT_TRUE(compiled.ok);
+    const auto classOf = [&](const char* name) {
+      auto* declaration = dynamic_cast<parser::ClassDeclaration*>(compiled.declaration(name));
+      return declaration != nullptr ? astutils::node_symbols::getSymbolOfNode(declaration)->asClass() : nullptr;
+    };
+    const DceResult& result = compiled.compiler->getDceResult();
+    for (const auto& [first, second] : c.joined) {
+      ASSERT_NE(classOf(first), nullptr);
+      ASSERT_NE(classOf(second), nullptr);
+      EXPECT_TRUE(result.hasCast(classOf(first), classOf(second))) << first << " " << second;
+    }
+    for (const auto& [first, second] : c.apart) {
+      ASSERT_NE(classOf(first), nullptr);
+      ASSERT_NE(classOf(second), nullptr);
+      EXPECT_FALSE(result.hasCast(classOf(first), classOf(second))) << first << " " << second;
+    }
+  }
+}
+
 TEST(DceWalk, UsedClassKeepsItsConstructorWithFewestParameters) {
   Compiled compiled("class C { public C(int a, int b) { }\npublic C() { }\npublic C(int a) { } }\nC? c = null;");
   ASSERT_TRUE(compiled.ok);
