@@ -1087,6 +1087,9 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
 
   void markNonStaticMethodAsUsedDueToCall(parser::FunctionDeclaration* method, uint32_t index,
                                           symbol_table::Struct* through) {
+    // Most calls reach a method walked already in this run: nothing below changes
+    // anything then, and the owner need not be looked up.
+    if (index != NO_INDEX && decls[index].walked == walkRun) return;
     const auto* owner = global_annotation::getStructSymbol(method);
     const symbol_table::Struct* ownerSymbol = owner != nullptr ? owner->get() : nullptr;
     if (ownerSymbol == through || through == nullptr || through->kind == Symbol::Kind::INTERFACE) {
