@@ -1598,8 +1598,45 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
   // from a value that is no dictionary.
   void emitConversion(parser::Expression* expression, parser::Node* target) {
     const ZorvType& source = typeOf(expression);
-    if (phase == Phase::MARK_USED ? !mayHoldStruct(source.getKind()) : !finder.isSystemDictionary(source)) return;
-    emit(Ev::CONVERSION, expression, target);
+    if (phase != Phase::MARK_USED) {
+      if (finder.isSystemDictionary(source)) emit(Ev::CONVERSION, expression, target);
+      return;
+    }
+    if (mayHoldStruct(source.getKind()) && !joinsOnlyItself(source, typeOf(target))) {
+      emit(Ev::CONVERSION, expression, target);
+    }
+  }
+  // Whether every pair of structs that collectStructCastInfo reaches from the two
+  // types, following the same steps, is a struct with itself: it records nothing
+  // then, since no struct is its own ancestor (the analysis refuses cyclic
+  // inheritance, and the lowering only ever shortens base chains). A value and a
+  // target of one and the same class type, the most frequent conversion, is one.
+  static bool joinsOnlyItself(const ZorvType& from, const ZorvType& to) {
+    using Kind = ZorvType::Kind;
+    if (!mayHoldStruct(from.getKind())) return true;
+    if (from.getKind() == Kind::OPTIONAL) return joinsOnlyItself(from.getOptionalBaseType(), to.getOptionalBaseType());
+    if (to.getKind() == Kind::OPTIONAL) return joinsOnlyItself(from, to.getOptionalBaseType());
+    if (from.getKind() == Kind::STRUCT && to.getKind() == Kind::STRUCT) {
+      if (from.getStructSymbol().get() != to.getStructSymbol().get()) return false;
+      if (!from.hasGenericArgs() || !to.hasGenericArgs()) return true;
+      const auto& fromArgs = from.getGenericArgs();
+      const auto& toArgs = to.getGenericArgs();
+      if (fromArgs == nullptr || toArgs == nullptr || fromArgs->empty() || fromArgs->size() != toArgs->size()) {
+        return true;
+      }
+      for (std::size_t i = 0; i < fromArgs->size(); ++i) {
+        if (!joinsOnlyItself((*fromArgs)[i].type, (*toArgs)[i].type)) return false;
+      }
+      return true;
+    }
+    if ((from.getKind() == Kind::GENERIC_PARAMETER && to.getKind() == Kind::STRUCT) ||
+        (from.getKind() == Kind::STRUCT && to.getKind() == Kind::GENERIC_PARAMETER)) {
+      return false;
+    }
+    if (from.isNonEmptyTypedArray() && to.isNonEmptyTypedArray()) {
+      return joinsOnlyItself(from.getArrayElementType(), to.getArrayElementType());
+    }
+    return true;
   }
   void visit(parser::ForInStatement* node) override {
     if (annotation::getSystemDictElementType(node).getKind() != ZorvType::Kind::NONE) emit(Ev::OWN_PROPERTY, node);

@@ -445,6 +445,44 @@ TEST(DceWalk, ConversionsMeetingPairsAgainJoinEachRelatedPair) {
   }
 }
 
+// A conversion is kept in the lists unless every pair of classes it reaches is a
+// class with itself: one that reaches two classes through a nullable, an array, a
+// type argument or a generic parameter still records their cast. A class takes part
+// in the casts only once joined with another class or a generic parameter.
+TEST(DceWalk, ConversionsReachingTwoClassesRecordTheirCast) {
+  const std::string hierarchy =
+      "class B { }\nclass D : B { }\nclass G<T> { public T item; public G(T item) { this.item = item; } }\n";
+  struct Case {
+    const char* what;
+    const char* conversions;
+    bool joinedWithBase;
+    bool inCasts;
+  };
+  const Case cases[] = {
+      {"a class with itself", "D d = new D();\nD e = d;\nD f = e;\nB b = new B();", false, false},
+      {"a nullable class with itself", "D? d = new D();\nD? e = d;\nB b = new B();", false, false},
+      {"a nullable derived class to a nullable base", "D? d = new D();\nB? b = d;", true, true},
+      {"a derived class to a nullable base", "D d = new D();\nB? b = d;", true, true},
+      {"a derived class in an array", "D d = new D();\nB[] all = [d];", true, true},
+      {"a derived class as a type argument's value", "G<B> g = new G<B>(new D());", true, true},
+      {"a generic class with itself", "G<D> g = new G<D>(new D());\nG<D> h = g;\nB b = new B();", false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Compiled compiled(hierarchy + c.conversions);
+    ASSERT_TRUE(compiled.ok);
+    auto* derived = dynamic_cast<parser::ClassDeclaration*>(compiled.declaration("D"));
+    auto* base = dynamic_cast<parser::ClassDeclaration*>(compiled.declaration("B"));
+    ASSERT_NE(derived, nullptr);
+    ASSERT_NE(base, nullptr);
+    symbol_table::Class* derivedClass = astutils::node_symbols::getSymbolOfNode(derived)->asClass();
+    symbol_table::Class* baseClass = astutils::node_symbols::getSymbolOfNode(base)->asClass();
+    const DceResult& result = compiled.compiler->getDceResult();
+    EXPECT_EQ(result.hasCast(derivedClass, baseClass), c.joinedWithBase);
+    EXPECT_EQ(result.hasCast(derivedClass, derivedClass), c.inCasts);
+  }
+}
+
 TEST(DceWalk, UsedClassKeepsItsConstructorWithFewestParameters) {
   Compiled compiled("class C { public C(int a, int b) { }\npublic C() { }\npublic C(int a) { } }\nC? c = null;");
   ASSERT_TRUE(compiled.ok);
