@@ -213,7 +213,7 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
     usedVariableSymbols.nextRun();
     unreferencedExternals.clear();
     newlyUsedClasses.clear();
-    handedOutClasses.clear();
+    queuedClasses.nextRun();
     pendingOverriders.clear();
     waitingOverriders.clear();
     pendingPrototypeFields.clear();
@@ -816,7 +816,7 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
 
   void markOneConstructorInUsedClasses() {
     for (;;) {
-      common::LinkedHashSet<symbol_table::Class*> batch = getUsedClasses();
+      const std::vector<symbol_table::Class*> batch = getUsedClasses();
       if (batch.empty()) return;
       for (symbol_table::Class* classSymbol : batch) {
         if (hasUsedConstructor(classSymbol)) continue;
@@ -838,10 +838,10 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
     return false;
   }
 
-  common::LinkedHashSet<symbol_table::Class*> getUsedClasses() {
-    for (symbol_table::Class* classSymbol : newlyUsedClasses) handedOutClasses.insert(classSymbol);
-    common::LinkedHashSet<symbol_table::Class*> batch = std::move(newlyUsedClasses);
-    newlyUsedClasses.clear();
+  // The classes queued since the last call, in the order queued.
+  std::vector<symbol_table::Class*> getUsedClasses() {
+    std::vector<symbol_table::Class*> batch;
+    batch.swap(newlyUsedClasses);
     return batch;
   }
 
@@ -1076,7 +1076,9 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
   }
 
   void addToUsedClasses(symbol_table::Class* classSymbol) {
-    if (!handedOutClasses.contains(classSymbol)) newlyUsedClasses.insert_back(classSymbol);
+    // Queued once per run: a class waiting in the queue or handed out already is not
+    // queued again.
+    if (queuedClasses.insert(classSymbol)) newlyUsedClasses.push_back(classSymbol);
   }
 
   // Notes on the class declaration's record that its own symbol went to
@@ -1890,8 +1892,10 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
   // The placeholder names the lowering made, most of them for variables it declared.
   size_t loweringNames = 0;
   common::LinkedHashSet<parser::ExternalDeclarator*> unreferencedExternals;
-  common::LinkedHashSet<symbol_table::Class*> newlyUsedClasses;
-  std::unordered_set<symbol_table::Class*> handedOutClasses;
+  // The used classes not handed out yet, in the order first met.
+  std::vector<symbol_table::Class*> newlyUsedClasses;
+  // The classes queued in this run, handed out or not.
+  RunSet<symbol_table::Class> queuedClasses;
   std::unordered_map<parser::ClassDeclaration*, std::vector<parser::FunctionDeclaration*>> pendingOverriders;
   // Waiting overriders whose own overriders have been handled.
   std::unordered_set<parser::FunctionDeclaration*> waitingOverriders;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -497,6 +498,31 @@ TEST(DceWalk, UsedClassKeepsItsConstructorWithFewestParameters) {
   EXPECT_TRUE(used.contains(constructors[1]));
   EXPECT_FALSE(used.contains(constructors[2]));
   EXPECT_TRUE(compiled.used("C"));
+}
+
+// A class first met while the constructor of another used class is walked (here
+// through a type) is queued then and keeps a constructor too, down a chain of such
+// classes; each used class keeps one constructor however often it is met.
+TEST(DceWalk, ClassesMetWhileConstructorsAreWalkedKeepAConstructor) {
+  Compiled compiled(
+      "class D { public D() { } }\n"
+      "class C { public C() { } }\n"
+      "class B { public B(int x) { } public B() { C? c = null; B? b = null; } }\n"
+      "class A { public A() { B? b = null; } }\n"
+      "A? a = null;");
+  ASSERT_TRUE(compiled.ok);
+  std::map<std::string, std::vector<bool>> kept;
+  const auto& used = compiled.compiler->getDceResult().usedNodes;
+  for (auto* constructor : compiled.nodes<parser::ConstructorDeclaration>()) {
+    if (compiler::annotation::isMarkedAsFake(constructor)) continue;
+    parser::Node* owner = constructor->parent;
+    while (owner != nullptr && !isa<parser::ClassDeclaration>(owner)) owner = owner->parent;
+    ASSERT_NE(owner, nullptr);
+    kept[testing::nameOf(owner)].push_back(used.contains(constructor));
+  }
+  const std::map<std::string, std::vector<bool>> expected = {
+      {"A", {true}}, {"B", {false, true}}, {"C", {true}}, {"D", {false}}};
+  EXPECT_EQ(kept, expected);
 }
 
 TEST(DceWalk, BaseClassAndInheritanceCount) {
