@@ -26,6 +26,7 @@
 #include "compiler/services/NodeAnnotations.h"
 #include "compiler/services/NodeModifiers.h"
 #include "compiler/types/GenericArgType.h"
+#include "compiler/types/TreeSteps.h"
 #include "compiler/types/ZorvType.h"
 #include "compiler/typesyntax/TypeCreator.h"
 #include "parser/ast/Nodes.h"
@@ -1510,9 +1511,14 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
     // As emitSymbol, with the kind of the declaration at hand: a parameter, for one,
     // is passed by at once.
     switch (declaration->kindId) {
-      case parser::VariableDeclarator::ID:
-        if (!astutils::declarations::ifStaticClassField(static_cast<parser::VariableDeclarator*>(declaration))) return;
+      case parser::VariableDeclarator::ID: {
+        auto* variable = static_cast<parser::VariableDeclarator*>(declaration);
+        // Most names are of locals, which no class body declares: passed by before
+        // the modifiers are asked.
+        if (!tree_steps::standsInClassBody(tree_steps::statementOfDeclarator(variable))) return;
+        if (!astutils::declarations::ifStaticClassField(variable)) return;
         break;
+      }
       case parser::FunctionDeclaration::ID: {
         auto* method = static_cast<parser::FunctionDeclaration*>(declaration);
         if (!astutils::declarations::ifNonStaticStructMethod(method)) break;
