@@ -26,6 +26,7 @@
 #include "compiler/services/NodeAnnotations.h"
 #include "compiler/services/NodeModifiers.h"
 #include "compiler/types/GenericArgType.h"
+#include "compiler/types/TreeSteps.h"
 #include "compiler/types/ZorvType.h"
 #include "compiler/typesyntax/TypeCreator.h"
 #include "parser/ast/Nodes.h"
@@ -213,12 +214,12 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
     usedVariableSymbols.nextRun();
     unreferencedExternals.clear();
     newlyUsedClasses.clear();
-    handedOutClasses.clear();
+    queuedClasses.nextRun();
     pendingOverriders.clear();
     waitingOverriders.clear();
     pendingPrototypeFields.clear();
     ancestorTypes.clear();
-    relatedStructs.clear();
+    metStructPairs.clear();
     markedClasses.clear();
     testedClasses.clear();
     exceptionClasses.clear();
@@ -816,7 +817,7 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
 
   void markOneConstructorInUsedClasses() {
     for (;;) {
-      common::LinkedHashSet<symbol_table::Class*> batch = getUsedClasses();
+      const std::vector<symbol_table::Class*> batch = getUsedClasses();
       if (batch.empty()) return;
       for (symbol_table::Class* classSymbol : batch) {
         if (hasUsedConstructor(classSymbol)) continue;
@@ -838,10 +839,10 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
     return false;
   }
 
-  common::LinkedHashSet<symbol_table::Class*> getUsedClasses() {
-    for (symbol_table::Class* classSymbol : newlyUsedClasses) handedOutClasses.insert(classSymbol);
-    common::LinkedHashSet<symbol_table::Class*> batch = std::move(newlyUsedClasses);
-    newlyUsedClasses.clear();
+  // The classes queued since the last call, in the order queued.
+  std::vector<symbol_table::Class*> getUsedClasses() {
+    std::vector<symbol_table::Class*> batch;
+    batch.swap(newlyUsedClasses);
     return batch;
   }
 
@@ -1076,7 +1077,9 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
   }
 
   void addToUsedClasses(symbol_table::Class* classSymbol) {
-    if (!handedOutClasses.contains(classSymbol)) newlyUsedClasses.insert_back(classSymbol);
+    // Queued once per run: a class waiting in the queue or handed out already is not
+    // queued again.
+    if (queuedClasses.insert(classSymbol)) newlyUsedClasses.push_back(classSymbol);
   }
 
   // Notes on the class declaration's record that its own symbol went to
@@ -1087,6 +1090,9 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
 
   void markNonStaticMethodAsUsedDueToCall(parser::FunctionDeclaration* method, uint32_t index,
                                           symbol_table::Struct* through) {
+    // Most calls reach a method walked already in this run: nothing below changes
+    // anything then, and the owner need not be looked up.
+    if (index != NO_INDEX && decls[index].walked == walkRun) return;
     const auto* owner = global_annotation::getStructSymbol(method);
     const symbol_table::Struct* ownerSymbol = owner != nullptr ? owner->get() : nullptr;
     if (ownerSymbol == through || through == nullptr || through->kind == Symbol::Kind::INTERFACE) {
@@ -1253,7 +1259,7 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
             collectStructCastInfo((*fromArgs)[i].type, (*toArgs)[i].type);
         }
       }
-      if (related(fromSymbol, toSymbol)) result.addCast(from, to);
+      if (firstJoin(fromSymbol, toSymbol)) result.addCast(from, to);
       return;
     }
     if ((from.getKind() == Kind::GENERIC_PARAMETER && to.getKind() == Kind::STRUCT) ||
@@ -1266,15 +1272,14 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
     }
   }
 
-  // Whether one of the two is an ancestor of the other. Asked for every conversion
-  // between classes, mostly for the same few pairs: the answer is kept per pair for
-  // the run (base lists change only between runs).
-  bool related(symbol_table::Struct* first, symbol_table::Struct* second) {
+  // Whether the pair is met for the first time in this run and one of the two is an
+  // ancestor of the other. Asked for every conversion between classes, mostly for the
+  // same few pairs: a pair met again needs no answer, since the cast between them is
+  // recorded already when they are related (base lists change only between runs).
+  bool firstJoin(symbol_table::Struct* first, symbol_table::Struct* second) {
     const auto key = first < second ? std::make_pair(first, second) : std::make_pair(second, first);
-    if (auto known = relatedStructs.find(key); known != relatedStructs.end()) return known->second;
-    const bool answer = inheritsFrom(first, second) || inheritsFrom(second, first);
-    relatedStructs.emplace(key, answer);
-    return answer;
+    if (!metStructPairs.insert(key).second) return false;
+    return inheritsFrom(first, second) || inheritsFrom(second, first);
   }
 
   void collectSystemDictCastInfo(parser::Expression* expression, const ZorvType& target) {
@@ -1506,9 +1511,14 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
     // As emitSymbol, with the kind of the declaration at hand: a parameter, for one,
     // is passed by at once.
     switch (declaration->kindId) {
-      case parser::VariableDeclarator::ID:
-        if (!astutils::declarations::ifStaticClassField(static_cast<parser::VariableDeclarator*>(declaration))) return;
+      case parser::VariableDeclarator::ID: {
+        auto* variable = static_cast<parser::VariableDeclarator*>(declaration);
+        // Most names are of locals, which no class body declares: passed by before
+        // the modifiers are asked.
+        if (!tree_steps::standsInClassBody(tree_steps::statementOfDeclarator(variable))) return;
+        if (!astutils::declarations::ifStaticClassField(variable)) return;
         break;
+      }
       case parser::FunctionDeclaration::ID: {
         auto* method = static_cast<parser::FunctionDeclaration*>(declaration);
         if (!astutils::declarations::ifNonStaticStructMethod(method)) break;
@@ -1596,8 +1606,45 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
   // from a value that is no dictionary.
   void emitConversion(parser::Expression* expression, parser::Node* target) {
     const ZorvType& source = typeOf(expression);
-    if (phase == Phase::MARK_USED ? !mayHoldStruct(source.getKind()) : !finder.isSystemDictionary(source)) return;
-    emit(Ev::CONVERSION, expression, target);
+    if (phase != Phase::MARK_USED) {
+      if (finder.isSystemDictionary(source)) emit(Ev::CONVERSION, expression, target);
+      return;
+    }
+    if (mayHoldStruct(source.getKind()) && !joinsOnlyItself(source, typeOf(target))) {
+      emit(Ev::CONVERSION, expression, target);
+    }
+  }
+  // Whether every pair of structs that collectStructCastInfo reaches from the two
+  // types, following the same steps, is a struct with itself: it records nothing
+  // then, since no struct is its own ancestor (the analysis refuses cyclic
+  // inheritance, and the lowering only ever shortens base chains). A value and a
+  // target of one and the same class type, the most frequent conversion, is one.
+  static bool joinsOnlyItself(const ZorvType& from, const ZorvType& to) {
+    using Kind = ZorvType::Kind;
+    if (!mayHoldStruct(from.getKind())) return true;
+    if (from.getKind() == Kind::OPTIONAL) return joinsOnlyItself(from.getOptionalBaseType(), to.getOptionalBaseType());
+    if (to.getKind() == Kind::OPTIONAL) return joinsOnlyItself(from, to.getOptionalBaseType());
+    if (from.getKind() == Kind::STRUCT && to.getKind() == Kind::STRUCT) {
+      if (from.getStructSymbol().get() != to.getStructSymbol().get()) return false;
+      if (!from.hasGenericArgs() || !to.hasGenericArgs()) return true;
+      const auto& fromArgs = from.getGenericArgs();
+      const auto& toArgs = to.getGenericArgs();
+      if (fromArgs == nullptr || toArgs == nullptr || fromArgs->empty() || fromArgs->size() != toArgs->size()) {
+        return true;
+      }
+      for (std::size_t i = 0; i < fromArgs->size(); ++i) {
+        if (!joinsOnlyItself((*fromArgs)[i].type, (*toArgs)[i].type)) return false;
+      }
+      return true;
+    }
+    if ((from.getKind() == Kind::GENERIC_PARAMETER && to.getKind() == Kind::STRUCT) ||
+        (from.getKind() == Kind::STRUCT && to.getKind() == Kind::GENERIC_PARAMETER)) {
+      return false;
+    }
+    if (from.isNonEmptyTypedArray() && to.isNonEmptyTypedArray()) {
+      return joinsOnlyItself(from.getArrayElementType(), to.getArrayElementType());
+    }
+    return true;
   }
   void visit(parser::ForInStatement* node) override {
     if (annotation::getSystemDictElementType(node).getKind() != ZorvType::Kind::NONE) emit(Ev::OWN_PROPERTY, node);
@@ -1851,8 +1898,10 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
   // The placeholder names the lowering made, most of them for variables it declared.
   size_t loweringNames = 0;
   common::LinkedHashSet<parser::ExternalDeclarator*> unreferencedExternals;
-  common::LinkedHashSet<symbol_table::Class*> newlyUsedClasses;
-  std::unordered_set<symbol_table::Class*> handedOutClasses;
+  // The used classes not handed out yet, in the order first met.
+  std::vector<symbol_table::Class*> newlyUsedClasses;
+  // The classes queued in this run, handed out or not.
+  RunSet<symbol_table::Class> queuedClasses;
   std::unordered_map<parser::ClassDeclaration*, std::vector<parser::FunctionDeclaration*>> pendingOverriders;
   // Waiting overriders whose own overriders have been handled.
   std::unordered_set<parser::FunctionDeclaration*> waitingOverriders;
@@ -1865,8 +1914,9 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
       return std::hash<symbol_table::Struct*>()(pair.first) * 31 + std::hash<symbol_table::Struct*>()(pair.second);
     }
   };
-  // Whether two structs are related, per unordered pair; looked up only, never iterated.
-  std::unordered_map<std::pair<symbol_table::Struct*, symbol_table::Struct*>, bool, StructPairHash> relatedStructs;
+  // The pairs of structs, unordered, that conversions met in this run; looked up
+  // only, never iterated.
+  std::unordered_set<std::pair<symbol_table::Struct*, symbol_table::Struct*>, StructPairHash> metStructPairs;
   // The used classes in the order the marking run met them.
   std::vector<symbol_table::Class*> markedClasses;
   // The classes that a run-time test reads from a value not typed by a class.

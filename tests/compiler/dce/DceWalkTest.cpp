@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -398,6 +399,91 @@ TEST(DceWalk, EachRunRelatesClassesByTheBaseListsItSees) {
   EXPECT_TRUE(runKeepsCast());
 }
 
+// Conversions meet the same pairs of classes many times and in both directions: every
+// related pair is joined whichever conversion meets it first, and an unrelated pair met
+// again, a class with itself among them, stays apart.
+TEST(DceWalk, ConversionsMeetingPairsAgainJoinEachRelatedPair) {
+  const std::string hierarchy = "class B { }\nclass D : B { }\nclass E : D { }\nclass K { }\n";
+  struct Case {
+    const char* what;
+    const char* conversions;
+    std::vector<std::pair<const char*, const char*>> joined;
+    std::vector<std::pair<const char*, const char*>> apart;
+  };
+  const std::vector<Case> cases = {
+      {"down-cast met before the up-cast",
+       "B b = new B();\nD d = (D) b;\nB c = d;\nD e = (D) c;",
+       {{"D", "B"}, {"B", "D"}},
+       {{"E", "B"}, {"K", "B"}}},
+      {"two pairs through a shared base",
+       "D d = new D();\nB b = d;\nB c = d;\nE e = new E();\nB f = e;\nB g = e;",
+       {{"D", "B"}, {"E", "B"}, {"E", "D"}},
+       {{"K", "B"}}},
+      {"a class converted to itself twice",
+       "K k = new K();\nK j = k;\nK m = k;\nB b = new B();",
+       {},
+       {{"K", "K"}, {"K", "B"}, {"D", "B"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Compiled compiled(hierarchy + c.conversions);
+    ASSERT_TRUE(compiled.ok);
+    const auto classOf = [&](const char* name) {
+      auto* declaration = dynamic_cast<parser::ClassDeclaration*>(compiled.declaration(name));
+      return declaration != nullptr ? astutils::node_symbols::getSymbolOfNode(declaration)->asClass() : nullptr;
+    };
+    const DceResult& result = compiled.compiler->getDceResult();
+    for (const auto& [first, second] : c.joined) {
+      ASSERT_NE(classOf(first), nullptr);
+      ASSERT_NE(classOf(second), nullptr);
+      EXPECT_TRUE(result.hasCast(classOf(first), classOf(second))) << first << " " << second;
+    }
+    for (const auto& [first, second] : c.apart) {
+      ASSERT_NE(classOf(first), nullptr);
+      ASSERT_NE(classOf(second), nullptr);
+      EXPECT_FALSE(result.hasCast(classOf(first), classOf(second))) << first << " " << second;
+    }
+  }
+}
+
+// A conversion is kept in the lists unless every pair of classes it reaches is a
+// class with itself: one that reaches two classes through a nullable, an array, a
+// type argument or a generic parameter still records their cast. A class takes part
+// in the casts only once joined with another class or a generic parameter.
+TEST(DceWalk, ConversionsReachingTwoClassesRecordTheirCast) {
+  const std::string hierarchy =
+      "class B { }\nclass D : B { }\nclass G<T> { public T item; public G(T item) { this.item = item; } }\n";
+  struct Case {
+    const char* what;
+    const char* conversions;
+    bool joinedWithBase;
+    bool inCasts;
+  };
+  const Case cases[] = {
+      {"a class with itself", "D d = new D();\nD e = d;\nD f = e;\nB b = new B();", false, false},
+      {"a nullable class with itself", "D? d = new D();\nD? e = d;\nB b = new B();", false, false},
+      {"a nullable derived class to a nullable base", "D? d = new D();\nB? b = d;", true, true},
+      {"a derived class to a nullable base", "D d = new D();\nB? b = d;", true, true},
+      {"a derived class in an array", "D d = new D();\nB[] all = [d];", true, true},
+      {"a derived class as a type argument's value", "G<B> g = new G<B>(new D());", true, true},
+      {"a generic class with itself", "G<D> g = new G<D>(new D());\nG<D> h = g;\nB b = new B();", false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Compiled compiled(hierarchy + c.conversions);
+    ASSERT_TRUE(compiled.ok);
+    auto* derived = dynamic_cast<parser::ClassDeclaration*>(compiled.declaration("D"));
+    auto* base = dynamic_cast<parser::ClassDeclaration*>(compiled.declaration("B"));
+    ASSERT_NE(derived, nullptr);
+    ASSERT_NE(base, nullptr);
+    symbol_table::Class* derivedClass = astutils::node_symbols::getSymbolOfNode(derived)->asClass();
+    symbol_table::Class* baseClass = astutils::node_symbols::getSymbolOfNode(base)->asClass();
+    const DceResult& result = compiled.compiler->getDceResult();
+    EXPECT_EQ(result.hasCast(derivedClass, baseClass), c.joinedWithBase);
+    EXPECT_EQ(result.hasCast(derivedClass, derivedClass), c.inCasts);
+  }
+}
+
 TEST(DceWalk, UsedClassKeepsItsConstructorWithFewestParameters) {
   Compiled compiled("class C { public C(int a, int b) { }\npublic C() { }\npublic C(int a) { } }\nC? c = null;");
   ASSERT_TRUE(compiled.ok);
@@ -412,6 +498,31 @@ TEST(DceWalk, UsedClassKeepsItsConstructorWithFewestParameters) {
   EXPECT_TRUE(used.contains(constructors[1]));
   EXPECT_FALSE(used.contains(constructors[2]));
   EXPECT_TRUE(compiled.used("C"));
+}
+
+// A class first met while the constructor of another used class is walked (here
+// through a type) is queued then and keeps a constructor too, down a chain of such
+// classes; each used class keeps one constructor however often it is met.
+TEST(DceWalk, ClassesMetWhileConstructorsAreWalkedKeepAConstructor) {
+  Compiled compiled(
+      "class D { public D() { } }\n"
+      "class C { public C() { } }\n"
+      "class B { public B(int x) { } public B() { C? c = null; B? b = null; } }\n"
+      "class A { public A() { B? b = null; } }\n"
+      "A? a = null;");
+  ASSERT_TRUE(compiled.ok);
+  std::map<std::string, std::vector<bool>> kept;
+  const auto& used = compiled.compiler->getDceResult().usedNodes;
+  for (auto* constructor : compiled.nodes<parser::ConstructorDeclaration>()) {
+    if (compiler::annotation::isMarkedAsFake(constructor)) continue;
+    parser::Node* owner = constructor->parent;
+    while (owner != nullptr && !isa<parser::ClassDeclaration>(owner)) owner = owner->parent;
+    ASSERT_NE(owner, nullptr);
+    kept[testing::nameOf(owner)].push_back(used.contains(constructor));
+  }
+  const std::map<std::string, std::vector<bool>> expected = {
+      {"A", {true}}, {"B", {false, true}}, {"C", {true}}, {"D", {false}}};
+  EXPECT_EQ(kept, expected);
 }
 
 TEST(DceWalk, BaseClassAndInheritanceCount) {
