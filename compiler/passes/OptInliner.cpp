@@ -1,5 +1,7 @@
 #include "compiler/passes/OptInliner.h"
 
+#include <mutex>
+
 #include "compiler/astedit/AstNodeCreator.h"
 #include "compiler/astedit/ConditionalInlineChecker.h"
 #include "compiler/passes/OptInlinerImpl.h"
@@ -446,17 +448,57 @@ SymbolPtr _CallInlineVisitor::wrappedField(CallExpression* /*call*/, FunctionDec
 
 std::vector<parser::Node*> OptInliner::doInline(Programs& programs, const GlobalSymbolFinder& finder,
                                                 const NodeModifiersManager& modifiers, const ITypeUtils& typeUtils,
-                                                AstModifyHelper& helper, const SystemDictionaryInfo& dictionaries) {
+                                                AstModifyHelper& helper, const SystemDictionaryInfo& dictionaries,
+                                                const common::TaskRunner& runTasks) {
   const symbol_table::Struct* dictionaryClass =
       finder.isStdLibUsed() ? finder.getSystemDictionarySymbol().get() : nullptr;
   inliner::_CallInlineVisitor calls(finder, modifiers, typeUtils, helper, helper.getNodeCreator(), dictionaryClass);
   for (auto& program : programs) calls.visitNode(program.get());
   AstModifyHelper::execQueuedTasks(&calls.queuedTasks);
-  {
+  if (!runTasks || programs.size() < 2) {
     inliner::_WrapperAutoBoxInlineVisitor wrappers(helper.getNodeCreator(), dictionaries, dictionaryClass, calls);
     for (auto& program : programs) wrappers.visitNode(program.get());
     return wrappers.takeFunctions();
   }
+  // The last walk of a program changes only that program's nodes. What it reads
+  // elsewhere no task changes: the call walk's records, the dictionary record, and
+  // the declarations and constructors that symbols lead to. The classes it asks the
+  // finder about are looked up before the threads start.
+  if (dictionaryClass != nullptr) {
+    finder.lookUpClassesForThreads();
+    (void)finder.getSystemObjectType();
+  }
+  // A thread reuses one walk, with its caches, for every program it takes; each
+  // program's functions are kept apart and joined in program order.
+  std::vector<std::vector<parser::Node*>> functions(programs.size());
+  std::mutex lock;
+  std::vector<std::unique_ptr<inliner::_WrapperAutoBoxInlineVisitor>> walks;
+  std::vector<inliner::_WrapperAutoBoxInlineVisitor*> idle;
+  const std::vector<size_t> order = parser::nodeutils::longestProgramsFirst(programs, programs.size());
+  runTasks(programs.size(), [&](size_t task) {
+    inliner::_WrapperAutoBoxInlineVisitor* walk = nullptr;
+    {
+      const std::lock_guard<std::mutex> hold(lock);
+      if (idle.empty()) {
+        walks.push_back(std::make_unique<inliner::_WrapperAutoBoxInlineVisitor>(helper.getNodeCreator(), dictionaries,
+                                                                                dictionaryClass, calls));
+        idle.push_back(walks.back().get());
+      }
+      walk = idle.back();
+      idle.pop_back();
+    }
+    const size_t index = order[task];
+    walk->visitNode(programs[index].get());
+    functions[index] = walk->takeFunctions();
+    const std::lock_guard<std::mutex> hold(lock);
+    idle.push_back(walk);
+  });
+  size_t total = 0;
+  for (const auto& list : functions) total += list.size();
+  std::vector<parser::Node*> joined;
+  joined.reserve(total);
+  for (const auto& list : functions) joined.insert(joined.end(), list.begin(), list.end());
+  return joined;
 }
 
 }  // namespace zorv::compiler

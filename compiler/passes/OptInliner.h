@@ -9,6 +9,8 @@
 #include <memory>
 #include <vector>
 
+#include "common/TaskRunner.h"
+
 namespace zorv::parser {
 class Node;
 class Program;
@@ -28,10 +30,13 @@ class OptInliner {
 
   // Returns every function declaration, constructor and function expression left in
   // the trees, each after the functions it holds (the order of a walk that handles
-  // a function after its children), as the last walk met them.
+  // a function after its children), as the last walk met them, program by program.
+  // The call walk runs on this thread; the last walk takes each program as one task
+  // of runTasks (all on this thread when it is empty).
   static std::vector<parser::Node*> doInline(Programs& programs, const GlobalSymbolFinder& finder,
                                              const NodeModifiersManager& modifiers, const ITypeUtils& typeUtils,
-                                             AstModifyHelper& helper, const SystemDictionaryInfo& dictionaries);
+                                             AstModifyHelper& helper, const SystemDictionaryInfo& dictionaries,
+                                             const common::TaskRunner& runTasks = {});
 };
 
 }  // namespace zorv::compiler

@@ -485,8 +485,13 @@ class _WrapperAutoBoxInlineVisitor final : public _SlotReplacingVisitor {
   // Gives a type annotation of a fully inlined dictionary type the type "external".
   void replaceDictTypeNode(std::unique_ptr<parser::Type>& slot);
 
-  // The functions the walk met, each after its children; none of them destroyed.
-  std::vector<parser::Node*> takeFunctions() { return std::move(functions); }
+  // The functions the walk met since the last call, each after its children; none
+  // of them destroyed.
+  std::vector<parser::Node*> takeFunctions() {
+    std::vector<parser::Node*> taken = std::move(functions);
+    functions.clear();
+    return taken;
+  }
 
  private:
   bool isFullyInlined(const parser::Node* node);

@@ -115,7 +115,7 @@ class AstTransformerImpl final : public IAstTransformer {
     OptimizationMarker::mark(*programs, modifiers, *conversions, runTasks);
     step("inlining");
     const std::vector<parser::Node*> functions =
-        OptInliner::doInline(*programs, S, modifiers, typeUtils, H, codeInfo.getSystemDictionaryInfo());
+        OptInliner::doInline(*programs, S, modifiers, typeUtils, H, codeInfo.getSystemDictionaryInfo(), runTasks);
     step("parameter conversions");
     coercions->insertParamsConversions(functions);
     step("conversion edits");

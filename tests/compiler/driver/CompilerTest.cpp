@@ -664,6 +664,33 @@ TEST(Compiler, TheThreadCountChangesNoOutput) {
        "A18B22C36\n1567\n",
        {},
        "var e=7|0;"},
+      // Dictionaries never used as objects and reads of a field of a freshly built
+      // wrapper in two files, which the inliner's last walk takes on threads of their
+      // own: a dictionary becomes its backing object, the read the value it was built
+      // with (w = 4); a file left unwalked keeps its wrapper and prints no 4.
+      {"dictionaries and wrapper reads reduced in every file",
+       {{"/a.zorv",
+         "import System;\n" + moduleOf("A", 400) +
+             "module A13 {\n  public class Wrap {\n    public int v;\n"
+             "    public Wrap(int v) { super(); this.v = v; }\n  }\n"
+             "  public int take(Dictionary<int> d) { return (d[\"a\"] ?? 0) + (d[\"b\"] ?? 0); }\n"
+             "  public string run() {\n    Dictionary<int> m = { a: 1, b: 2 };\n    m[\"c\"] = 3;\n"
+             "    int w = new Wrap(4).v;\n"
+             "    return take(m).toString() + (m[\"c\"] ?? 0).toString() + w.toString();\n  }\n}\n",
+         false},
+        {"/b.zorv",
+         "import System;\nimport A13;\n" + moduleOf("B", 3) +
+             "module B13 {\n  public string run(Dictionary<string> names) {\n"
+             "    Dictionary<string> extra = { x: \"y\" };\n    int w = new A13.Wrap(6).v;\n"
+             "    return (names[\"k\"] ?? \"-\") + (extra[\"x\"] ?? \"-\") + w.toString();\n  }\n}\n",
+         false},
+        {"/c.zorv", moduleOf("C", 2), false},
+        {"/main.zorv",
+         "import A13;\nimport B13;\n" + main + "Console.log(A13.run() + \" \" + B13.run({ k: \"v\" }));\n", false}},
+       "",
+       "A18B22C36\n334 vy6\n",
+       {},
+       "var w=4|0;"},
   };
   for (const Case& c : cases) {
     const CompileOutcome sequential = compileOn(1, c.inputs);
