@@ -613,7 +613,9 @@ std::unique_ptr<BinaryExpression> AstNodeCreator::createBinaryExpression(BinaryE
   auto expression = SyntaxTreeDelegate::createBinaryExpression(op, std::move(left), std::move(right));
   expression->scope = ScopeLink(s);
   global_annotation::insertType(expression.get(), t);
-  if (nodeutils::isArithmeticOperator(op)) annotation::setLeftRightTypes(expression.get(), t, t);
+  if (recordingOperandTypes && nodeutils::isArithmeticOperator(op)) {
+    annotation::setLeftRightTypes(expression.get(), t, t);
+  }
   return expression;
 }
 

@@ -52,6 +52,11 @@ class AstNodeCreator : public parser::SyntaxTreeDelegate {
 
   FakeIdGen& getFakeIdGen() { return *fakeIdGen; }
 
+  // Whether an arithmetic expression made records its operands' type. Only the
+  // insertion of implicit casts reads the records: the lowering stops making them
+  // once the casts are in, and starts again with the next program set.
+  void recordOperandTypes(bool record) { recordingOperandTypes = record; }
+
   using SyntaxTreeDelegate::createIdentifier;
 
   // ---- Identifiers and type annotations ----
@@ -195,7 +200,8 @@ class AstNodeCreator : public parser::SyntaxTreeDelegate {
   // `target = target' op 1`, target' a deep copy of the target.
   std::unique_ptr<parser::AssignmentExpression> createSimpleAssignFromUpdateExpr(
       parser::BinaryExpression::Op op, std::unique_ptr<parser::Expression> target, const ZorvType& type);
-  // Arithmetic operators record the type for both operands.
+  // Arithmetic operators record the type for both operands while operand types are
+  // recorded (see recordOperandTypes).
   std::unique_ptr<parser::BinaryExpression> createBinaryExpression(parser::BinaryExpression::Op op,
                                                                    std::unique_ptr<parser::Expression> left,
                                                                    std::unique_ptr<parser::Expression> right,
@@ -334,6 +340,7 @@ class AstNodeCreator : public parser::SyntaxTreeDelegate {
   std::unique_ptr<FakeIdGen> fakeIdGen;
   // The name of every "<FAKE>" type node, interned once.
   common::Name fakeTypeName;
+  bool recordingOperandTypes = true;
 };
 
 }  // namespace zorv::compiler
