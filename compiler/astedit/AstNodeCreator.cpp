@@ -976,9 +976,14 @@ std::unique_ptr<MemberExpression> AstNodeCreator::createSubscriptExpression(std:
 }
 
 std::unique_ptr<ThisExpression> AstNodeCreator::createThisExpr(const SymbolPtr& structSymbol, const ScopePtr& scope) {
+  return createThisExpr(structSymbol, TypeCreator::createFromSymbol(structSymbol), scope);
+}
+
+std::unique_ptr<ThisExpression> AstNodeCreator::createThisExpr(const SymbolPtr& structSymbol,
+                                                               const ZorvType& structType, const ScopePtr& scope) {
   auto expression = createThisExpression();
   expression->scope = scope;
-  global_annotation::insertType(expression.get(), TypeCreator::createFromSymbol(structSymbol));
+  global_annotation::insertType(expression.get(), structType);
   global_annotation::setSymbolNodeRefersTo(expression.get(), structSymbol);
   return expression;
 }

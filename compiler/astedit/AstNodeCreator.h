@@ -270,6 +270,10 @@ class AstNodeCreator : public parser::SyntaxTreeDelegate {
                                                                       std::unique_ptr<parser::Expression> index,
                                                                       const ZorvType& type);
   std::unique_ptr<parser::ThisExpression> createThisExpr(const SymbolPtr& structSymbol, const ScopePtr& scope);
+  // The same given the struct's type (TypeCreator::createFromSymbol of the symbol),
+  // for a caller that makes many such expressions and the type once.
+  std::unique_ptr<parser::ThisExpression> createThisExpr(const SymbolPtr& structSymbol, const ZorvType& structType,
+                                                         const ScopePtr& scope);
   std::unique_ptr<parser::ThisExpression> createExternalThisExpr(const ScopePtr& scope);
   // this.field inside the field's class.
   std::unique_ptr<parser::MemberExpression> createRefToField(const SymbolPtr& fieldSymbol, const ScopePtr& scope);
