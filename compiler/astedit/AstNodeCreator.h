@@ -83,6 +83,11 @@ class AstNodeCreator : public parser::SyntaxTreeDelegate {
   createUniqNamedVarStmtAndId(std::unique_ptr<parser::Expression> init, const ZorvType& type, const ScopePtr& scope);
   std::pair<std::unique_ptr<parser::VariableStatement>, std::unique_ptr<parser::Identifier>>
   createUniqNamedVarStmtAndId(std::unique_ptr<parser::Expression> init);
+  // A temporary for a value moved out of its place: the same as the above, the type
+  // the value's own when NONE, in the value's scope, and the reference named as the
+  // variable is declared.
+  std::pair<std::unique_ptr<parser::VariableStatement>, std::unique_ptr<parser::Identifier>> createTemporary(
+      std::unique_ptr<parser::Expression> init, const ZorvType& type);
   // The symbol is entered into the scope.
   std::unique_ptr<parser::VariableDeclarator> createUniqIdVarDeclarator(std::unique_ptr<parser::Expression> init,
                                                                         const ZorvType& type, const ScopePtr& scope);
