@@ -370,11 +370,8 @@ void AstModifyHelper::updateScopeRecursively(Node* root, const WeakScopePtr& sco
 std::unique_ptr<Statement> AstModifyHelper::extractAsVarStmt(std::unique_ptr<parser::Expression>* slot,
                                                              const ZorvType& type) {
   Node* parent = (*slot)->parent;
-  auto [statement, id] = type.getKind() == ZorvType::Kind::NONE
-                             ? nodeCreator->createUniqNamedVarStmtAndId(std::move(*slot))
-                             : nodeCreator->createUniqNamedVarStmtAndId(std::move(*slot), type, nullptr);
   // The variable's symbol is in no scope: the reference takes the declared name.
-  id->name = statement->declaration->declarators.front()->id->name;
+  auto [statement, id] = nodeCreator->createTemporary(std::move(*slot), type);
   id->parent = parent;
   *slot = std::move(id);
   return std::move(statement);

@@ -188,6 +188,20 @@ std::pair<std::unique_ptr<VariableStatement>, std::unique_ptr<Identifier>> AstNo
   return createUniqNamedVarStmtAndId(std::move(init), type, nullptr);
 }
 
+std::pair<std::unique_ptr<VariableStatement>, std::unique_ptr<Identifier>> AstNodeCreator::createTemporary(
+    std::unique_ptr<Expression> init, const ZorvType& type) {
+  symbol_table::Scope* s = liveOr(nullptr, init.get());
+  // The value's own type is read where the value holds it: making the declaration
+  // moves the value and changes none of its records.
+  const ZorvType& t =
+      type.getKind() != ZorvType::Kind::NONE || !init ? type : global_annotation::getZorvType(init.get());
+  auto [statement, symbol] = makeVarStmtAndSym(std::move(init), t, s);
+  const common::Name& name = statement->declaration->declarators.front()->id->name;
+  auto id = makeIdentifier(name, true, s,
+                           t.getKind() != ZorvType::Kind::NONE ? t : TypeCreator::createFromSymbol(symbol), symbol);
+  return {std::move(statement), std::move(id)};
+}
+
 std::unique_ptr<VariableDeclarator> AstNodeCreator::createUniqIdVarDeclarator(std::unique_ptr<Expression> init,
                                                                               const ZorvType& type,
                                                                               const ScopePtr& scope) {
@@ -613,7 +627,9 @@ std::unique_ptr<BinaryExpression> AstNodeCreator::createBinaryExpression(BinaryE
   auto expression = SyntaxTreeDelegate::createBinaryExpression(op, std::move(left), std::move(right));
   expression->scope = ScopeLink(s);
   global_annotation::insertType(expression.get(), t);
-  if (nodeutils::isArithmeticOperator(op)) annotation::setLeftRightTypes(expression.get(), t, t);
+  if (recordingOperandTypes && nodeutils::isArithmeticOperator(op)) {
+    annotation::setLeftRightTypes(expression.get(), t, t);
+  }
   return expression;
 }
 
@@ -974,9 +990,14 @@ std::unique_ptr<MemberExpression> AstNodeCreator::createSubscriptExpression(std:
 }
 
 std::unique_ptr<ThisExpression> AstNodeCreator::createThisExpr(const SymbolPtr& structSymbol, const ScopePtr& scope) {
+  return createThisExpr(structSymbol, TypeCreator::createFromSymbol(structSymbol), scope);
+}
+
+std::unique_ptr<ThisExpression> AstNodeCreator::createThisExpr(const SymbolPtr& structSymbol,
+                                                               const ZorvType& structType, const ScopePtr& scope) {
   auto expression = createThisExpression();
   expression->scope = scope;
-  global_annotation::insertType(expression.get(), TypeCreator::createFromSymbol(structSymbol));
+  global_annotation::insertType(expression.get(), structType);
   global_annotation::setSymbolNodeRefersTo(expression.get(), structSymbol);
   return expression;
 }

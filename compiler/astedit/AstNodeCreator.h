@@ -52,6 +52,11 @@ class AstNodeCreator : public parser::SyntaxTreeDelegate {
 
   FakeIdGen& getFakeIdGen() { return *fakeIdGen; }
 
+  // Whether an arithmetic expression made records its operands' type. Only the
+  // insertion of implicit casts reads the records: the lowering stops making them
+  // once the casts are in, and starts again with the next program set.
+  void recordOperandTypes(bool record) { recordingOperandTypes = record; }
+
   using SyntaxTreeDelegate::createIdentifier;
 
   // ---- Identifiers and type annotations ----
@@ -78,6 +83,11 @@ class AstNodeCreator : public parser::SyntaxTreeDelegate {
   createUniqNamedVarStmtAndId(std::unique_ptr<parser::Expression> init, const ZorvType& type, const ScopePtr& scope);
   std::pair<std::unique_ptr<parser::VariableStatement>, std::unique_ptr<parser::Identifier>>
   createUniqNamedVarStmtAndId(std::unique_ptr<parser::Expression> init);
+  // A temporary for a value moved out of its place: the same as the above, the type
+  // the value's own when NONE, in the value's scope, and the reference named as the
+  // variable is declared.
+  std::pair<std::unique_ptr<parser::VariableStatement>, std::unique_ptr<parser::Identifier>> createTemporary(
+      std::unique_ptr<parser::Expression> init, const ZorvType& type);
   // The symbol is entered into the scope.
   std::unique_ptr<parser::VariableDeclarator> createUniqIdVarDeclarator(std::unique_ptr<parser::Expression> init,
                                                                         const ZorvType& type, const ScopePtr& scope);
@@ -195,7 +205,8 @@ class AstNodeCreator : public parser::SyntaxTreeDelegate {
   // `target = target' op 1`, target' a deep copy of the target.
   std::unique_ptr<parser::AssignmentExpression> createSimpleAssignFromUpdateExpr(
       parser::BinaryExpression::Op op, std::unique_ptr<parser::Expression> target, const ZorvType& type);
-  // Arithmetic operators record the type for both operands.
+  // Arithmetic operators record the type for both operands while operand types are
+  // recorded (see recordOperandTypes).
   std::unique_ptr<parser::BinaryExpression> createBinaryExpression(parser::BinaryExpression::Op op,
                                                                    std::unique_ptr<parser::Expression> left,
                                                                    std::unique_ptr<parser::Expression> right,
@@ -264,6 +275,10 @@ class AstNodeCreator : public parser::SyntaxTreeDelegate {
                                                                       std::unique_ptr<parser::Expression> index,
                                                                       const ZorvType& type);
   std::unique_ptr<parser::ThisExpression> createThisExpr(const SymbolPtr& structSymbol, const ScopePtr& scope);
+  // The same given the struct's type (TypeCreator::createFromSymbol of the symbol),
+  // for a caller that makes many such expressions and the type once.
+  std::unique_ptr<parser::ThisExpression> createThisExpr(const SymbolPtr& structSymbol, const ZorvType& structType,
+                                                         const ScopePtr& scope);
   std::unique_ptr<parser::ThisExpression> createExternalThisExpr(const ScopePtr& scope);
   // this.field inside the field's class.
   std::unique_ptr<parser::MemberExpression> createRefToField(const SymbolPtr& fieldSymbol, const ScopePtr& scope);
@@ -334,6 +349,7 @@ class AstNodeCreator : public parser::SyntaxTreeDelegate {
   std::unique_ptr<FakeIdGen> fakeIdGen;
   // The name of every "<FAKE>" type node, interned once.
   common::Name fakeTypeName;
+  bool recordingOperandTypes = true;
 };
 
 }  // namespace zorv::compiler

@@ -84,7 +84,7 @@ ZorvType AstTransformUtils::getBinExprResType(Op op, const ZorvType& left, const
 
 bool AstTransformUtils::isNonPropertyId(parser::Expression* expression) const {
   if (!expression || !parser::isa<parser::Identifier>(expression)) return false;
-  auto symbol = global_annotation::getSymbolOfDecl(static_cast<const parser::Identifier*>(expression));
+  const auto& symbol = global_annotation::getSymbolOfDecl(static_cast<const parser::Identifier*>(expression));
   if (!symbol) return true;
   return !modifiers.isProperty(symbol.get());
 }

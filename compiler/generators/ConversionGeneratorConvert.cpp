@@ -78,25 +78,33 @@ void ConversionGeneratorImpl::convert(ExprPtr& expr, const ZorvType& target, Sta
 void ConversionGeneratorImpl::convertBetweenTypes(ExprPtr& expr, const ZorvType& target, Statements* newStmts,
                                                   ConversionOpts opts) {
   Expression* e = expr.get();
-  if (e == nullptr || annotation::isMarkedAsFake(e) || global_annotation::isAuxFullInlineFuncCall(e)) return;
+  if (e == nullptr) return;
   // The value's own record, read in place: no path below uses it once the value is
   // replaced or changed.
   const ZorvType* recorded = global_annotation::getValidZorvType(e);
   const ZorvType& source = recorded != nullptr ? *recorded : Types::NONE();
   const bool unsafeFallback = opts.test(ConversionOpt::UNSAFE_CAST_FALLBACK);
+  // A fake value or an inlined call's result is left as it is.
+  auto leftAsItIs = [e] { return annotation::isMarkedAsFake(e) || global_annotation::isAuxFullInlineFuncCall(e); };
 
   // A value of the target type itself, the most common case: of the cases below only
-  // a dictionary literal, an untrusted primitive value and the unsafe fallback apply.
+  // a dictionary literal, an untrusted primitive value and the unsafe fallback apply,
+  // and a value none of them applies to is passed before its marks are read.
   if (source == target) {
-    if (parser::isa<parser::ObjectExpression>(e) && globalSymbolFinder.isSystemDictionary(target)) {
+    const bool dictionary = parser::isa<parser::ObjectExpression>(e) && globalSymbolFinder.isSystemDictionary(target);
+    const bool primitive = !dictionary && isConvertiblePrimitive(target);
+    if (!dictionary && !(primitive ? opts.test(ConversionOpt::UNTRUSTED_VALUE) : unsafeFallback)) return;
+    if (leftAsItIs()) return;
+    if (dictionary) {
       wrapDictionaryLiteral(expr, target);
-    } else if (isConvertiblePrimitive(target)) {
-      if (opts.test(ConversionOpt::UNTRUSTED_VALUE)) convertUntrusted(expr, target);
-    } else if (unsafeFallback) {
+    } else if (primitive) {
+      convertUntrusted(expr, target);
+    } else {
       expr = astModifyHelper.wrapByUnsafeCast(std::move(expr), target);
     }
     return;
   }
+  if (leftAsItIs()) return;
   const bool externalLike = source.isExternalOrExternalFunc();
 
   if (externalLike && target.getKind() == Kind::OPTIONAL) {

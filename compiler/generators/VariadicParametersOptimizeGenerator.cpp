@@ -44,7 +44,7 @@ class VariadicParametersOptimizeGeneratorImpl final : public IVariadicParameters
   }
 
   void packVariadicCallArgs(parser::CallExpression* call) override {
-    const auto symbol = global_annotation::getSymbolOfDecl(call->callee.get());
+    const auto& symbol = global_annotation::getSymbolOfDecl(call->callee.get());
     if (!symbol || symbol->node == nullptr || !parser::isa<parser::ConstructorDeclaration>(symbol->node)) return;
     if (!isPackable(call->callee.get())) return;
     packVariadicArgs(call, call->callee.get(), call->arguments);

@@ -445,7 +445,7 @@ class SplitVisitor final : public SkipTypeAnnotations<PendingStatementsWalk> {
         if (annotation::isMarkAsUnsafeCast(static_cast<CallExpression*>(expression))) return;
         break;
       default:
-        if (const auto symbol = global_annotation::getSymbolOfDecl(expression)) {
+        if (const auto& symbol = global_annotation::getSymbolOfDecl(expression)) {
           Node* declaration = tree_steps::nodeOf(symbol.get());
           if (!isa<VariableDeclarator>(declaration) && !modifiers.isProperty(symbol.get()) &&
               !assignedParameters.isAssigned(symbol.get(), declaration)) {

@@ -12,6 +12,8 @@
 #include "compiler/services/NodeAnnotations.h"
 #include "compiler/services/NodeModifiers.h"
 #include "compiler/types/ZorvType.h"
+#include "compiler/typesyntax/ITypeUtils.h"
+#include "compiler/typesyntax/TypeCreator.h"
 #include "parser/ast/Nodes.h"
 #include "parser/ast/Visitor.h"
 #include "symbol_table/Scope.h"
@@ -31,7 +33,11 @@ class FieldsInitializationInserterVisitor final : public VisitorVisitChildrenByD
  public:
   FieldsInitializationInserterVisitor(const NodeModifiersManager& modifiers, AstModifyHelper& helper,
                                       DceResult& dceResult)
-      : modifiers(modifiers), creator(helper.getNodeCreator()), helper(helper), dceResult(dceResult) {}
+      : modifiers(modifiers),
+        creator(helper.getNodeCreator()),
+        typeUtils(helper.getTypeUtils()),
+        helper(helper),
+        dceResult(dceResult) {}
 
   using VisitorVisitChildrenByDefault::visit;
 
@@ -57,6 +63,11 @@ class FieldsInitializationInserterVisitor final : public VisitorVisitChildrenByD
     auto scope =
         !body->body.empty() ? body->body.front()->scope.lock() : constructor->scope.lock()->createChildScope("");
 
+    // Every field is read through `this` of the class's own type: the type and its
+    // generic arguments, which give each field's type, are made once for the class.
+    const ZorvType thisType = TypeCreator::createFromSymbol(classSymbol);
+    const GenericArgsMapPtr thisArgs = typeUtils.buildGenericArgsMap(thisType);
+
     Statements inits;
     for (auto& member : node->body) {
       Statement* statement = astutils::declarations::getModified(member.get());
@@ -69,9 +80,11 @@ class FieldsInitializationInserterVisitor final : public VisitorVisitChildrenByD
         if (!dceResult.isUsed(static_cast<Node*>(declarator.get()))) continue;
         // The initialiser moves into the constructor.
         dceResult.noteEdited(declarator.get());
+        const auto& field = astutils::node_symbols::getSymbolOfNode(declarator.get());
+        const ZorvType fieldType =
+            typeUtils.substituteGenericParamsByMap(TypeCreator::createFromSymbol(field), thisArgs);
         auto target =
-            creator.createMemberExpression(creator.createThisExpr(classSymbol, scope),
-                                           astutils::node_symbols::getSymbolOfNode(declarator.get()), Types::NONE());
+            creator.createMemberExpression(creator.createThisExpr(classSymbol, thisType, scope), field, fieldType);
         std::unique_ptr<Expression> value;
         if (declarator->init) {
           if (global_annotation::isAuxFullInlineFuncCall(declarator->init.get())) {
@@ -105,6 +118,7 @@ class FieldsInitializationInserterVisitor final : public VisitorVisitChildrenByD
 
   const NodeModifiersManager& modifiers;
   AstNodeCreator& creator;
+  const ITypeUtils& typeUtils;
   AstModifyHelper& helper;
   DceResult& dceResult;
 };

@@ -146,9 +146,17 @@ void MainAstTransformValues::lowerAssignment(ExprSlot slot) {
         if (property) splitPropertyAccess(node->left.get(), copy);
       }
       auto binary = creator.createBinaryExpression(binaryOp, std::move(copy), std::move(value), resultType);
-      const auto [leftType, rightOperandType] = utils.getLeftRightCoercionTypes(binary.get());
-      convert(binary->left, leftType);
-      convert(binary->right, rightOperandType);
+      // A made arithmetic expression brings both operands to its own type (the
+      // record it may carry says the same); the other operators have their rules.
+      if (nodeutils::isArithmeticOperator(binaryOp)) {
+        const ZorvType operandType = global_annotation::getZorvType(binary.get());
+        convert(binary->left, operandType);
+        convert(binary->right, operandType);
+      } else {
+        const auto [leftType, rightOperandType] = utils.getLeftRightCoercionTypes(binary.get());
+        convert(binary->left, leftType);
+        convert(binary->right, rightOperandType);
+      }
       binary->parent = node;
       node->right = std::move(binary);
       if (used) extract(node->right, Types::NONE());

@@ -1,6 +1,7 @@
 #include <utility>
 
 #include "compiler/astedit/AstModifyHelper.h"
+#include "compiler/astedit/AstNodeCreator.h"
 #include "compiler/astedit/AstTransformUtils.h"
 #include "compiler/astedit/DceResult.h"
 #include "compiler/astedit/FakeIdGen.h"
@@ -66,6 +67,7 @@ class AstTransformerImpl final : public IAstTransformer {
     const AstTransformUtils& U = *transformUtils;
 
     step("main program");
+    H.getNodeCreator().recordOperandTypes(true);
     const Maybe<parser::Program*> mainProgram = fileTypes.getMainProgram();
     step("internal holders");
     H.createInternalFreeFunctionsContainers(programs, mainProgram);
@@ -92,6 +94,8 @@ class AstTransformerImpl final : public IAstTransformer {
     MethodValueSummary methodValues;
     const ExprToSplitMarker::MarkHolders markHolders =
         ExprToSplitMarker::insertCastsAndMark(*programs, modifiers, S, U, H, *closures, methodValues, runTasks);
+    // No later step reads the operand types of the arithmetic expressions it makes.
+    H.getNodeCreator().recordOperandTypes(false);
     step("split");
     auto splitter = IAstSplitter::create(H, modifiers);
     splitter->split(*programs, markHolders);

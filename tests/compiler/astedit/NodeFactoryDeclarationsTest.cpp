@@ -115,6 +115,40 @@ TEST_F(Factory, UniqNamedVarStmtAndIdGivesAnEmptyNamedReference) {
   EXPECT_EQ(id->scope.lock(), scope);
 }
 
+// A temporary takes the value's type unless given one, links to the value's scope,
+// and its reference is named as the variable is declared.
+TEST_F(Factory, TemporaryIsTypedAndScopedByItsValueAndReferencedByName) {
+  auto inner = scope->createChildScope("");
+  struct Case {
+    const char* what;
+    std::unique_ptr<Expression> value;
+    ZorvType given;
+    ZorvType expected;
+  };
+  Case cases[] = {
+      {"own type", creator.createStringLiteral("v", inner), Types::NONE(), Types::STRING()},
+      {"given type", creator.createNumericLiteral(1, inner, Types::INT()), Types::DOUBLE(), Types::DOUBLE()},
+  };
+  for (Case& c : cases) {
+    Expression* value = c.value.get();
+    auto [statement, id] = creator.createTemporary(std::move(c.value), c.given);
+    auto* declarator = statement->declaration->declarators.at(0).get();
+    EXPECT_EQ(declarator->init.get(), value) << c.what;
+    EXPECT_FALSE(declarator->id->name.empty()) << c.what;
+    EXPECT_EQ(id->name, declarator->id->name) << c.what;
+    EXPECT_TRUE(id->isReference()) << c.what;
+    EXPECT_EQ(records::getSymbolOfDecl(id.get()), declarator->symbol) << c.what;
+    EXPECT_EQ(inner->lookupLocally(declarator->id->name), nullptr) << c.what;
+    for (const Node* node : {static_cast<const Node*>(declarator), static_cast<const Node*>(id.get()),
+                             static_cast<const Node*>(statement->declaration.get())}) {
+      EXPECT_EQ(records::getZorvType(node), c.expected) << c.what << ": " << printTree(node);
+      EXPECT_EQ(node->scope.lock(), inner) << c.what << ": " << printTree(node);
+    }
+    EXPECT_EQ(records::getZorvType(value), c.given.getKind() == ZorvType::Kind::NONE ? c.expected : Types::INT())
+        << c.what;
+  }
+}
+
 TEST_F(Factory, UniqIdVarDeclaratorEntersItsSymbol) {
   auto declarator = creator.createUniqIdVarDeclarator(nullptr, Types::DOUBLE(), scope);
   auto entered = scope->lookupLocally(declarator->id->name);

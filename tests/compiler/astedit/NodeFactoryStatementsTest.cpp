@@ -184,6 +184,28 @@ TEST_F(Factory, BinaryExpressionRecordsOperandTypesForArithmeticOnly) {
   EXPECT_EQ(records::getZorvType(equal.get()), Types::BOOLEAN());
 }
 
+// Once the lowering stops recording operand types, an arithmetic expression made
+// keeps its own type and carries no record, until recording starts again.
+TEST_F(Factory, BinaryExpressionRecordsNoOperandTypesWhileRecordingIsOff) {
+  auto id = [&](const char* name) { return creator.createIdentifier(name, true, scope, Types::INT(), nullptr); };
+  creator.recordOperandTypes(false);
+  for (const auto op : {BinaryExpression::Op::ADD, BinaryExpression::Op::MUL, BinaryExpression::Op::MOD}) {
+    auto made = creator.createBinaryExpression(op, id("l"), id("r"), Types::DOUBLE());
+    EXPECT_EQ(compiler::annotation::getLeftRightTypes(made.get()), nullptr) << to_string(op);
+    EXPECT_EQ(records::getZorvType(made.get()), Types::DOUBLE()) << to_string(op);
+  }
+  auto untyped = creator.createBinaryExpression(BinaryExpression::Op::SUB, id("l"), id("r"), Types::NONE());
+  EXPECT_EQ(compiler::annotation::getLeftRightTypes(untyped.get()), nullptr);
+  EXPECT_EQ(records::getZorvType(untyped.get()), Types::INT());
+
+  creator.recordOperandTypes(true);
+  auto recorded = creator.createBinaryExpression(BinaryExpression::Op::SUB, id("l"), id("r"), Types::NONE());
+  const auto* types = compiler::annotation::getLeftRightTypes(recorded.get());
+  ASSERT_NE(types, nullptr);
+  EXPECT_EQ(types->first, Types::INT());
+  EXPECT_EQ(types->second, Types::INT());
+}
+
 TEST_F(Factory, LogicalExpressionIsBooleanWhateverItsOperands) {
   auto logical =
       creator.createLogicalExpression(LogicalExpression::Op::OR, creator.createNumericLiteral(1, scope, Types::NONE()),

@@ -145,6 +145,26 @@ TEST(ConversionConvert, FakeAndAuxiliaryNodesNeverChange) {
   EXPECT_EQ(f.convert("i1", Types::VOID(), {Opt::UNSAFE_CAST_FALLBACK}), "x");
 }
 
+// A fake value of the target type itself stays as it is, also where a value that is
+// not fake would be converted, cast or wrapped.
+TEST(ConversionConvert, FakeValuesOfTheTargetTypeNeverChange) {
+  ConversionFixture f(VALUES);
+  struct Case {
+    const char* variable;
+    ZorvType target;
+    ConversionFixture::Opts opts;
+    const char* kept;
+  };
+  const std::vector<Case> cases = {
+      {"i3", Types::INT(), {Opt::UNTRUSTED_VALUE}, "x"},
+      {"d2", Types::DOUBLE(), {Opt::UNTRUSTED_VALUE}, "d"},
+      {"w4", f.typeOf("box"), {Opt::UNSAFE_CAST_FALLBACK}, "box"},
+      {"o2", f.typeOf("dict"), {}, "{ a: 1 }"},
+  };
+  for (const Case& c : cases) compiler::annotation::markAsFake(f.init(c.variable).get());
+  for (const Case& c : cases) EXPECT_EQ(f.convert(c.variable, c.target, c.opts), c.kept) << c.variable;
+}
+
 TEST(ConversionConvert, VoidToVoidOnlyWithUnsafeFallback) {
   ConversionFixture f(
       "void nothing() {}\n"

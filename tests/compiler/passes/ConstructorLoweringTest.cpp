@@ -27,6 +27,7 @@
 #include "parser/ast/Nodes.h"
 #include "support/Compilation.h"
 #include "support/LoweringHarness.h"
+#include "support/TreePrinter.h"
 
 namespace zorv::testing {
 namespace {
@@ -288,6 +289,38 @@ TEST(ConstructorLowering, FieldInitialisationOrderAndFieldsLeftAlone) {
   EXPECT_NE(after.find("public var a = count() | 0: int;"), std::string::npos) << after;
   // a's initialiser, the placeholder's, b's two assignments.
   EXPECT_EQ(std::count(after.begin(), after.end(), '='), 4) << after;
+}
+
+// The field stores moved into a constructor read each field through `this` of the
+// constructor's own class, typed as that class, and are typed as the field is,
+// generic parameters and all; classes in a row do not share their types.
+TEST(ConstructorLowering, FieldStoresAreTypedByTheirOwnClass) {
+  TreeEdit edit(
+      "import System;\n"
+      "class G<T> { public T item; public T[] items = []; public int n = 2; G(T t) { item = t; } }\n"
+      "class H<U> { public U[] kept = []; public G<U>? inner = null; H() {} }\n"
+      "class P { public double ratio = 0.5; P() {} }\n"
+      "Console.log(new G<int>(1).n + new H<string>().kept.length + new P().ratio);\n");
+  edit.harness.runAll();
+  TreePrintOpts typed;
+  typed.types = true;
+  const std::vector<std::pair<const char*, std::vector<std::string>>> rows = {
+      {"G", {"this{G}.item{G.T}{G.T} = ", "this{G}.items{G.T[]}{G.T[]} = ", "this{G}.n{int}{int} = "}},
+      {"H", {"this{H}.kept{H.U[]}{H.U[]} = ", "this{H}.inner{G<H.U>?}{G<H.U>?} = "}},
+      {"P", {"this{P}.ratio{double}{double} = "}},
+  };
+  for (const auto& [name, stores] : rows) {
+    // Each class has one constructor (a generic one gains a parameter).
+    const ConstructorDeclaration* constructor = nullptr;
+    for (auto& member : edit.find<ClassDeclaration>(name)->body) {
+      if (auto* found = dyn_cast<ConstructorDeclaration>(compiler::astutils::declarations::getModified(member.get()))) {
+        constructor = found;
+      }
+    }
+    ASSERT_NE(constructor, nullptr) << name;
+    const std::string body = printTree(constructor->body.get(), typed);
+    for (const std::string& store : stores) EXPECT_NE(body.find(store), std::string::npos) << store << "\n" << body;
+  }
 }
 
 }  // namespace
