@@ -23,47 +23,18 @@ ZorvType noArgCallable(const ZorvType& returnType) {
 
 }  // namespace
 
-#define ZORV_KIND_SINGLETON(NAME)                      \
-  const ZorvType& Types::NAME() {                      \
-    static const ZorvType value(ZorvType::Kind::NAME); \
-    return value;                                      \
-  }
-#define ZORV_BASE_SINGLETON(NAME)                            \
-  const ZorvType& Types::NAME() {                            \
-    static const ZorvType value{type::Base(BaseKind::NAME)}; \
-    return value;                                            \
-  }
+// The words of the base types are their kinds' numbers, as ZorvType(type::Base) makes them.
+constexpr detail::BuiltInTypes::BuiltInTypes() noexcept
+    : values{
+#define ZORV_KIND_VALUE(NAME) ZorvType(ZorvType::Kind::NAME, 0),
+#define ZORV_BASE_VALUE(NAME) ZorvType(ZorvType::Kind::BASE, static_cast<uint32_t>(BaseKind::NAME)),
+          ZORV_BUILT_IN_TYPES(ZORV_KIND_VALUE, ZORV_BASE_VALUE)
+#undef ZORV_BASE_VALUE
+#undef ZORV_KIND_VALUE
+      } {
+}
 
-ZORV_KIND_SINGLETON(NONE)
-ZORV_KIND_SINGLETON(ERROR)
-ZORV_KIND_SINGLETON(MODULE)
-ZORV_KIND_SINGLETON(OVERLOAD)
-ZORV_KIND_SINGLETON(LABEL)
-ZORV_KIND_SINGLETON(MIXED_ARRAY)
-ZORV_KIND_SINGLETON(MIXED_DICT)
-
-ZORV_BASE_SINGLETON(EXTERNAL)
-ZORV_BASE_SINGLETON(VOID)
-ZORV_BASE_SINGLETON(NULL_T)
-ZORV_BASE_SINGLETON(STRING)
-ZORV_BASE_SINGLETON(BOOLEAN)
-ZORV_BASE_SINGLETON(BYTE)
-ZORV_BASE_SINGLETON(SIGNED_BYTE)
-ZORV_BASE_SINGLETON(SHORT)
-ZORV_BASE_SINGLETON(UNSIGNED_SHORT)
-ZORV_BASE_SINGLETON(INT)
-ZORV_BASE_SINGLETON(UNSIGNED_INT)
-ZORV_BASE_SINGLETON(LONG)
-ZORV_BASE_SINGLETON(UNSIGNED_LONG)
-ZORV_BASE_SINGLETON(FLOAT)
-ZORV_BASE_SINGLETON(DOUBLE)
-ZORV_BASE_SINGLETON(CHAR)
-ZORV_BASE_SINGLETON(AUTO)
-ZORV_BASE_SINGLETON(ANY)
-ZORV_BASE_SINGLETON(CONSTRAINT_ANY)
-
-#undef ZORV_KIND_SINGLETON
-#undef ZORV_BASE_SINGLETON
+constinit detail::BuiltInTypes detail::builtInTypes;
 
 const ZorvType& Types::VOID_NO_ARG_CB() {
   static const ZorvType value = noArgCallable(VOID());

@@ -29,6 +29,10 @@ namespace zorv::compiler {
 class GenericArgType;
 class GlobalSymbolFinder;
 
+namespace detail {
+struct BuiltInTypes;
+}  // namespace detail
+
 namespace type {
 class Base;
 class Array;
@@ -324,6 +328,10 @@ class ZorvType {
   const ZorvType& firstAlternative() const;
   bool isBase(uint32_t baseKind) const;
 
+  // A value of a kind without payload, made at compile time: the built-in values.
+  friend struct detail::BuiltInTypes;
+  constexpr ZorvType(Kind kind, uint32_t word) noexcept : content{.word = word}, kind(kind) {}
+
   Content content{.payload = nullptr};
   Kind kind = Kind::NONE;
 };
@@ -331,35 +339,75 @@ class ZorvType {
 // "NONE" ... "AMBIGUOUS_INTEGRAL"; "<ERROR>" for a value outside the enumeration.
 std::ostream& operator<<(std::ostream& os, ZorvType::Kind kind);
 
-// The built-in values, built on first use and kept for the process's life.
+namespace detail {
+
+// The built-in values without payload, in the order of their slots: KIND for a kind
+// without payload or word, BASE for a base type.
+// clang-format off
+#define ZORV_BUILT_IN_TYPES(KIND, BASE) \
+  KIND(NONE)                            \
+  KIND(ERROR)                           \
+  KIND(MODULE)                          \
+  KIND(OVERLOAD)                        \
+  KIND(LABEL)                           \
+  KIND(MIXED_ARRAY)                     \
+  KIND(MIXED_DICT)                      \
+  BASE(EXTERNAL)                        \
+  BASE(VOID)                            \
+  BASE(NULL_T)                          \
+  BASE(STRING)                          \
+  BASE(BOOLEAN)                         \
+  BASE(BYTE)                            \
+  BASE(SIGNED_BYTE)                     \
+  BASE(SHORT)                           \
+  BASE(UNSIGNED_SHORT)                  \
+  BASE(INT)                             \
+  BASE(UNSIGNED_INT)                    \
+  BASE(LONG)                            \
+  BASE(UNSIGNED_LONG)                   \
+  BASE(FLOAT)                           \
+  BASE(DOUBLE)                          \
+  BASE(CHAR)                            \
+  BASE(AUTO)                            \
+  BASE(ANY)                             \
+  BASE(CONSTRAINT_ANY)
+// clang-format on
+
+enum class BuiltInType : uint32_t {
+#define ZORV_BUILT_IN_SLOT(NAME) NAME,
+  ZORV_BUILT_IN_TYPES(ZORV_BUILT_IN_SLOT, ZORV_BUILT_IN_SLOT)
+#undef ZORV_BUILT_IN_SLOT
+      COUNT
+};
+
+// The built-in values, made at compile time (Types.cpp) and never destroyed: they
+// hold no payload, and code run at exit may still read them. Reading one is a load
+// from a fixed place, without a guard of first use.
+struct BuiltInTypes {
+  constexpr BuiltInTypes() noexcept;
+  ~BuiltInTypes() {}  // NOLINT: the values are left as they are
+  BuiltInTypes(const BuiltInTypes&) = delete;
+  BuiltInTypes& operator=(const BuiltInTypes&) = delete;
+
+  union {
+    ZorvType values[static_cast<uint32_t>(BuiltInType::COUNT)];
+  };
+};
+
+extern BuiltInTypes builtInTypes;
+
+}  // namespace detail
+
+// The built-in values; the two callables are built on first use and kept for the
+// process's life.
 class Types {
  public:
-  static const ZorvType& NONE();
-  static const ZorvType& ERROR();
-  static const ZorvType& MODULE();
-  static const ZorvType& OVERLOAD();
-  static const ZorvType& LABEL();
-  static const ZorvType& EXTERNAL();
-  static const ZorvType& VOID();
-  static const ZorvType& NULL_T();
-  static const ZorvType& STRING();
-  static const ZorvType& BOOLEAN();
-  static const ZorvType& BYTE();
-  static const ZorvType& SIGNED_BYTE();
-  static const ZorvType& SHORT();
-  static const ZorvType& UNSIGNED_SHORT();
-  static const ZorvType& INT();
-  static const ZorvType& UNSIGNED_INT();
-  static const ZorvType& LONG();
-  static const ZorvType& UNSIGNED_LONG();
-  static const ZorvType& FLOAT();
-  static const ZorvType& DOUBLE();
-  static const ZorvType& CHAR();
-  static const ZorvType& AUTO();
-  static const ZorvType& ANY();
-  static const ZorvType& CONSTRAINT_ANY();
-  static const ZorvType& MIXED_ARRAY();
-  static const ZorvType& MIXED_DICT();
+#define ZORV_BUILT_IN_ACCESSOR(NAME)                                                      \
+  static const ZorvType& NAME() {                                                         \
+    return detail::builtInTypes.values[static_cast<uint32_t>(detail::BuiltInType::NAME)]; \
+  }
+  ZORV_BUILT_IN_TYPES(ZORV_BUILT_IN_ACCESSOR, ZORV_BUILT_IN_ACCESSOR)
+#undef ZORV_BUILT_IN_ACCESSOR
   // void() and string(): no parameters, no variadic parameter, not generic.
   static const ZorvType& VOID_NO_ARG_CB();
   static const ZorvType& STRING_NO_ARG_CB();

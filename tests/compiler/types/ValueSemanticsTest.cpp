@@ -140,6 +140,58 @@ TEST(SingletonsTest, EachCallReturnsTheSameObject) {
   EXPECT_EQ(Types::BOOLEAN().toString(), "bool");
 }
 
+// The built-in values are made at compile time, apart from the constructors: each must
+// be the value its constructor makes, word and hash included.
+TEST(SingletonsTest, BuiltInValuesAreThoseTheConstructorsMake) {
+  using BaseKind = type::Base::Kind;
+  struct Row {
+    const ZorvType& (*accessor)();
+    ZorvType made;
+  };
+  const std::vector<Row> rows = {
+      {&Types::NONE, ZorvType()},
+      {&Types::ERROR, ZorvType(Kind::ERROR)},
+      {&Types::MODULE, ZorvType(Kind::MODULE)},
+      {&Types::OVERLOAD, ZorvType(Kind::OVERLOAD)},
+      {&Types::LABEL, ZorvType(Kind::LABEL)},
+      {&Types::MIXED_ARRAY, ZorvType(Kind::MIXED_ARRAY)},
+      {&Types::MIXED_DICT, ZorvType(Kind::MIXED_DICT)},
+      {&Types::EXTERNAL, ZorvType(type::Base(BaseKind::EXTERNAL))},
+      {&Types::VOID, ZorvType(type::Base(BaseKind::VOID))},
+      {&Types::NULL_T, ZorvType(type::Base(BaseKind::NULL_T))},
+      {&Types::STRING, ZorvType(type::Base(BaseKind::STRING))},
+      {&Types::BOOLEAN, ZorvType(type::Base(BaseKind::BOOLEAN))},
+      {&Types::BYTE, ZorvType(type::Base(BaseKind::BYTE))},
+      {&Types::SIGNED_BYTE, ZorvType(type::Base(BaseKind::SIGNED_BYTE))},
+      {&Types::SHORT, ZorvType(type::Base(BaseKind::SHORT))},
+      {&Types::UNSIGNED_SHORT, ZorvType(type::Base(BaseKind::UNSIGNED_SHORT))},
+      {&Types::INT, ZorvType(type::Base(BaseKind::INT))},
+      {&Types::UNSIGNED_INT, ZorvType(type::Base(BaseKind::UNSIGNED_INT))},
+      {&Types::LONG, ZorvType(type::Base(BaseKind::LONG))},
+      {&Types::UNSIGNED_LONG, ZorvType(type::Base(BaseKind::UNSIGNED_LONG))},
+      {&Types::FLOAT, ZorvType(type::Base(BaseKind::FLOAT))},
+      {&Types::DOUBLE, ZorvType(type::Base(BaseKind::DOUBLE))},
+      {&Types::CHAR, ZorvType(type::Base(BaseKind::CHAR))},
+      {&Types::AUTO, ZorvType(type::Base(BaseKind::AUTO))},
+      {&Types::ANY, ZorvType(type::Base(BaseKind::ANY))},
+      {&Types::CONSTRAINT_ANY, ZorvType(type::Base(BaseKind::CONSTRAINT_ANY))},
+  };
+  for (const Row& row : rows) {
+    const ZorvType& value = row.accessor();
+    SCOPED_TRACE(row.made.toDebugString());
+    EXPECT_EQ(&value, &row.accessor());
+    EXPECT_EQ(value.getKind(), row.made.getKind());
+    EXPECT_EQ(value.valueWord(), row.made.valueWord());
+    EXPECT_EQ(value.hashCode(), row.made.hashCode());
+    EXPECT_EQ(value, row.made);
+    EXPECT_EQ(value.toString(), row.made.toString());
+    // A copy is an ordinary value: it compares equal and leaves the built-in as it was.
+    ZorvType copy = value;
+    copy.clear();
+    EXPECT_EQ(row.accessor(), row.made);
+  }
+}
+
 TEST(TypeContainersTest, OrderedSetAndUnionFindKeyTypesByValue) {
   common::LinkedHashSet<ZorvType> set;
   set.insert_back(arrayOf(Types::INT(), 2));
