@@ -1,6 +1,7 @@
 #include "compiler/astedit/AstModifyHelper.h"
 
 #include <iterator>
+#include <mutex>
 #include <stdexcept>
 
 #include "common/InternalError.h"
@@ -60,6 +61,10 @@ ClassDeclaration* declarationOf(const symbol_table::Symbol& symbol) {
 
 }  // namespace
 
+struct AstModifyHelper::UnsafeCastLock {
+  std::mutex lock;
+};
+
 AstModifyHelper::AstModifyHelper(GlobalSymbolFinder* finder, const NodeModifiersManager& modifiers,
                                  const WrapperManager& wrappers, const ITypeUtils& typeUtils,
                                  const AstTransformUtils& transformUtils, Graph* dependencyGraph)
@@ -73,7 +78,8 @@ AstModifyHelper::AstModifyHelper(GlobalSymbolFinder* finder, const NodeModifiers
       condInlineChecker(std::make_unique<ConditionalInlineChecker>()),
       scopeUpdater(IScopeUpdater::create()),
       fakeIdGen(&nodeCreator->getFakeIdGen()),
-      unsafeCastName("unsafe_cast") {
+      unsafeCastName("unsafe_cast"),
+      unsafeCastLock(std::make_unique<UnsafeCastLock>()) {
   closureThisVars.max_load_factor(1.0f);
 }
 
@@ -82,6 +88,11 @@ AstModifyHelper::~AstModifyHelper() {
   scopeUpdater.reset();
   condInlineChecker.reset();
   nodeCreator.reset();
+}
+
+const ZorvType& AstModifyHelper::sharedUnsafeCastTypeOf(const ZorvType& target, const ZorvType& source) {
+  const std::lock_guard<std::mutex> hold(unsafeCastLock->lock);
+  return unsafeCastTypeOf(target, source);
 }
 
 // ---- Holders ----

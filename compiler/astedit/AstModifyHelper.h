@@ -254,6 +254,9 @@ class AstModifyHelper {
   // unsafe_cast<T>(e): a fake identity call that retypes e and emits nothing.
   std::unique_ptr<parser::Expression> wrapByUnsafeCast(std::unique_ptr<parser::Expression> expr,
                                                        const ZorvType& target);
+  // While set, several threads may call wrapByUnsafeCast at once: its table of callee
+  // types is then read and grown under a lock. Set and cleared while no thread wraps.
+  void setUnsafeCastsShared(bool shared) { unsafeCastsShared = shared; }
   // new B(e) with the constructor of B that takes an A.
   std::unique_ptr<parser::Expression> wrapByCastViaConstr(std::unique_ptr<parser::Expression> expr,
                                                           const ZorvType& source, const ZorvType& target);
@@ -376,8 +379,15 @@ class AstModifyHelper {
   // Per (target type, source type): the type of the unsafe-cast callee, a function of
   // the two types alone, made once.
   std::unordered_map<std::pair<ZorvType, ZorvType>, ZorvType, TypePairHash> unsafeCastTypes;
+  // The entry of the pair, made on first request; it stays where it is as the table
+  // grows, and no entry is removed. The second takes the lock.
+  const ZorvType& unsafeCastTypeOf(const ZorvType& target, const ZorvType& source);
+  const ZorvType& sharedUnsafeCastTypeOf(const ZorvType& target, const ZorvType& source);
   // The unsafe-cast callee's name, interned once.
   common::Name unsafeCastName;
+  bool unsafeCastsShared = false;
+  struct UnsafeCastLock;
+  std::unique_ptr<UnsafeCastLock> unsafeCastLock;
 };
 
 // The wrapper type of a boxing left to the inliner, with the entry of its constructor.

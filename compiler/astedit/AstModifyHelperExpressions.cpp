@@ -132,18 +132,23 @@ void AstModifyHelper::transformClonedToRhsSetterToGetterCall(ExprSlot slot) {
 
 // ---- Casts and boxing ----
 
+const ZorvType& AstModifyHelper::unsafeCastTypeOf(const ZorvType& target, const ZorvType& source) {
+  auto [found, inserted] = unsafeCastTypes.try_emplace(std::pair<ZorvType, ZorvType>(target, source));
+  if (inserted) {
+    ZorvType::TypeList params{source};
+    found->second = TypeCreator::createFunctionTypeParamsByValue(target, std::move(params), {""}, -1);
+  }
+  return found->second;
+}
+
 std::unique_ptr<Expression> AstModifyHelper::wrapByUnsafeCast(std::unique_ptr<Expression> expr,
                                                               const ZorvType& target) {
   const ZorvType* recorded = records::getValidZorvType(expr.get());
   ZorvType source = recorded != nullptr ? *recorded : Types::NONE();
   if (source.getKind() == ZorvType::Kind::AMBIGUOUS_INTEGRAL) source = source.reduceToSingleType();
   if (!source.isRegularSingleType()) source = Types::EXTERNAL();
-  auto [found, inserted] = unsafeCastTypes.try_emplace(std::pair<ZorvType, ZorvType>(target, source));
-  if (inserted) {
-    ZorvType::TypeList params{source};
-    found->second = TypeCreator::createFunctionTypeParamsByValue(target, std::move(params), {""}, -1);
-  }
-  const ZorvType& funcType = found->second;
+  const ZorvType& funcType =
+      unsafeCastsShared ? sharedUnsafeCastTypeOf(target, source) : unsafeCastTypeOf(target, source);
 
   const auto scope = expr->scope.lock();
   auto id = nodeCreator->createNamedIdentifier(unsafeCastName, true, scope, funcType, nullptr);

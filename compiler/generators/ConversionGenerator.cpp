@@ -285,6 +285,31 @@ void ConversionGeneratorImpl::unbox(ExprPtr& expr) {
   expr->parent = parent;
 }
 
+ConversionGeneratorImpl::ParamMode ConversionGeneratorImpl::paramModeOf(const ZorvType& type, bool untrusted) const {
+  if (isConvertiblePrimitive(type)) return untrusted ? ParamMode::GUARDED : ParamMode::PLAIN;
+  if (!untrusted || type.isExternal()) return ParamMode::NONE;
+  if (type.getKind() == ZorvType::Kind::MIXED_ARRAY || type.getKind() == ZorvType::Kind::EMPTY_ARRAY ||
+      type.isNonEmptyTypedArray()) {
+    return ParamMode::ARRAY;
+  }
+  if (type.getKind() == ZorvType::Kind::CALLABLE) return ParamMode::CALLBACK;
+  return ParamMode::NONE;
+}
+
+bool ConversionGeneratorImpl::convertParamsOnEntryInBody(const std::vector<std::unique_ptr<parser::Parameter>>& params,
+                                                         parser::BlockStatement* body, size_t insertPos,
+                                                         ConversionOpts opts) {
+  // Only the parameters of an untrusted function take converter functions.
+  if (opts.test(ConversionOpt::UNTRUSTED_VALUE)) {
+    for (const auto& param : params) {
+      const ParamMode mode = paramModeOf(TypeCreator::getTypeOfNode(param.get(), true), true);
+      if (mode == ParamMode::ARRAY || mode == ParamMode::CALLBACK) return false;
+    }
+  }
+  convertParamsOnEntry(params, body, insertPos, opts);
+  return true;
+}
+
 void ConversionGeneratorImpl::convertParamsOnEntry(const std::vector<std::unique_ptr<parser::Parameter>>& params,
                                                    parser::BlockStatement* body, size_t insertPos,
                                                    ConversionOpts opts) {
@@ -299,30 +324,20 @@ void ConversionGeneratorImpl::convertParamsOnEntry(const std::vector<std::unique
     return emptyBodyScope;
   };
 
-  enum class Mode { PLAIN, GUARDED, ARRAY, CALLBACK };
   Statements assignments;
   for (const auto& param : params) {
     const ZorvType type = TypeCreator::getTypeOfNode(param.get(), true);
-    Mode mode;
-    if (isConvertiblePrimitive(type)) {
-      mode = untrusted ? Mode::GUARDED : Mode::PLAIN;
-    } else if (!untrusted || type.isExternal()) {
-      continue;
-    } else if (type.getKind() == ZorvType::Kind::MIXED_ARRAY || type.getKind() == ZorvType::Kind::EMPTY_ARRAY ||
-               type.isNonEmptyTypedArray()) {
-      mode = Mode::ARRAY;
-    } else if (type.getKind() == ZorvType::Kind::CALLABLE) {
-      mode = Mode::CALLBACK;
-    } else {
-      continue;
-    }
+    const ParamMode mode = paramModeOf(type, untrusted);
+    if (mode == ParamMode::NONE) continue;
 
     ExprPtr value = astModifyHelper.createRefToParam(param.get(), entryScope());
     switch (mode) {
-      case Mode::PLAIN:
+      case ParamMode::NONE:
+        break;
+      case ParamMode::PLAIN:
         applyConverter(value, type);
         break;
-      case Mode::GUARDED: {
+      case ParamMode::GUARDED: {
         ScopePtr scope = entryScope();
         auto test = createValueTypeTest(astutils::node_symbols::getSymbolOfNode(param.get()), type, scope);
         applyConverter(value, type);
@@ -330,10 +345,10 @@ void ConversionGeneratorImpl::convertParamsOnEntry(const std::vector<std::unique
         value = astCreator.createConditionalExpression(std::move(test), std::move(value), std::move(fallback), type);
         break;
       }
-      case Mode::ARRAY:
+      case ParamMode::ARRAY:
         convertArrayViaFunction(value, type);
         break;
-      case Mode::CALLBACK:
+      case ParamMode::CALLBACK:
         convertExternalToCallback(value, type);
         break;
     }

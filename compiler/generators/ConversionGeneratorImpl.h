@@ -47,6 +47,8 @@ class ConversionGeneratorImpl final : public IConversionGenerator {
   void convert(ExprPtr& expr, const ZorvType& target, Statements* newStmts, ConversionOpts opts) override;
   void convertParamsOnEntry(const std::vector<std::unique_ptr<parser::Parameter>>& params, parser::BlockStatement* body,
                             size_t insertPos, ConversionOpts opts) override;
+  bool convertParamsOnEntryInBody(const std::vector<std::unique_ptr<parser::Parameter>>& params,
+                                  parser::BlockStatement* body, size_t insertPos, ConversionOpts opts) override;
   void autobox(ExprPtr& expr, const ZorvType& wrapperType) override;
   void deferAutobox(parser::MemberExpression* member, const ZorvType& wrapperType) override;
   void unbox(ExprPtr& expr) override;
@@ -63,6 +65,10 @@ class ConversionGeneratorImpl final : public IConversionGenerator {
   ExprPtr createDefaultValue(const ZorvType& type, const WeakScope& scope) override;
 
  private:
+  // How a parameter of the type is converted on entry; NONE when it is not.
+  enum class ParamMode { NONE, PLAIN, GUARDED, ARRAY, CALLBACK };
+  ParamMode paramModeOf(const ZorvType& type, bool untrusted) const;
+
   // ---- Conversion between two types ----
   void convertBetweenTypes(ExprPtr& expr, const ZorvType& target, Statements* newStmts, ConversionOpts opts);
   // `c != null ? f(E) : <absent>` typed as the optional target.

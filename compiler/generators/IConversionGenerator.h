@@ -55,6 +55,12 @@ class IConversionGenerator {
                        std::vector<std::unique_ptr<parser::Statement>>* newStmts, ConversionOpts opts) = 0;
   virtual void convertParamsOnEntry(const std::vector<std::unique_ptr<parser::Parameter>>& params,
                                     parser::BlockStatement* body, size_t insertPos, ConversionOpts opts) = 0;
+  // convertParamsOnEntry, and true, when that changes the body alone: it makes no
+  // converter function of the holder and takes no fresh name; otherwise false, and
+  // nothing is changed. Such calls for different bodies may run on several threads at
+  // once, while the helper's unsafe casts are shared (AstModifyHelper::setUnsafeCastsShared).
+  virtual bool convertParamsOnEntryInBody(const std::vector<std::unique_ptr<parser::Parameter>>& params,
+                                          parser::BlockStatement* body, size_t insertPos, ConversionOpts opts) = 0;
   virtual void autobox(std::unique_ptr<parser::Expression>& expr, const ZorvType& wrapperType) = 0;
   // autobox of a called member's object whose construction is left to the inliner
   // (AstModifyHelper::deferBoxing); the wrapper type is given.

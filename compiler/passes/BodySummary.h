@@ -60,6 +60,14 @@ class BodySummary {
   }
   void add(Bits bits) { current |= bits; }
 
+  // Takes the summaries of another walk's functions (a function both hold keeps the
+  // union); the other is left empty. Walks of different programs summarise
+  // different functions, so the result is the one a single walk of them all notes.
+  void absorb(BodySummary&& other) {
+    summaries.absorb(std::move(other.summaries),
+                     [](Bits mine, Bits theirs) { return static_cast<Bits>(mine | theirs); });
+  }
+
   // The statements directly in the body of a summarised function are noted one by
   // one too, as enter and leaveStatement bracket each: leaveStatement tells whether
   // the statement holds no node of the nullable bit, and the walk then marks it

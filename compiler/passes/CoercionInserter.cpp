@@ -1,6 +1,10 @@
+#include <algorithm>
+#include <mutex>
+#include <unordered_map>
 #include <utility>
 
 #include "common/Guard.h"
+#include "common/PointerMap.h"
 #include "compiler/astedit/AstModifyHelper.h"
 #include "compiler/generators/IConversionGenerator.h"
 #include "compiler/passes/BodySummary.h"
@@ -12,10 +16,13 @@
 #include "compiler/services/AstUtilsNodeSymbols.h"
 #include "compiler/services/FunctionAnnotations.h"
 #include "compiler/services/GlobalAnnotations.h"
+#include "compiler/services/GlobalSymbolFinder.h"
+#include "compiler/services/NodeModifiers.h"
 #include "compiler/services/TransformationAnnotations.h"
 #include "compiler/types/TreeSteps.h"
 #include "compiler/types/ZorvType.h"
 #include "compiler/typesyntax/ITypeUtils.h"
+#include "parser/ast/NodeUtils.h"
 #include "parser/ast/Nodes.h"
 #include "parser/ast/Visitor.h"
 #include "symbol_table/Symbol.h"
@@ -28,6 +35,43 @@ using namespace parser;
 using ConversionOpt = IConversionGenerator::ConversionOpt;
 using ConversionOpts = IConversionGenerator::ConversionOpts;
 
+// Whether ITypeUtils::buildGenericArgsMap gives a map for a type. The service fills
+// caches that are not safe across threads: a walk on one of several threads keeps
+// its own answers and asks the service, under the shared lock, only about a type it
+// has not met; a walk alone (no lock) asks the service directly.
+class GenericMapAnswers {
+ public:
+  GenericMapAnswers(const ITypeUtils& typeUtils, std::mutex* lock) : typeUtils(typeUtils), lock(lock) {}
+
+  bool has(const ZorvType& type) {
+    if (lock == nullptr) return typeUtils.buildGenericArgsMap(type) != nullptr;
+    // A class or interface named without arguments, the common object, is kept by its symbol.
+    const bool plain = type.getKind() == ZorvType::Kind::STRUCT && !type.getGenericArgs();
+    if (plain) {
+      if (const bool* found = plainAnswers.find(type.getStructSymbol().get())) return *found;
+    } else if (const auto found = answers.find(type); found != answers.end()) {
+      return found->second;
+    }
+    bool answer = false;
+    {
+      const std::lock_guard<std::mutex> hold(*lock);
+      answer = typeUtils.buildGenericArgsMap(type) != nullptr;
+    }
+    if (plain) {
+      plainAnswers.put(type.getStructSymbol().get(), answer);
+    } else {
+      answers.emplace(type, answer);
+    }
+    return answer;
+  }
+
+ private:
+  const ITypeUtils& typeUtils;
+  std::mutex* lock;
+  common::PointerMap<symbol_table::Struct, bool> plainAnswers;
+  std::unordered_map<ZorvType, bool> answers;
+};
+
 // Brings the primitive results of calls that go through generic code or through
 // methods into their static type: such a call may hand back any value. The walk
 // also summarises each function body for the nullable lowering and the
@@ -35,9 +79,9 @@ using ConversionOpts = IConversionGenerator::ConversionOpts;
 // has left it, so it covers the conversions made in it.
 class CoercionVisitorGenericCalls final : public LeafSkippingWalk<CoercionVisitorGenericCalls> {
  public:
-  CoercionVisitorGenericCalls(const ITypeUtils& typeUtils, IConversionGenerator& conversions,
+  CoercionVisitorGenericCalls(const ITypeUtils& typeUtils, std::mutex* typeLock, IConversionGenerator& conversions,
                               const AstTransformUtils& utils, BodySummary& summary)
-      : typeUtils(typeUtils), conversions(conversions), utils(utils), summary(summary) {}
+      : genericMaps(typeUtils, typeLock), conversions(conversions), utils(utils), summary(summary) {}
 
   using LeafSkippingWalk::visit;
 
@@ -137,7 +181,7 @@ class CoercionVisitorGenericCalls final : public LeafSkippingWalk<CoercionVisito
     if (candidate && INullableTransformer::rewrites(node, utils)) summary.add(BodySummary::NULLABLE);
   }
 
-  bool resultNeedsCoercion(CallExpression* call) const {
+  bool resultNeedsCoercion(CallExpression* call) {
     Expression* callee = call->callee.get();
     if (callee == nullptr) return false;
     // An instantiated generic function or method.
@@ -145,7 +189,7 @@ class CoercionVisitorGenericCalls final : public LeafSkippingWalk<CoercionVisito
     // A method called on an object of a class or interface type.
     if (auto* member = dyn_cast<MemberExpression>(callee)) {
       return !member->computed && member->object &&
-             typeUtils.buildGenericArgsMap(global_annotation::getZorvType(member->object.get())) != nullptr;
+             genericMaps.has(global_annotation::getZorvType(member->object.get()));
     }
     // A static method called by its bare name inside its class or interface.
     if (auto* identifier = dyn_cast<Identifier>(callee); identifier && currentStruct) {
@@ -156,7 +200,7 @@ class CoercionVisitorGenericCalls final : public LeafSkippingWalk<CoercionVisito
     return false;
   }
 
-  const ITypeUtils& typeUtils;
+  GenericMapAnswers genericMaps;
   IConversionGenerator& conversions;
   const AstTransformUtils& utils;
   BodySummary& summary;
@@ -167,40 +211,46 @@ class CoercionVisitorGenericCalls final : public LeafSkippingWalk<CoercionVisito
   CallExpression* converted = nullptr;
 };
 
-// Converts the parameters of a function body on entry.
+// Converts the parameters of a function body on entry. With inBodyOnly, a function
+// whose conversion would change more than its own body is left as it is and false is
+// returned (see IConversionGenerator::convertParamsOnEntryInBody).
 class ParamsConverter {
  public:
   explicit ParamsConverter(IConversionGenerator& conversions) : conversions(conversions) {}
 
-  void convert(ConstructorDeclaration* node) {
-    if (!node->body) return;
+  bool convert(ConstructorDeclaration* node, bool inBodyOnly = false) {
+    if (!node->body) return true;
     // After a leading this(...) or super(...), which must stay the first statement.
     const size_t position = astutils::expressions::getAnotherConstrCall(node) != nullptr ? 1 : 0;
-    conversions.convertParamsOnEntry(node->params, node->body.get(), position, {});
+    return enter(node->params, node->body.get(), position, {}, inBodyOnly);
   }
 
-  void convert(FunctionDeclaration* node) {
-    if (!node->body || transformation_annotation::isMarkAsPureAlias(node)) return;
-    conversions.convertParamsOnEntry(node->params, node->body.get(), 0, optionsFor(node));
+  bool convert(FunctionDeclaration* node, bool inBodyOnly = false) {
+    if (!node->body || transformation_annotation::isMarkAsPureAlias(node)) return true;
+    return enter(node->params, node->body.get(), 0, optionsFor(node), inBodyOnly);
   }
 
-  void convert(FunctionExpression* node) {
-    if (!node->body || transformation_annotation::isAuxFullInlineFuncExpr(node)) return;
-    conversions.convertParamsOnEntry(node->params, node->body.get(), 0, optionsFor(node));
+  bool convert(FunctionExpression* node, bool inBodyOnly = false) {
+    if (!node->body || transformation_annotation::isAuxFullInlineFuncExpr(node)) return true;
+    return enter(node->params, node->body.get(), 0, optionsFor(node), inBodyOnly);
   }
 
   // A node of another kind is left alone.
-  void convert(Node* node) {
-    if (auto* constructor = dyn_cast<ConstructorDeclaration>(node)) {
-      convert(constructor);
-    } else if (auto* function = dyn_cast<FunctionDeclaration>(node)) {
-      convert(function);
-    } else if (auto* expression = dyn_cast<FunctionExpression>(node)) {
-      convert(expression);
-    }
+  bool convert(Node* node, bool inBodyOnly = false) {
+    if (auto* constructor = dyn_cast<ConstructorDeclaration>(node)) return convert(constructor, inBodyOnly);
+    if (auto* function = dyn_cast<FunctionDeclaration>(node)) return convert(function, inBodyOnly);
+    if (auto* expression = dyn_cast<FunctionExpression>(node)) return convert(expression, inBodyOnly);
+    return true;
   }
 
  private:
+  bool enter(const std::vector<std::unique_ptr<Parameter>>& params, BlockStatement* body, size_t position,
+             ConversionOpts options, bool inBodyOnly) {
+    if (inBodyOnly) return conversions.convertParamsOnEntryInBody(params, body, position, options);
+    conversions.convertParamsOnEntry(params, body, position, options);
+    return true;
+  }
+
   // A function that external code may call cannot trust the types of its arguments.
   static ConversionOpts optionsFor(Node* function) {
     if (annotation::isMarkedAsMaybeSendToExternal(function)) return {ConversionOpt::UNTRUSTED_VALUE};
@@ -239,12 +289,57 @@ class ParamsOptimizationConversionVisitor final : public SkipTypeAnnotations<Vis
 
 class CoercionInserterImpl final : public ICoercionInserter {
  public:
-  CoercionInserterImpl(const ITypeUtils& typeUtils, const AstTransformUtils& utils, IConversionGenerator& conversions)
-      : typeUtils(typeUtils), utils(utils), conversions(conversions) {}
+  CoercionInserterImpl(const ITypeUtils& typeUtils, AstModifyHelper& helper, IConversionGenerator& conversions)
+      : typeUtils(typeUtils),
+        helper(helper),
+        utils(helper.getTransformUtils()),
+        finder(*helper.getGlobalSymbolFinder()),
+        conversions(conversions) {}
 
   void insert(Programs& programs, BodySummary& summary) override {
-    CoercionVisitorGenericCalls visitor(typeUtils, conversions, utils, summary);
+    CoercionVisitorGenericCalls visitor(typeUtils, nullptr, conversions, utils, summary);
     for (auto& program : programs) visitor.visitNode(program.get());
+  }
+
+  void insert(Programs& programs, BodySummary& summary, NodeModifiersManager& modifiers,
+              const TaskRunner& runTasks) override {
+    // A walk of one thread: it notes into its own summary, which joins the caller's
+    // after every program is walked. A program's walk changes only its own nodes and
+    // makes no declaration: a converter is an operator or a call of a global.
+    struct Walk {
+      Walk(const ITypeUtils& typeUtils, std::mutex* typeLock, IConversionGenerator& conversions,
+           const AstTransformUtils& utils)
+          : visitor(typeUtils, typeLock, conversions, utils, summary) {}
+      BodySummary summary;
+      CoercionVisitorGenericCalls visitor;
+    };
+    finder.lookUpClassesForThreads();
+    const bool readOnly = modifiers.cacheReadOnly;
+    modifiers.cacheReadOnly = true;
+    const common::Guard writableAfter([&] { modifiers.cacheReadOnly = readOnly; });
+    std::mutex typeLock;
+    // Each task takes an idle walk or makes one, so a thread reuses one walk (and its
+    // answers) for every program it takes.
+    std::mutex lock;
+    std::vector<std::unique_ptr<Walk>> walks;
+    std::vector<Walk*> idle;
+    const std::vector<size_t> order = parser::nodeutils::longestProgramsFirst(programs, programs.size());
+    runTasks(programs.size(), [&](size_t task) {
+      Walk* walk = nullptr;
+      {
+        const std::lock_guard<std::mutex> hold(lock);
+        if (idle.empty()) {
+          walks.push_back(std::make_unique<Walk>(typeUtils, &typeLock, conversions, utils));
+          idle.push_back(walks.back().get());
+        }
+        walk = idle.back();
+        idle.pop_back();
+      }
+      walk->visitor.visitNode(programs[order[task]].get());
+      const std::lock_guard<std::mutex> hold(lock);
+      idle.push_back(walk);
+    });
+    for (auto& walk : walks) summary.absorb(std::move(walk->summary));
   }
 
   void insertParamsConversions(Programs& programs) override {
@@ -257,9 +352,38 @@ class CoercionInserterImpl final : public ICoercionInserter {
     for (Node* function : functions) converter.convert(function);
   }
 
+  void insertParamsConversions(const std::vector<Node*>& functions, const TaskRunner& runTasks) override {
+    // The list is converted in chunks on the threads, in any order: a conversion that
+    // changes its own body alone makes no name and touches nothing shared. A function
+    // whose conversion makes a converter function of the holder class (an array or
+    // callback parameter of a function that external code may call) takes fresh names
+    // and fills the generator's tables: it is left to this thread, which converts such
+    // functions after the others, in their order.
+    constexpr size_t CHUNK = 128;
+    const size_t chunks = (functions.size() + CHUNK - 1) / CHUNK;
+    std::vector<std::vector<Node*>> leftOver(chunks);
+    helper.setUnsafeCastsShared(true);
+    {
+      const common::Guard unshared([&] { helper.setUnsafeCastsShared(false); });
+      runTasks(chunks, [&](size_t chunk) {
+        ParamsConverter converter(conversions);
+        const size_t end = std::min(functions.size(), (chunk + 1) * CHUNK);
+        for (size_t k = chunk * CHUNK; k < end; ++k) {
+          if (!converter.convert(functions[k], true)) leftOver[chunk].push_back(functions[k]);
+        }
+      });
+    }
+    ParamsConverter converter(conversions);
+    for (const std::vector<Node*>& left : leftOver) {
+      for (Node* function : left) converter.convert(function);
+    }
+  }
+
  private:
   const ITypeUtils& typeUtils;
+  AstModifyHelper& helper;
   const AstTransformUtils& utils;
+  const GlobalSymbolFinder& finder;
   IConversionGenerator& conversions;
 };
 
@@ -267,7 +391,7 @@ class CoercionInserterImpl final : public ICoercionInserter {
 
 std::unique_ptr<ICoercionInserter> ICoercionInserter::create(const ITypeUtils& typeUtils, AstModifyHelper& helper,
                                                              IConversionGenerator& conversions) {
-  return std::make_unique<CoercionInserterImpl>(typeUtils, helper.getTransformUtils(), conversions);
+  return std::make_unique<CoercionInserterImpl>(typeUtils, helper, conversions);
 }
 
 }  // namespace zorv::compiler

@@ -104,7 +104,7 @@ class AstTransformerImpl final : public IAstTransformer {
     step("coercions");
     auto coercions = ICoercionInserter::create(typeUtils, H, *conversions);
     BodySummary bodies;
-    coercions->insert(*programs, bodies);
+    coercions->insert(*programs, bodies, modifiers, runTasks);
     step("nullable types");
     INullableTransformer::create(S, H, modifiers, U, *splitter)->transform(*programs, bodies);
     step("transformation marks");
@@ -121,7 +121,7 @@ class AstTransformerImpl final : public IAstTransformer {
     const std::vector<parser::Node*> functions =
         OptInliner::doInline(*programs, S, modifiers, typeUtils, H, codeInfo.getSystemDictionaryInfo(), runTasks);
     step("parameter conversions");
-    coercions->insertParamsConversions(functions);
+    coercions->insertParamsConversions(functions, runTasks);
     step("conversion edits");
     conversions->finish();
     step("type information");

@@ -639,6 +639,70 @@ TEST(Compiler, TheThreadCountChangesNoOutput) {
         {"/main.zorv", "import C4;\n" + main + "Console.log(C4.run());\n", false}},
        "",
        "A18B22C36\n6\n"},
+      // Results of generic and method calls brought to their static type, and parameters
+      // converted on entry, in every file on threads of their own. Functions handed to
+      // external code in a later file take checks of their array and callback parameters
+      // through converter functions of the holder class (N, O for count), made in the
+      // order of the functions: a file converted out of turn reorders or renames them.
+      {"call results and parameters converted in every file",
+       {{"/a.zorv",
+         moduleOf("A", 400) +
+             "module A13 {\n  public class Box<T> {\n    public T v;\n    public Box(T v) { super(); this.v = v; }\n"
+             "    public T get() { return this.v; }\n  }\n  public T id<T>(T x) { return x; }\n"
+             "  public int sumOf(int[] xs) { return (xs[0] ?? 0) + (xs[1] ?? 0); }\n"
+             "  public int apply(int(int) f, int x) { return f(x); }\n}\n",
+         false},
+        {"/b.zorv", moduleOf("B", 3), false},
+        {"/c.zorv",
+         "import A13;\n" + moduleOf("C", 2) +
+             "module C13 {\n  external handedSum = A13.sumOf;\n  external handedApply = A13.apply;\n"
+             "  public int count(string[] xs, bool(string) keep) {\n    int n = 0;\n"
+             "    for (int i = 0; i < xs.length; i++) { if (keep(xs[i] ?? \"\")) n++; }\n    return n;\n  }\n"
+             "  external handedCount = C13.count;\n  public int run() {\n"
+             "    A13.Box<int> b = new A13.Box<int>(7);\n    int k = b.get() + A13.id<int>(5);\n"
+             "    return k + A13.sumOf([1, 2]) + A13.apply(int(int x) { return x + 1; }, 3) +\n"
+             "        count([\"a\", \"bb\"], bool(string s) { return s.length > 1; });\n  }\n}\n",
+         false},
+        {"/main.zorv", "import C13;\n" + main + "Console.log(C13.run());\n", false}},
+       "",
+       "A18B22C36\n20\n",
+       {},
+       "count:function(xs,keep){xs=N(xs); keep=O(keep);"},
+      // Null-safe operators lowered in every file, after the coercions and the body
+      // summaries made on threads: files with stores through optional objects, ?= and
+      // compound assignments of optional targets (which put values into new variables)
+      // around one with only ?., ?? and array stores; its store out of bounds is
+      // checked once.
+      {"null-safe operators and stores lowered in every file",
+       {{"/a.zorv",
+         moduleOf("A", 400) +
+             "module A14 {\n  public class P {\n    public int n = 1;\n    public int? m = null;\n  }\n"
+             "  public P? find(bool b) { return b ? new P() : null; }\n  public string run() {\n"
+             "    P? p = find(true);\n    P? none = find(false);\n    p?.n += 2;\n    none?.n += 2;\n"
+             "    p?.m ?= 4;\n    int? v = p?.n += 1;\n    int? k = p?.m;\n    k += 1;\n"
+             "    return (p?.n ?? 0).toString() + (none?.n ?? 0).toString() + (k ?? 0).toString() + "
+             "(v ?? 0).toString();\n  }\n}\n",
+         false},
+        {"/b.zorv",
+         "import A14;\n" + moduleOf("B", 3) +
+             "module B14 {\n  public string run() {\n    A14.P? p = A14.find(true);\n    int[] xs = [1, 2];\n"
+             "    xs[5] = 9;\n    xs[1] = p?.n ?? 7;\n    return (xs[1] ?? 0).toString() + xs.length.toString();\n"
+             "  }\n}\n",
+         false},
+        {"/c.zorv",
+         "import A14;\n" + moduleOf("C", 2) +
+             "module C14 {\n  public string run() {\n    A14.P? p = A14.find(true);\n    p?.n *= 3;\n"
+             "    int? w = null;\n    w ?= 6;\n    int? u = p?.n -= 1;\n"
+             "    return (p?.n ?? 0).toString() + (w ?? 0).toString() + (u ?? 0).toString();\n  }\n}\n",
+         false},
+        {"/main.zorv",
+         "import A14;\nimport B14;\nimport C14;\n" + main +
+             "Console.log(A14.run() + \" \" + B14.run() + \" \" + C14.run());\n",
+         false}},
+       "",
+       "A18B22C36\n4054 12 262\n",
+       {},
+       "var aq=xs; 5<(aq.length|0)&&5>=0?(aq[5]=9):9; var"},
       // Methods of classes in two files whose closures read `this`, and constructors that
       // only store their parameter, each file marked on a thread of its own: a closure
       // whose owner is left unmarked reads another `this` and prints NaN; a read of the

@@ -151,6 +151,10 @@ class CallsAsConversions final : public compiler::IConversionGenerator {
                ConversionOpts) override {}
   void convertParamsOnEntry(const std::vector<std::unique_ptr<Parameter>>&, BlockStatement*, size_t,
                             ConversionOpts) override {}
+  bool convertParamsOnEntryInBody(const std::vector<std::unique_ptr<Parameter>>&, BlockStatement*, size_t,
+                                  ConversionOpts) override {
+    return true;
+  }
   void autobox(std::unique_ptr<Expression>&, const compiler::ZorvType&) override {}
   void deferAutobox(MemberExpression*, const compiler::ZorvType&) override {}
   void unbox(std::unique_ptr<Expression>&) override {}
