@@ -8,6 +8,7 @@
 // iteration skips, so that erasing during a walk is safe. The order never depends
 // on the addresses.
 
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
@@ -74,6 +75,7 @@ class OrderedPointerSet {
   // Appends the pointer unless it is present (which keeps its place) or null.
   void insert_back(T value) {
     if (value == nullptr) return;
+    ensureIndex();
     if ((items.size() + 1) * 2 > slots.size()) grow(items.size() + 1);
     for (std::size_t i = slotOf(value);; i = (i + 1) & (slots.size() - 1)) {
       const std::uint32_t position = slots[i];
@@ -95,6 +97,7 @@ class OrderedPointerSet {
     items = std::move(list);
     list.clear();
     live = 0;
+    indexed = true;
     if (items.empty()) {
       slots.clear();
       return;
@@ -122,8 +125,29 @@ class OrderedPointerSet {
     }
   }
 
+  // assign for a list that holds no pointer twice (nulls may stand in it): the list
+  // is taken as it is and the index is left to the first insert_back, erase or
+  // reserve, so that a set that is only walked and cleared never builds one. Until
+  // then contains reads the array.
+  void assignDistinct(std::vector<T>&& list) {
+    items = std::move(list);
+    list.clear();
+    slots.clear();
+    live = 0;
+    for (const T value : items) live += value != nullptr ? 1 : 0;
+    indexed = items.empty();
+#ifndef NDEBUG
+    // Checked builds index at once: a repeat would be found at its first place.
+    ensureIndex();
+    for (std::size_t at = 0; at < items.size(); ++at) {
+      assert((items[at] == nullptr || locate(items[at]) == at) && "assignDistinct: a pointer stands twice");
+    }
+#endif
+  }
+
   // Removes the pointer, if present; its slot keeps pointing at the null it leaves.
   void erase(T value) {
+    ensureIndex();
     const std::size_t at = locate(value);
     if (at == NONE) return;
     items[at] = nullptr;
@@ -134,10 +158,12 @@ class OrderedPointerSet {
     items.clear();
     slots.clear();
     live = 0;
+    indexed = true;
   }
 
   // Makes room for count entries, so that entering them grows nothing.
   void reserve(std::size_t count) {
+    ensureIndex();
     items.reserve(count);
     if (count * 2 > slots.size()) grow(count);
   }
@@ -170,12 +196,26 @@ class OrderedPointerSet {
   }
 
   std::size_t locate(T value) const {
-    if (value == nullptr || slots.empty()) return NONE;
+    if (value == nullptr) return NONE;
+    if (!indexed) {
+      for (std::size_t at = 0; at < items.size(); ++at) {
+        if (items[at] == value) return at;
+      }
+      return NONE;
+    }
+    if (slots.empty()) return NONE;
     for (std::size_t i = slotOf(value);; i = (i + 1) & (slots.size() - 1)) {
       const std::uint32_t position = slots[i];
       if (position == 0) return NONE;
       if (items[position - 1] == value) return position - 1;
     }
+  }
+
+  // Indexes the entries that assignDistinct left without an index.
+  void ensureIndex() {
+    if (indexed) return;
+    indexed = true;
+    grow(items.size());
   }
 
   // An index of at least twice `count` slots; positions keep their places.
@@ -196,6 +236,7 @@ class OrderedPointerSet {
   std::vector<std::uint32_t> slots;  // position + 1 of an entry, 0 when free
   unsigned shift = 60;
   std::size_t live = 0;
+  bool indexed = true;  // false while slots index none of the entries (assignDistinct)
 };
 
 }  // namespace zorv::common

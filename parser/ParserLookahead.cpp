@@ -1374,7 +1374,7 @@ bool Parser::matchConstructorDeclaration(unsigned n) {
     return false;
   }
   const Token& name = tokenAt(n);
-  if (name.type != Token::Type::Identifier || lexer->value(name) != scopeManager.getParentClassName()) {
+  if (name.type != Token::Type::Identifier || lexer->value(name) != scopeManager.parentClassName()) {
     return false;
   }
   ++n;

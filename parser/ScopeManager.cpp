@@ -21,7 +21,10 @@ ScopeManager::Guard ScopeManager::pushScope(Type type) {
 }
 
 ScopeManager::Guard ScopeManager::pushNamedScope(Type type, const std::string& name) {
+  size_t length = name.size();
+  for (const auto& entry : namedScopes) length += entry.first.size() + 1;
   std::string qualified;
+  qualified.reserve(length);
   for (const auto& entry : namedScopes) {
     qualified += entry.first;
     qualified += '.';
@@ -37,7 +40,9 @@ ScopeManager::Guard ScopeManager::pushNamedScope(Type type, const std::string& n
 void ScopeManager::declareObject(std::string qualified) {
   longestDeclared = std::max(longestDeclared, qualified.size());
   const size_t dot = qualified.rfind('.');
-  declaredLastParts.emplace(dot == std::string::npos ? qualified : qualified.substr(dot + 1));
+  const std::string_view last = std::string_view(qualified).substr(dot == std::string::npos ? 0 : dot + 1);
+  // Looked up before it is entered: emplace would build the node of a name already there.
+  if (!declaredLastParts.contains(last)) declaredLastParts.emplace(last);
   declaredObjects.insert(std::move(qualified));
 }
 
@@ -53,13 +58,13 @@ void ScopeManager::pop() {
   }
 }
 
-std::string ScopeManager::getParentClassName() const {
+std::string_view ScopeManager::parentClassName() const {
   if (top() != Type::CLASS || namedScopes.empty()) {
-    return "";
+    return {};
   }
-  const std::string& name = namedScopes.back().first;
+  const std::string_view name = namedScopes.back().first;
   const auto dot = name.rfind('.');
-  return dot == std::string::npos ? name : name.substr(dot + 1);
+  return dot == std::string_view::npos ? name : name.substr(dot + 1);
 }
 
 bool ScopeManager::isDeclaredObject(const std::string& name) const {

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "common/Guard.h"
+#include "common/Name.h"
 
 namespace zorv::parser {
 
@@ -57,7 +58,9 @@ class ScopeManager {
   [[nodiscard]] Guard pushNamedScope(Type type, const std::string& name);
 
   // The innermost class's simple name, or "" when the top entry is not CLASS.
-  std::string getParentClassName() const;
+  std::string getParentClassName() const { return std::string(parentClassName()); }
+  // The same as a view of the entry, valid while the entry stands.
+  std::string_view parentClassName() const;
   // The name as written, or qualified by the enclosing named entries (see the .cpp).
   bool isDeclaredObject(const std::string& name) const;
   // False when no declared name ends with this simple name, so that isDeclaredObject
@@ -96,21 +99,25 @@ class ScopeManager {
   // Inserts the label; the guard erases it again. Duplicates are the caller's concern.
   [[nodiscard]] common::ObjGuard<std::set<std::string>> labelSetInsert(const std::string& label);
 
+  // Hashes a name's text as the name tables do, a word at a time: the sets below are
+  // probed at every class and module name and by lookahead on every candidate type.
+  struct TextHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view text) const noexcept { return common::hashName(text); }
+  };
+  using TextSet = std::unordered_set<std::string, TextHash, std::equal_to<>>;
+
   std::deque<Type> scopeTypes;
   std::deque<std::pair<std::string, Type>> namedScopes;
-  std::unordered_set<std::string> declaredObjects;  // filled through declareObject
+  TextSet declaredObjects;                          // filled through declareObject
   size_t longestDeclared = 0;                       // the length of the longest entry
   bool allowInFlag = true;
   bool labelledFlag = false;
   std::set<std::string> labels;
 
  private:
-  struct TextHash {
-    using is_transparent = void;
-    size_t operator()(std::string_view text) const noexcept { return std::hash<std::string_view>{}(text); }
-  };
   // The last part of each declared name ("C" of "A.B.C").
-  std::unordered_set<std::string, TextHash, std::equal_to<>> declaredLastParts;
+  TextSet declaredLastParts;
   uint32_t namedScopesChanged = 0;
   // The stack is never empty while a file is parsed; an empty one answers GLOBAL's
   // out-of-range neighbour so that predicates stay defined.

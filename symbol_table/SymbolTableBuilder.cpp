@@ -409,8 +409,11 @@ void SymbolTableBuilder::visit(Program* node) {
   node->symbolTable = symbolTable;
   setScope(node);
   walkChildren(node);
-  node->makeAnnotation<annotation::NodeToCheckForConflict>(std::move(nodesToCheckForConflict));
-  annotation::saveNodesToRelocate(node, std::move(idsToRelocate), std::move(idTypesToRelocate));
+  // The walk visits each node once and lists each at most once: the lists go to the
+  // sets without the search for repeats.
+  node->makeAnnotation<annotation::NodeToCheckForConflict>(std::move(nodesToCheckForConflict),
+                                                           annotation::NodeToCheckForConflict::Distinct{});
+  annotation::saveNodesToRelocate(node, std::move(idsToRelocate), std::move(idTypesToRelocate), true);
   auto* relocateInfo = node->getAnnotation<annotation::RelocateInfo>();
   relocateInfo->forks = std::move(forks);
   relocateInfo->forksListed = true;

@@ -10,6 +10,10 @@ const std::string ParamInfo::KEY = "param-info-parser";
 
 NodeToCheckForConflict::NodeToCheckForConflict(std::vector<Identifier*>&& list) { identifiers.assign(std::move(list)); }
 
+NodeToCheckForConflict::NodeToCheckForConflict(std::vector<Identifier*>&& list, Distinct) {
+  identifiers.assignDistinct(std::move(list));
+}
+
 std::unique_ptr<AnnotationsHolder::Annotation> NodeToCheckForConflict::clone() const {
   return std::make_unique<NodeToCheckForConflict>(*this);
 }
@@ -44,9 +48,14 @@ void clearClassesToLookupInheritance(Program* program) {
   if (auto* record = relocateInfoOf(program, false)) record->classesToLookupInheritance.clear();
 }
 
-void saveNodesToRelocate(Program* program, std::vector<Identifier*>&& identifiers,
-                         std::vector<IdentifierType*>&& types) {
+void saveNodesToRelocate(Program* program, std::vector<Identifier*>&& identifiers, std::vector<IdentifierType*>&& types,
+                         bool distinct) {
   auto* record = relocateInfoOf(program, true);
+  if (distinct) {
+    record->identifiersToRelocate.assignDistinct(std::move(identifiers));
+    record->identifierTypesToRelocate.assignDistinct(std::move(types));
+    return;
+  }
   record->identifiersToRelocate.assign(std::move(identifiers));
   record->identifierTypesToRelocate.assign(std::move(types));
 }

@@ -30,6 +30,10 @@ class NodeToCheckForConflict : public AnnotationsHolder::Annotation {
   NodeToCheckForConflict() = default;
   // Takes every entry (duplicates collapse); the list is left empty.
   explicit NodeToCheckForConflict(std::vector<Identifier*>&& identifiers);
+  // The same for a list that holds no identifier twice, as the symbol-table builder's
+  // walk, which visits each node once, gives it (see OrderedPointerSet::assignDistinct).
+  struct Distinct {};
+  NodeToCheckForConflict(std::vector<Identifier*>&& identifiers, Distinct);
   std::unique_ptr<Annotation> clone() const override;
 
   common::OrderedPointerSet<Identifier*> identifiers;
@@ -70,9 +74,10 @@ void saveClassesToLookupInheritance(Program* program, std::vector<Declaration*>&
 std::vector<Declaration*>* getClassesToLookupInheritance(Program* program);
 void clearClassesToLookupInheritance(Program* program);
 // Replaces both node sets of the program's RelocateInfo, creating the record if
-// needed; both lists are left empty.
-void saveNodesToRelocate(Program* program, std::vector<Identifier*>&& identifiers,
-                         std::vector<IdentifierType*>&& types);
+// needed; both lists are left empty. `distinct` promises that neither list holds a
+// node twice (see OrderedPointerSet::assignDistinct).
+void saveNodesToRelocate(Program* program, std::vector<Identifier*>&& identifiers, std::vector<IdentifierType*>&& types,
+                         bool distinct = false);
 void clearNodesToRelocate(Program* program);
 bool isArgumentsObject(const FormalParameter* parameter);
 

@@ -95,6 +95,68 @@ TEST(OrderedPointerSetTest, AssignMatchesEnteringOneByOne) {
   }
 }
 
+// assignDistinct takes a list without repeats as assign does, index or none: the walk,
+// the size and contains agree at once, and after each kind of first change that needs
+// the index (erase, insert_back of a new or a held pointer, reserve) the set goes on
+// as the assigned one does.
+TEST(OrderedPointerSetTest, AssignDistinctMatchesAssign) {
+  enum class First { ERASE, INSERT_NEW, INSERT_HELD, RESERVE };
+  for (const size_t length : {size_t{0}, size_t{1}, size_t{8}, size_t{9}, size_t{40}, size_t{300}}) {
+    for (const First first : {First::ERASE, First::INSERT_NEW, First::INSERT_HELD, First::RESERVE}) {
+      std::vector<const char*> list;
+      for (size_t i = 0; i < length; ++i) list.push_back(i % 7 == 3 ? nullptr : keyAt(length - i, 16));
+      OrderedPointerSet<const char*> assigned{keyAt(999, 16)};
+      OrderedPointerSet<const char*> distinct{keyAt(998, 16)};
+      std::vector<const char*> copy = list;
+      assigned.assign(std::move(copy));
+      copy = list;
+      distinct.assignDistinct(std::move(copy));
+      EXPECT_TRUE(copy.empty());
+      const auto same = [&](const char* when) {
+        EXPECT_EQ(contents(distinct), contents(assigned)) << "length " << length << " " << when;
+        EXPECT_EQ(distinct.size(), assigned.size()) << "length " << length << " " << when;
+        EXPECT_TRUE(distinct == assigned) << "length " << length << " " << when;
+        for (size_t i = 0; i <= length + 1; ++i) {
+          EXPECT_EQ(distinct.contains(keyAt(i, 16)), assigned.contains(keyAt(i, 16))) << "key " << i << " " << when;
+        }
+        EXPECT_FALSE(distinct.contains(keyAt(998, 16)));
+        EXPECT_FALSE(distinct.contains(nullptr));
+      };
+      same("as assigned");
+      switch (first) {
+        case First::ERASE:
+          distinct.erase(keyAt(length / 2, 16));
+          assigned.erase(keyAt(length / 2, 16));
+          break;
+        case First::INSERT_NEW:
+          distinct.insert_back(keyAt(length + 5, 16));
+          assigned.insert_back(keyAt(length + 5, 16));
+          break;
+        case First::INSERT_HELD:  // a held pointer keeps its place
+          distinct.insert_back(keyAt(length, 16));
+          assigned.insert_back(keyAt(length, 16));
+          break;
+        case First::RESERVE:
+          distinct.reserve(2);
+          assigned.reserve(2);
+          break;
+      }
+      same("after the first change");
+      for (size_t i = 0; i < length + 60; i += 3) {
+        distinct.insert_back(keyAt(i, 16));
+        assigned.insert_back(keyAt(i, 16));
+        distinct.erase(keyAt(i / 2, 16));
+        assigned.erase(keyAt(i / 2, 16));
+      }
+      same("after more changes");
+      distinct.clear();
+      EXPECT_TRUE(distinct.empty());
+      distinct.insert_back(keyAt(1, 16));
+      EXPECT_EQ(contents(distinct), (std::vector<const char*>{keyAt(1, 16)}));
+    }
+  }
+}
+
 // A walk goes on past entries erased under it (the current one included) and sees
 // entries added during it.
 TEST(OrderedPointerSetTest, WalkSurvivesErasureAndGrowth) {

@@ -99,6 +99,55 @@ TEST(ScopeManagerTest, DeclaredObjectsAreFoundThroughEnclosingNames) {
   EXPECT_TRUE(m.scopeTypes.size() == 1 && m.namedScopes.empty());
 }
 
+// The last parts of the declared names answer mayBeDeclared, also for a last part
+// that several qualified names share and for names declared outside any entry; the
+// longest qualified name bounds the lookups.
+TEST(ScopeManagerTest, LastPartsAndLengthsOfDeclaredNames) {
+  ScopeManager m;
+  auto global = m.pushScope(S::GLOBAL);
+  {
+    auto a = m.pushNamedScope(S::MODULE, "A");
+    auto x = m.pushNamedScope(S::CLASS, "X");
+  }
+  {
+    auto b = m.pushNamedScope(S::MODULE, "Bee");
+    auto x = m.pushNamedScope(S::CLASS, "X");
+  }
+  m.declareObject("P.Q.Rest");
+  m.declareObject("Solo");
+  const struct {
+    const char* simple;
+    bool may;
+  } cases[] = {{"A", true},  {"Bee", true}, {"X", true},   {"Rest", true}, {"Solo", true},
+               {"Q", false}, {"P", false},  {"Be", false}, {"", false},    {"Bee.X", false}};
+  for (const auto& c : cases) EXPECT_EQ(m.mayBeDeclared(c.simple), c.may) << c.simple;
+  EXPECT_TRUE(m.isDeclaredObject("A.X"));
+  EXPECT_TRUE(m.isDeclaredObject("Bee.X"));
+  EXPECT_TRUE(m.isDeclaredObject("P.Q.Rest"));
+  EXPECT_EQ(m.longestDeclaredObject(), std::string("P.Q.Rest").size());
+}
+
+// The parent class's name is the simple name of the innermost named entry while a
+// class is on top, and empty otherwise; the view and the copy agree.
+TEST(ScopeManagerTest, ParentClassNameOnlyDirectlyInsideAClass) {
+  ScopeManager m;
+  auto global = m.pushScope(S::GLOBAL);
+  EXPECT_EQ(m.parentClassName(), "");
+  auto module = m.pushNamedScope(S::MODULE, "M");
+  EXPECT_EQ(m.parentClassName(), "");
+  auto outer = m.pushNamedScope(S::CLASS, "Outer");
+  EXPECT_EQ(m.parentClassName(), "Outer");
+  {
+    auto dotted = m.pushNamedScope(S::CLASS, "N.Inner");
+    EXPECT_EQ(m.parentClassName(), "Inner");
+    EXPECT_EQ(m.getParentClassName(), "Inner");
+    auto function = m.pushScope(S::FUNCTION);
+    EXPECT_EQ(m.parentClassName(), "");
+  }
+  auto interface = m.pushNamedScope(S::INTERFACE, "I");
+  EXPECT_EQ(m.parentClassName(), "");
+}
+
 TEST(ScopeManagerTest, GuardsPopWhatIsOnTopAndMovedFromGuardsNothing) {
   ScopeManager m;
   auto global = m.pushScope(S::GLOBAL);
