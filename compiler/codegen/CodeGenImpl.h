@@ -219,23 +219,40 @@ class CodeGenImpl final : public parser::VisitorNothingByDefault, public ICodeGe
   bool isUsedNode(parser::Node* node) const { return dceResult.isUsed(node); }
 
   // How identifiers naming a variable declarator are written, found once per
-  // declarator: what kind of variable it is, and the texts the name generator gave
-  // once they were asked for (asked at the same points as without the record, so the
-  // names are decided in the same order).
-  struct VariableNaming {
+  // declarator: what kind of variable it is, and the name the name generator gave once
+  // it was asked for (asked at the same points as without the record, so the names are
+  // decided in the same order). One word, the name's address with the kind in its low
+  // bits: the records live through the generation, at its peak of memory. A static
+  // field's qualified name is asked of the name generator, which keeps it.
+  class VariableNaming {
+   public:
     enum class Kind : uint8_t { UNKNOWN, LOCAL, STATIC_FIELD, INSTANCE_FIELD };
-    Kind kind = Kind::UNKNOWN;
-    const std::string* name = nullptr;
-    const std::string* fqn = nullptr;
+    Kind kind() const { return static_cast<Kind>(bits & KIND_BITS); }
+    void setKind(Kind kind) { bits = (bits & ~KIND_BITS) | static_cast<uintptr_t>(kind); }
+    // Null until set.
+    const std::string* name() const { return reinterpret_cast<const std::string*>(bits & ~KIND_BITS); }
+    void setName(const std::string& name) { bits = reinterpret_cast<uintptr_t>(&name) | (bits & KIND_BITS); }
+
+   private:
+    static constexpr uintptr_t KIND_BITS = 3;
+    static_assert(alignof(std::string) > KIND_BITS, "a string's address leaves the kind's bits clear");
+    uintptr_t bits = 0;
   };
   // The record of the declarator, its kind decided; valid until the next call. Inline:
   // it runs for every identifier naming a variable, and nearly always finds the record.
   VariableNaming& variableNamingOf(parser::VariableDeclarator* declarator) {
     VariableNaming* naming = variableNamings.find(declarator);
-    if (naming == nullptr || naming->kind == VariableNaming::Kind::UNKNOWN) [[unlikely]] {
+    if (naming == nullptr || naming->kind() == VariableNaming::Kind::UNKNOWN) [[unlikely]] {
       return newVariableNaming(declarator);
     }
     return *naming;
+  }
+  // The declarator's output name, asked of the name generator the first time.
+  const std::string& variableName(parser::VariableDeclarator* declarator, VariableNaming& naming) {
+    if (const std::string* name = naming.name()) return *name;
+    const std::string& name = idGenerator.getAbiName(declarator);
+    naming.setName(name);
+    return name;
   }
   // Whether the statement declares class fields, as astutils::declarations::ifClassField
   // tells: it stands in a class, under its wrappers. Inline: asked of every variable

@@ -45,14 +45,12 @@ void CodeGenImpl::visit(Identifier* node) {
     if (declaration != nullptr && declaration->kindId == VariableDeclarator::ID) {
       auto* declarator = static_cast<VariableDeclarator*>(declaration);
       VariableNaming& naming = variableNamingOf(declarator);
-      if (naming.kind == VariableNaming::Kind::STATIC_FIELD) {
-        if (naming.fqn == nullptr) naming.fqn = &idGenerator.getAbiFqn(declarator);
-        out << *naming.fqn;
+      if (naming.kind() == VariableNaming::Kind::STATIC_FIELD) {
+        out << idGenerator.getAbiFqn(declarator);
         return;
       }
-      if (naming.kind == VariableNaming::Kind::INSTANCE_FIELD) out << THIS_NAME << ".";
-      if (naming.name == nullptr) naming.name = &idGenerator.getAbiName(declarator);
-      out << *naming.name;
+      if (naming.kind() == VariableNaming::Kind::INSTANCE_FIELD) out << THIS_NAME << ".";
+      out << variableName(declarator, naming);
       return;
     }
     if (declaration != nullptr && declaration->kindId == FormalParameter::ID) {
@@ -126,16 +124,14 @@ void CodeGenImpl::writeIdentifier(Identifier* node) {
     // access by its qualified name; an instance field referred to bare through "this".
     auto* declarator = static_cast<VariableDeclarator*>(declaration);
     VariableNaming& naming = variableNamingOf(declarator);
-    if (naming.kind == VariableNaming::Kind::STATIC_FIELD && !memberPropertyFlag) {
-      if (naming.fqn == nullptr) naming.fqn = &idGenerator.getAbiFqn(declarator);
-      out << *naming.fqn;
+    if (naming.kind() == VariableNaming::Kind::STATIC_FIELD && !memberPropertyFlag) {
+      out << idGenerator.getAbiFqn(declarator);
       return;
     }
-    if (naming.kind == VariableNaming::Kind::INSTANCE_FIELD && !memberPropertyFlag && node->isReference()) {
+    if (naming.kind() == VariableNaming::Kind::INSTANCE_FIELD && !memberPropertyFlag && node->isReference()) {
       out << THIS_NAME << ".";
     }
-    if (naming.name == nullptr) naming.name = &idGenerator.getAbiName(declarator);
-    out << *naming.name;
+    out << variableName(declarator, naming);
     return;
   }
   if (kind == FormalParameter::ID) {
@@ -209,8 +205,7 @@ void CodeGenImpl::visit(MemberExpression* node) {
       if (kind == nullptr || kind->nameType == global_annotation::NameType::NONE) {
         auto* declarator = static_cast<VariableDeclarator*>(declaringNode(*symbol));
         VariableNaming& naming = variableNamingOf(declarator);
-        if (naming.name == nullptr) naming.name = &idGenerator.getAbiName(declarator);
-        out << *naming.name;
+        out << variableName(declarator, naming);
         return;
       }
     }
@@ -275,11 +270,11 @@ void CodeGenImpl::visit(MemberExpression* node) {
 CodeGenImpl::VariableNaming& CodeGenImpl::newVariableNaming(VariableDeclarator* declarator) {
   // One probe finds the record or makes it.
   VariableNaming* naming = &variableNamings.emplace(declarator, VariableNaming{});
-  if (naming->kind == VariableNaming::Kind::UNKNOWN) {
+  if (naming->kind() == VariableNaming::Kind::UNKNOWN) {
     using Kind = VariableNaming::Kind;
-    naming->kind = !declaresClassFields(tree_steps::statementOfDeclarator(declarator)) ? Kind::LOCAL
-                   : nodeutils::hasStaticModifier(declarator)                          ? Kind::STATIC_FIELD
-                                                                                       : Kind::INSTANCE_FIELD;
+    naming->setKind(!declaresClassFields(tree_steps::statementOfDeclarator(declarator)) ? Kind::LOCAL
+                    : nodeutils::hasStaticModifier(declarator)                          ? Kind::STATIC_FIELD
+                                                                                        : Kind::INSTANCE_FIELD);
   }
   return *naming;
 }

@@ -306,8 +306,7 @@ void CodeGenImpl::writeVariableDeclaration(VariableDeclaration* node, bool field
     if (declarator->id) {
       NodeGuard idBracket = callNodeListener(declarator->id.get());
       VariableNaming& naming = variableNamingOf(declarator);
-      if (naming.name == nullptr) naming.name = &idGenerator.getAbiName(declarator);
-      out << *naming.name;
+      out << variableName(declarator, naming);
     }
     if (declarator->init) {
       out << "=";
