@@ -369,7 +369,23 @@ TEST(Compiler, TheThreadCountChangesNoOutput) {
         {"/main.zorv", main, false}},
        "",
        nullptr},
-      // The initialisation checks take one file per thread; their messages keep file order.
+      // The linker's errors of every file, in file order: an import of no module, a
+      // module imported twice, a name two imported modules declare, names nobody declares.
+      {"link errors in several files",
+       {{"/a.zorv", "import Nowhere;\n" + moduleOf("A", 400) + "module A3 { public int f() { return missingA; } }\n",
+         false},
+        {"/b.zorv",
+         "import A;\nimport A;\nimport P;\nimport Q;\n" + moduleOf("B", 3) +
+             "module B3 { public int g() { return twin() + unknownB; } }\n",
+         false},
+        {"/c.zorv",
+         moduleOf("C", 2) +
+             "module P { public int twin() { return 1; } }\nmodule Q { public int twin() { return 2; } }\n",
+         false},
+        {"/main.zorv", main + "Console.log(missingMain);\n", false}},
+       "",
+       nullptr,
+       {"Nowhere", "missingA", "A", "P.twin", "unknownB", "missingMain"}},
       {"initialisation errors in every file",
        {{"/a.zorv", moduleOf("A", 400) + initialisationFaultsOf("A2"), false},
         {"/b.zorv", moduleOf("B", 3) + initialisationFaultsOf("B2"), false},
