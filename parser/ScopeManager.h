@@ -109,8 +109,8 @@ class ScopeManager {
 
   std::deque<Type> scopeTypes;
   std::deque<std::pair<std::string, Type>> namedScopes;
-  TextSet declaredObjects;                          // filled through declareObject
-  size_t longestDeclared = 0;                       // the length of the longest entry
+  TextSet declaredObjects;     // filled through declareObject
+  size_t longestDeclared = 0;  // the length of the longest entry
   bool allowInFlag = true;
   bool labelledFlag = false;
   std::set<std::string> labels;
