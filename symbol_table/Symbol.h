@@ -87,6 +87,11 @@ class Symbol : public std::enable_shared_from_this<Symbol> {
   // symbol at another node clears it. Atomic: the checks that run on several
   // threads may ask about one symbol at once (they all store the same answer).
   mutable std::atomic<uint8_t> propertyAnswer = 0;
+  // Whether the declaration is emitted as a global object (a static method or a
+  // static class field), remembered the same way and with the same values once the
+  // modifiers of functions are cached; asked for each member the lowering, the dead
+  // code removal and the code generator meet.
+  mutable std::atomic<uint8_t> globalObjectAnswer = 0;
   // A variable whose reads the compiler replaces by its initialiser: set by the
   // linker on the symbol of each declarator it marks so, so that a read of any
   // other variable is told apart without looking up the declarator's records.

@@ -229,6 +229,7 @@ std::unique_ptr<VariableDeclarator> AstNodeCreator::createVarDeclaratorWithSymbo
   symbol->node = declarator.get();
   symbol->kind = Symbol::Kind::TYPED;
   symbol->propertyAnswer = 0;
+  symbol->globalObjectAnswer = 0;
   return declarator;
 }
 

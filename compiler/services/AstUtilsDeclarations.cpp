@@ -301,24 +301,68 @@ bool wasMethodOverridden(Symbol* symbol) { return wasMethodOverridden(dyn_cast<F
 
 // ---- Static members and global objects ----
 
+namespace {
+
+// The values of Symbol::globalObjectAnswer.
+constexpr uint8_t GLOBAL_OBJECT_NO = 1;
+constexpr uint8_t GLOBAL_OBJECT_YES = 2;
+
+bool computeGlobalObject(Node* node, const NodeModifiersManager& modifiers) {
+  if (auto* function = dyn_cast<FunctionDeclaration>(node)) {
+    return ifStructMethod(function) && isStaticInFullSet(function, modifiers);
+  }
+  if (auto* declarator = dyn_cast<VariableDeclarator>(node)) {
+    return ifClassField(declarator) && isStaticInFullSet(declarator, modifiers);
+  }
+  return false;
+}
+
+// The answer for the symbol's own node. It is remembered on the symbol once the
+// modifiers of functions are cached: from then on no pass makes a member static or
+// takes it out of its class (merged classes keep it a member), and whoever points
+// the symbol at another node clears it.
+bool globalObjectOfSymbol(const Symbol* symbol, Node* node, const NodeModifiersManager& modifiers) {
+  if (const uint8_t known = symbol->globalObjectAnswer.load(std::memory_order_relaxed); known != 0) {
+    return known == GLOBAL_OBJECT_YES;
+  }
+  const bool answer = computeGlobalObject(node, modifiers);
+  if (modifiers.cacheFunctionModifiers && !modifiers.cacheReadOnly) {
+    symbol->globalObjectAnswer.store(answer ? GLOBAL_OBJECT_YES : GLOBAL_OBJECT_NO, std::memory_order_relaxed);
+  }
+  return answer;
+}
+
+// Through the node's symbol when the symbol declares this very node.
+template <class Declared>
+bool globalObjectOfDeclared(Declared* declared, const NodeModifiersManager& modifiers) {
+  if (declared == nullptr) return false;
+  const Symbol* symbol = declared->symbol.get();
+  if (symbol != nullptr && symbol->node == static_cast<symbol_table::NodeBase*>(declared)) {
+    return globalObjectOfSymbol(symbol, declared, modifiers);
+  }
+  return computeGlobalObject(declared, modifiers);
+}
+
+}  // namespace
+
 bool isCompiledAsGlobalObject(FunctionDeclaration* function, const NodeModifiersManager& modifiers) {
-  return ifStructMethod(function) && isStaticInFullSet(function, modifiers);
+  return globalObjectOfDeclared(function, modifiers);
 }
 
 bool isCompiledAsGlobalObject(VariableDeclarator* declarator, const NodeModifiersManager& modifiers) {
-  return ifClassField(declarator) && isStaticInFullSet(declarator, modifiers);
+  return globalObjectOfDeclared(declarator, modifiers);
 }
 
 bool isCompiledAsGlobalObject(symbol_table::NodeBase* node, const NodeModifiersManager& modifiers) {
   auto* astNode = parser::dyn_cast<Node>(node);
-  if (auto* function = dyn_cast<FunctionDeclaration>(astNode)) return isCompiledAsGlobalObject(function, modifiers);
-  if (auto* declarator = dyn_cast<VariableDeclarator>(astNode)) return isCompiledAsGlobalObject(declarator, modifiers);
+  if (auto* function = dyn_cast<FunctionDeclaration>(astNode)) return globalObjectOfDeclared(function, modifiers);
+  if (auto* declarator = dyn_cast<VariableDeclarator>(astNode)) return globalObjectOfDeclared(declarator, modifiers);
   return false;
 }
 
 bool isCompiledAsGlobalObject(Symbol* symbol, const NodeModifiersManager& modifiers) {
   Node* node = nodeOf(symbol);
-  return node != nullptr && isCompiledAsGlobalObject(static_cast<symbol_table::NodeBase*>(node), modifiers);
+  return node != nullptr && globalObjectOfSymbol(symbol, node, modifiers);
 }
 
 bool isPresentInDependencyGraph(symbol_table::NodeBase* node, const NodeModifiersManager& modifiers) {

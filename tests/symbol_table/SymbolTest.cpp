@@ -37,7 +37,7 @@ TEST(SymbolKindTest, PrintsEnumeratorNamesAndErrorOutsideTheRange) {
 }
 
 // Every declaration has a symbol, most of them made by the hundred thousand: the
-// kind, the two flags and the stored field's parameter index share one 8-byte word,
+// kind, the flags and the stored field's parameter index share one 8-byte word,
 // and nothing else pads the object.
 TEST(SymbolTest, KindFlagsAndParameterIndexShareOneWord) {
   EXPECT_EQ(sizeof(Kind), 1u);

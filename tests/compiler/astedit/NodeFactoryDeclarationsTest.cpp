@@ -161,6 +161,7 @@ TEST_F(Factory, UniqIdVarDeclaratorEntersItsSymbol) {
 TEST_F(Factory, VarDeclaratorWithSymbolTakesTheLastNamePartAndRedeclaresTheSymbol) {
   auto named = std::make_shared<Symbol>(Symbol::Kind::CLASS, nullptr, "M.C.x");
   named->propertyAnswer = 2;  // remembered for its former node
+  named->globalObjectAnswer = 2;
   auto declarator = creator.createVarDeclaratorWithSymbol(named, Types::INT(), nullptr, scope);
   EXPECT_EQ(declarator->id->name, "x");
   EXPECT_TRUE(declarator->id->isReference());
@@ -168,6 +169,7 @@ TEST_F(Factory, VarDeclaratorWithSymbolTakesTheLastNamePartAndRedeclaresTheSymbo
   EXPECT_EQ(named->kind, Symbol::Kind::TYPED);
   EXPECT_EQ(named->node, declarator.get());
   EXPECT_EQ(named->propertyAnswer, 0);
+  EXPECT_EQ(named->globalObjectAnswer, 0);
 
   auto anonymous = std::make_shared<Symbol>(Symbol::Kind::TYPED, nullptr);
   EXPECT_EQ(creator.createVarDeclaratorWithSymbol(anonymous, Types::INT(), nullptr, scope)->id->name, "<a");

@@ -205,6 +205,43 @@ TEST_F(Members, Methods) {
   EXPECT_FALSE(astutils::declarations::isCompiledAsGlobalObject(static_cast<Symbol*>(nullptr), modifiers));
 }
 
+// The answer is remembered on the symbol only once the modifiers of functions are
+// cached (a pass before may still wrap a method in "static") and never while that
+// cache is read-only; the node and the symbol entry points then agree.
+TEST_F(Members, GlobalObjectAnswerIsRememberedOnceFunctionModifiersAreCached) {
+  const struct {
+    Node* node;
+    bool global;
+  } rows[] = {
+      {program.node<FunctionDeclaration>("s"), true},
+      {program.node<FunctionDeclaration>("m"), false},
+      {program.node<FunctionDeclaration>("local"), false},
+      {program.node<VariableDeclarator>("f"), false},
+  };
+  const auto symbolOf = [](Node* node) { return node->asSymboled()->symbol.get(); };
+  const auto ask = [&](Node* node) {
+    return astutils::declarations::isCompiledAsGlobalObject(static_cast<symbol_table::NodeBase*>(node), modifiers);
+  };
+
+  for (const auto& row : rows) {
+    EXPECT_EQ(ask(row.node), row.global) << row.node->kindId;
+    EXPECT_EQ(astutils::declarations::isCompiledAsGlobalObject(symbolOf(row.node), modifiers), row.global);
+    EXPECT_EQ(symbolOf(row.node)->globalObjectAnswer, 0);
+  }
+  modifiers.cacheFunctionModifiers = true;
+  modifiers.cacheReadOnly = true;
+  for (const auto& row : rows) {
+    EXPECT_EQ(ask(row.node), row.global);
+    EXPECT_EQ(symbolOf(row.node)->globalObjectAnswer, 0);
+  }
+  modifiers.cacheReadOnly = false;
+  for (const auto& row : rows) {
+    EXPECT_EQ(ask(row.node), row.global);
+    EXPECT_EQ(symbolOf(row.node)->globalObjectAnswer, row.global ? 2 : 1);
+    EXPECT_EQ(astutils::declarations::isCompiledAsGlobalObject(symbolOf(row.node), modifiers), row.global);
+  }
+}
+
 TEST_F(Members, StructMembers) {
   const struct {
     Node* node;
