@@ -1,5 +1,6 @@
 #include <utility>
 
+#include "common/Guard.h"
 #include "compiler/astedit/AstModifyHelper.h"
 #include "compiler/astedit/AstNodeCreator.h"
 #include "compiler/astedit/AstTransformUtils.h"
@@ -31,6 +32,7 @@
 #include "compiler/passes/OptInliner.h"
 #include "compiler/passes/OptimizationMarker.h"
 #include "compiler/passes/PostDceAstTransformer.h"
+#include "compiler/services/NodeModifiers.h"
 #include "compiler/transform/IAstTransformer.h"
 #include "parser/ast/Nodes.h"
 
@@ -121,7 +123,14 @@ class AstTransformerImpl final : public IAstTransformer {
     const std::vector<parser::Node*> functions =
         OptInliner::doInline(*programs, S, modifiers, typeUtils, H, codeInfo.getSystemDictionaryInfo(), runTasks);
     step("parameter conversions");
-    coercions->insertParamsConversions(functions, runTasks);
+    {
+      // The conversions run on several threads: meanwhile the modifiers cache is only
+      // read, and answers not in it are computed without being stored.
+      const bool readOnly = modifiers.cacheReadOnly;
+      modifiers.cacheReadOnly = true;
+      const common::Guard writableAfter([&] { modifiers.cacheReadOnly = readOnly; });
+      coercions->insertParamsConversions(functions, runTasks);
+    }
     step("conversion edits");
     conversions->finish();
     step("type information");
