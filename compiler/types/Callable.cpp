@@ -57,22 +57,22 @@ std::shared_ptr<Callable> Callable::Builder::build() { return std::make_shared<C
 // ---- Callable ----
 
 Callable::Callable(Builder& builder)
-    : returnType(std::move(builder.returnType)),
+    : GenericArgsHead(std::move(builder.genericArgs)),
+      returnType(std::move(builder.returnType)),
       paramTypes(std::move(builder.paramTypes)),
       paramNames(std::move(builder.paramNames)),
       variadicParamIndx(builder.variadicParamIndx),
-      genericParams(std::move(builder.genericParams)),
-      genericArgs(std::move(builder.genericArgs)) {
+      genericParams(std::move(builder.genericParams)) {
   if (!paramTypes) paramTypes = std::make_shared<const ZorvType::TypeList>();
 }
 
 Callable::Callable(Callable&& other) noexcept
-    : returnType(std::move(other.returnType)),
+    : GenericArgsHead(std::move(other.genericArgs)),
+      returnType(std::move(other.returnType)),
       paramTypes(std::move(other.paramTypes)),
       paramNames(std::move(other.paramNames)),
       variadicParamIndx(other.variadicParamIndx),
-      genericParams(std::move(other.genericParams)),
-      genericArgs(std::move(other.genericArgs)) {
+      genericParams(std::move(other.genericParams)) {
   hash.takeFrom(other.hash);
 }
 

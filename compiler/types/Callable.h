@@ -14,7 +14,7 @@ namespace zorv::compiler::type {
 // The payload of a CALLABLE type: return type, parameter types and names, the
 // variadic parameter, and for a generic function its generic parameters and,
 // once instantiated, its generic arguments. Made only through Builder.
-class Callable {
+class Callable : public GenericArgsHead {
  public:
   using TypeListPtr = ZorvType::TypeListPtr;
   using GenericArgListPtr = ZorvType::GenericArgListPtr;
@@ -59,7 +59,6 @@ class Callable {
   const std::vector<std::string>& getParamNames() const { return paramNames; }
   int getVariadicParamIndx() const { return variadicParamIndx; }
   const TypeListPtr& getGenericParams() const { return genericParams; }
-  const GenericArgListPtr& getGenericArgs() const { return genericArgs; }
 
   // (n, n) for n parameters, (n - 1, 4294967295) with a variadic one.
   std::pair<uint32_t, uint32_t> getMinMaxArity() const;
@@ -87,7 +86,6 @@ class Callable {
   std::vector<std::string> paramNames;
   int variadicParamIndx;
   TypeListPtr genericParams;
-  GenericArgListPtr genericArgs;
   HashCache hash;
 };
 

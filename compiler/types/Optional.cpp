@@ -7,7 +7,7 @@
 
 namespace zorv::compiler::type {
 
-Optional::Optional(ZorvType base, Kind kind) : base(std::move(base)), kind(kind) {}
+Optional::Optional(ZorvType base, Kind kind) : OptionalHead(std::move(base), kind) {}
 
 Optional::Kind Optional::combineKinds(Kind a, Kind b) { return a == b ? a : Kind::NULLABLE_AND_EXISTENT; }
 

@@ -9,7 +9,7 @@
 namespace zorv::compiler::type {
 
 // The payload of an OPTIONAL type: a base type made nullable, existent or both.
-class Optional {
+class Optional : public OptionalHead {
  public:
   using Kind = ZorvType::OptionalKind;
 
@@ -18,9 +18,6 @@ class Optional {
   // a when both are equal, else NULLABLE_AND_EXISTENT.
   static Kind combineKinds(Kind a, Kind b);
 
-  const ZorvType& getBaseType() const { return base; }
-  Kind getKind() const { return kind; }
-
   bool operator==(const Optional& other) const;
   // Computed once, then cached.
   uint32_t hashCode() const;
@@ -28,8 +25,6 @@ class Optional {
   std::string toString() const;
 
  private:
-  ZorvType base;
-  Kind kind;
   HashCache hash;
 };
 

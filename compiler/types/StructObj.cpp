@@ -16,7 +16,7 @@ namespace zorv::compiler::type {
 StructObj::StructObj(std::shared_ptr<symbol_table::Struct> symbol) : StructObj(std::move(symbol), nullptr) {}
 
 StructObj::StructObj(std::shared_ptr<symbol_table::Struct> symbol, GenericArgListPtr genericArgs)
-    : symbol(std::move(symbol)), genericArgs(std::move(genericArgs)) {
+    : StructHead(std::move(symbol), std::move(genericArgs)) {
   if (!this->symbol) common::internalError("StructObj: empty symbol");
 }
 

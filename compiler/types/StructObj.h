@@ -11,7 +11,7 @@ namespace zorv::compiler::type {
 
 // The payload of a STRUCT type: a class or interface, with generic arguments
 // when it was given some (a present empty list differs from an absent one).
-class StructObj {
+class StructObj : public StructHead {
  public:
   using GenericArgListPtr = ZorvType::GenericArgListPtr;
 
@@ -19,8 +19,6 @@ class StructObj {
   explicit StructObj(std::shared_ptr<symbol_table::Struct> symbol);
   StructObj(std::shared_ptr<symbol_table::Struct> symbol, GenericArgListPtr genericArgs);
 
-  const std::shared_ptr<symbol_table::Struct>& getSymbol() const { return symbol; }
-  const GenericArgListPtr& getGenericArgs() const { return genericArgs; }
   const std::string& getFqn() const;
 
   // This class or interface is an ancestor of the other's.
@@ -36,8 +34,6 @@ class StructObj {
   std::string toString() const;
 
  private:
-  std::shared_ptr<symbol_table::Struct> symbol;
-  GenericArgListPtr genericArgs;
   HashCache hash;
 };
 

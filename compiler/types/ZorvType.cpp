@@ -35,12 +35,28 @@ const ZorvType::TypeListPtr& noTypeList() {
   return none;
 }
 
-const ZorvType::GenericArgListPtr& noGenericArgs() {
-  static const ZorvType::GenericArgListPtr none;
-  return none;
+}  // namespace
+
+namespace detail {
+const ZorvType::GenericArgListPtr noGenericArgs;
+const std::shared_ptr<symbol_table::Struct> noStruct;
+}  // namespace detail
+
+// The payloads of these kinds point at the leading part of their node (see ZorvType.h).
+template <>
+const type::Callable& ZorvType::node<type::Callable>() const {
+  return static_cast<const type::Callable&>(genericArgsHead());
 }
 
-}  // namespace
+template <>
+const type::StructObj& ZorvType::node<type::StructObj>() const {
+  return static_cast<const type::StructObj&>(structHead());
+}
+
+template <>
+const type::Optional& ZorvType::node<type::Optional>() const {
+  return static_cast<const type::Optional&>(optionalHead());
+}
 
 // ---- Construction ----
 
@@ -51,11 +67,25 @@ ZorvType::ZorvType(Kind kind) : kind(kind) {
   }
 }
 
-ZorvType::ZorvType(type::Base base) noexcept : kind(Kind::BASE) { content.word = wordOf(base.getKind()); }
+ZorvType::ZorvType(type::Base base) noexcept : kind(Kind::BASE) {
+  // The words of the base types that ZorvType.h tests inline.
+  static_assert(ZorvType::BASE_EXTERNAL == wordOf(BaseKind::EXTERNAL) &&
+                ZorvType::BASE_VOID == wordOf(BaseKind::VOID) && ZorvType::BASE_NULL == wordOf(BaseKind::NULL_T) &&
+                ZorvType::BASE_BYTE == wordOf(BaseKind::BYTE) &&
+                ZorvType::BASE_UNSIGNED_LONG == wordOf(BaseKind::UNSIGNED_LONG) &&
+                ZorvType::BASE_CHAR == wordOf(BaseKind::CHAR) && ZorvType::BASE_AUTO == wordOf(BaseKind::AUTO) &&
+                ZorvType::BASE_ANY == wordOf(BaseKind::ANY) &&
+                ZorvType::BASE_CONSTRAINT_ANY == wordOf(BaseKind::CONSTRAINT_ANY) &&
+                ZorvType::BASE_CONSTRAINT_ENUM == wordOf(BaseKind::CONSTRAINT_ENUM) &&
+                ZorvType::BASE_CONSTRAINT_FUNCTION == wordOf(BaseKind::CONSTRAINT_FUNCTION));
+  content.word = wordOf(base.getKind());
+}
 
 ZorvType::ZorvType(std::shared_ptr<type::Array>&& node) { setPayload(Kind::ARRAY, std::move(node)); }
 
-ZorvType::ZorvType(std::shared_ptr<type::Callable>&& node) { setPayload(Kind::CALLABLE, std::move(node)); }
+ZorvType::ZorvType(std::shared_ptr<type::Callable>&& node) {
+  setPayload(Kind::CALLABLE, std::shared_ptr<const type::GenericArgsHead>(std::move(node)));
+}
 
 ZorvType::ZorvType(std::shared_ptr<type::EnumObj>&& node) { setPayload(Kind::ENUM, std::move(node)); }
 
@@ -63,11 +93,13 @@ ZorvType::ZorvType(std::shared_ptr<type::GenericParameter>&& node) {
   setPayload(Kind::GENERIC_PARAMETER, std::move(node));
 }
 
-ZorvType::ZorvType(std::shared_ptr<type::Optional>&& node) { setPayload(Kind::OPTIONAL, std::move(node)); }
+ZorvType::ZorvType(std::shared_ptr<type::Optional>&& node) {
+  setPayload(Kind::OPTIONAL, std::shared_ptr<const type::OptionalHead>(std::move(node)));
+}
 
 ZorvType::ZorvType(Kind kind, std::shared_ptr<type::StructObj>&& node) {
   if (kind != Kind::STRUCT) common::internalError("ZorvType: a class type node makes a STRUCT type");
-  setPayload(Kind::STRUCT, std::move(node));
+  setPayload(Kind::STRUCT, std::shared_ptr<const type::GenericArgsHead>(std::move(node)));
 }
 
 void ZorvType::setPayload(Kind payloadKind, std::shared_ptr<const void>&& payload) {
@@ -110,42 +142,10 @@ void ZorvType::destroyPayload(Payload* payload) noexcept { delete payload; }
 
 // ---- Tests ----
 
-bool ZorvType::isBase(uint32_t baseKind) const { return kind == Kind::BASE && content.word == baseKind; }
-
-bool ZorvType::isRegularSingleType() const {
-  return (kind >= Kind::ARRAY && kind <= Kind::OPTIONAL) || (kind >= Kind::MIXED_ARRAY && kind <= Kind::MIXED_DICT);
-}
-
-bool ZorvType::isExternal() const { return isBase(wordOf(BaseKind::EXTERNAL)); }
-bool ZorvType::isVoid() const { return isBase(wordOf(BaseKind::VOID)); }
-bool ZorvType::isNull() const { return isBase(wordOf(BaseKind::NULL_T)); }
-bool ZorvType::isAuto() const { return isBase(wordOf(BaseKind::AUTO)); }
-bool ZorvType::isAny() const { return isBase(wordOf(BaseKind::ANY)); }
-bool ZorvType::isConstraintAny() const { return isBase(wordOf(BaseKind::CONSTRAINT_ANY)); }
-bool ZorvType::isConstraintEnum() const { return isBase(wordOf(BaseKind::CONSTRAINT_ENUM)); }
-bool ZorvType::isConstraintFunction() const { return isBase(wordOf(BaseKind::CONSTRAINT_FUNCTION)); }
-
-bool ZorvType::isPrimitive() const {
-  return kind == Kind::BASE && type::Base(static_cast<BaseKind>(content.word)).isPrimitive();
-}
-
-bool ZorvType::isPrimitiveOrExternal() const { return isExternal() || isPrimitive(); }
-
-bool ZorvType::isAnySizeInteger() const {
-  return kind == Kind::BASE && type::Base(static_cast<BaseKind>(content.word)).isAnySizeInteger();
-}
-
-bool ZorvType::isExternalFunc() const {
-  if (kind != Kind::CALLABLE) return false;
+bool ZorvType::returnsExternal() const {
   const ZorvType* returned = this;
   while (returned->kind == Kind::CALLABLE) returned = &returned->node<type::Callable>().getReturnType();
   return returned->isExternal();
-}
-
-bool ZorvType::isExternalOrExternalFunc() const { return isExternal() || isExternalFunc(); }
-
-bool ZorvType::isExternalLike() const {
-  return kind == Kind::MIXED_ARRAY || kind == Kind::MIXED_DICT || isExternalOrExternalFunc();
 }
 
 bool ZorvType::isStructOrOptionalStruct() const {
@@ -160,18 +160,6 @@ bool ZorvType::isInterfaceObject() const {
   return kind == Kind::STRUCT && node<type::StructObj>().getSymbol()->kind == symbol_table::Symbol::Kind::INTERFACE;
 }
 
-bool ZorvType::isNullable() const {
-  return kind == Kind::OPTIONAL && node<type::Optional>().getKind() != OptionalKind::EXISTENT;
-}
-
-bool ZorvType::isExistent() const {
-  return kind == Kind::OPTIONAL && node<type::Optional>().getKind() != OptionalKind::NULLABLE;
-}
-
-bool ZorvType::isNullableAndExistent() const {
-  return kind == Kind::OPTIONAL && node<type::Optional>().getKind() == OptionalKind::NULLABLE_AND_EXISTENT;
-}
-
 bool ZorvType::isUnmappedFuncGenericParam() const {
   return kind == Kind::GENERIC_PARAMETER && node<type::GenericParameter>().isUnmapped();
 }
@@ -180,14 +168,10 @@ bool ZorvType::isCallbackWithGenericParams() const {
   return kind == Kind::CALLABLE && node<type::Callable>().getGenericParams() != nullptr;
 }
 
-bool ZorvType::isGeneric() const {
+bool ZorvType::declaresGenericParams() const {
   if (kind == Kind::STRUCT) return node<type::StructObj>().isGeneric();
   if (kind == Kind::CALLABLE) return node<type::Callable>().isGeneric();
   return false;
-}
-
-bool ZorvType::hasGenericArgs() const {
-  return (kind == Kind::STRUCT || kind == Kind::CALLABLE) && getGenericArgs() != nullptr;
 }
 
 // ---- Queries through a multi-choice ----
@@ -197,8 +181,6 @@ const ZorvType& ZorvType::firstAlternative() const {
   while (reached->kind == Kind::AMBIGUOUS_INTEGRAL) reached = &reached->node<type::Alternatives>().front();
   return *reached;
 }
-
-bool ZorvType::isNonEmptyTypedArray() const { return firstAlternative().kind == Kind::ARRAY; }
 
 uint32_t ZorvType::countArrayDepth() const {
   const ZorvType& reached = firstAlternative();
@@ -234,20 +216,9 @@ const ZorvType& ZorvType::getMultiArrayElementType() const {
   return reached;
 }
 
-ZorvType ZorvType::reduceToSingleType() const {
-  if (kind != Kind::AMBIGUOUS_INTEGRAL) return *this;
-  return node<type::Alternatives>().front();
-}
+const ZorvType& ZorvType::firstOfMultiChoice() const { return node<type::Alternatives>().front(); }
 
 // ---- Accessors by kind ----
-
-const ZorvType& ZorvType::getOptionalBaseType() const {
-  return kind == Kind::OPTIONAL ? node<type::Optional>().getBaseType() : *this;
-}
-
-ZorvType::OptionalKind ZorvType::getOptionalKind() const {
-  return kind == Kind::OPTIONAL ? node<type::Optional>().getKind() : OptionalKind::NULLABLE;
-}
 
 uint32_t ZorvType::getFormalParamsNumber() const {
   return kind == Kind::CALLABLE ? node<type::Callable>().getFormalParamsNumber() : 0;
@@ -272,12 +243,6 @@ const std::vector<std::string>& ZorvType::getParamNames() const {
 
 const ZorvType::TypeListPtr& ZorvType::getCallbackGenericParams() const {
   return kind == Kind::CALLABLE ? node<type::Callable>().getGenericParams() : noTypeList();
-}
-
-const ZorvType::GenericArgListPtr& ZorvType::getGenericArgs() const {
-  if (kind == Kind::STRUCT) return node<type::StructObj>().getGenericArgs();
-  if (kind == Kind::CALLABLE) return node<type::Callable>().getGenericArgs();
-  return noGenericArgs();
 }
 
 namespace {
@@ -325,15 +290,6 @@ ZorvType::TypeListPtr ZorvType::findParamTypes(int count) const {
   return nullptr;
 }
 
-const std::shared_ptr<symbol_table::Struct>& ZorvType::getStructSymbol() const {
-  static const std::shared_ptr<symbol_table::Struct> noStruct;
-  if (kind == Kind::STRUCT) return node<type::StructObj>().getSymbol();
-  if (kind == Kind::OPTIONAL && node<type::Optional>().getBaseType().kind == Kind::STRUCT) {
-    return node<type::Optional>().getBaseType().getStructSymbol();
-  }
-  return noStruct;
-}
-
 bool ZorvType::isBaseOf(const ZorvType& other) const {
   return kind == Kind::STRUCT && other.kind == Kind::STRUCT &&
          node<type::StructObj>().isBaseOf(other.node<type::StructObj>());
@@ -351,8 +307,6 @@ const ZorvType& ZorvType::getEnumUnderlyingType() const {
 std::shared_ptr<symbol_table::Symbol> ZorvType::getGenericParameterSymbol() const {
   return kind == Kind::GENERIC_PARAMETER ? node<type::GenericParameter>().getSymbol() : nullptr;
 }
-
-uint32_t ZorvType::getEmptyDictDepth() const { return kind == Kind::EMPTY_DICT ? content.word : 0; }
 
 const ZorvType::MultiChoiceSet& ZorvType::splitMultiChoiceTypes() const {
   static const MultiChoiceSet noAlternatives;

@@ -42,6 +42,9 @@ class EnumObj;
 class GenericParameter;
 class Optional;
 class Alternatives;
+class GenericArgsHead;
+class StructHead;
+class OptionalHead;
 }  // namespace type
 
 // A static type: a kind tag plus either one inline 32-bit word or a shared,
@@ -151,39 +154,49 @@ class ZorvType {
   }
 
   // ---- Tests ----
-  bool isRegularSingleType() const;  // ARRAY to OPTIONAL, MIXED_ARRAY to MIXED_DICT
+  // ARRAY to OPTIONAL, MIXED_ARRAY to MIXED_DICT.
+  bool isRegularSingleType() const {
+    return (kind >= Kind::ARRAY && kind <= Kind::OPTIONAL) || (kind >= Kind::MIXED_ARRAY && kind <= Kind::MIXED_DICT);
+  }
   bool canBeSubType() const { return isRegularSingleType(); }
-  bool isExternal() const;
-  bool isVoid() const;
-  bool isNull() const;
-  bool isAuto() const;
-  bool isAny() const;
-  bool isConstraintAny() const;
-  bool isConstraintEnum() const;
-  bool isConstraintFunction() const;
-  bool isPrimitive() const;
-  bool isPrimitiveOrExternal() const;
-  bool isAnySizeInteger() const;
+  // The base types are tested by their word, inline (the words are type::Base::Kind).
+  bool isExternal() const { return isBase(BASE_EXTERNAL); }
+  bool isVoid() const { return isBase(BASE_VOID); }
+  bool isNull() const { return isBase(BASE_NULL); }
+  bool isAuto() const { return isBase(BASE_AUTO); }
+  bool isAny() const { return isBase(BASE_ANY); }
+  bool isConstraintAny() const { return isBase(BASE_CONSTRAINT_ANY); }
+  bool isConstraintEnum() const { return isBase(BASE_CONSTRAINT_ENUM); }
+  bool isConstraintFunction() const { return isBase(BASE_CONSTRAINT_FUNCTION); }
+  bool isPrimitive() const { return kind == Kind::BASE && isPrimitiveWord(content.word); }
+  bool isPrimitiveOrExternal() const { return isExternal() || isPrimitive(); }
+  bool isAnySizeInteger() const { return kind == Kind::BASE && isAnySizeIntegerWord(content.word); }
   // A callable whose return type, followed through nested callables, is external.
-  bool isExternalFunc() const;
-  bool isExternalOrExternalFunc() const;
+  bool isExternalFunc() const { return kind == Kind::CALLABLE && returnsExternal(); }
+  bool isExternalOrExternalFunc() const { return isExternal() || isExternalFunc(); }
   // External, an external callable, MIXED_ARRAY or MIXED_DICT; never a multi-choice.
-  bool isExternalLike() const;
+  bool isExternalLike() const {
+    return kind == Kind::MIXED_ARRAY || kind == Kind::MIXED_DICT || isExternalOrExternalFunc();
+  }
   bool isStructOrOptionalStruct() const;
   bool isClassObject() const;
   bool isInterfaceObject() const;
-  bool isNullable() const;
-  bool isExistent() const;
-  bool isNullableAndExistent() const;
+  bool isNullable() const { return kind == Kind::OPTIONAL && getOptionalKind() != OptionalKind::EXISTENT; }
+  bool isExistent() const { return kind == Kind::OPTIONAL && getOptionalKind() != OptionalKind::NULLABLE; }
+  bool isNullableAndExistent() const { return getOptionalKind() == OptionalKind::NULLABLE_AND_EXISTENT; }
   bool isUnmappedFuncGenericParam() const;
   bool isCallbackWithGenericParams() const;
   // A generic class, interface or callable that has not been given arguments.
-  bool isGeneric() const;
+  bool isGeneric() const {
+    return (kind == Kind::STRUCT || kind == Kind::CALLABLE) && getGenericArgs() == nullptr && declaresGenericParams();
+  }
   // A CALLABLE or STRUCT with an argument list (an empty one counts).
-  bool hasGenericArgs() const;
+  bool hasGenericArgs() const { return getGenericArgs() != nullptr; }
 
   // ---- Queries that answer for the first alternative of a multi-choice ----
-  bool isNonEmptyTypedArray() const;
+  bool isNonEmptyTypedArray() const {
+    return kind == Kind::ARRAY || (kind == Kind::AMBIGUOUS_INTEGRAL && firstAlternative().kind == Kind::ARRAY);
+  }
   uint32_t countArrayDepth() const;
   parser::VarianceKind getArrayVariance() const;
   // One dimension less; EXTERNAL for MIXED_ARRAY and external-like callables or
@@ -193,11 +206,11 @@ class ZorvType {
   // external callables; any other type is its own innermost element.
   const ZorvType& getMultiArrayElementType() const;
   // The first alternative of a multi-choice (one step), else a copy of this value.
-  ZorvType reduceToSingleType() const;
+  ZorvType reduceToSingleType() const { return kind == Kind::AMBIGUOUS_INTEGRAL ? firstOfMultiChoice() : *this; }
 
   // ---- Accessors by kind; another kind gets an empty or neutral answer ----
   const ZorvType& getOptionalBaseType() const;  // this value when not OPTIONAL
-  OptionalKind getOptionalKind() const;
+  OptionalKind getOptionalKind() const;         // NULLABLE when not OPTIONAL
   const ZorvType& toNonOptionalIfOptional() const { return getOptionalBaseType(); }
 
   uint32_t getFormalParamsNumber() const;
@@ -228,7 +241,7 @@ class ZorvType {
 
   std::shared_ptr<symbol_table::Symbol> getGenericParameterSymbol() const;
 
-  uint32_t getEmptyDictDepth() const;
+  uint32_t getEmptyDictDepth() const { return kind == Kind::EMPTY_DICT ? content.word : 0; }
 
   // The alternatives of a multi-choice type; an empty set for other kinds. A
   // described multi-choice (see type::Alternatives) is listed on first use, at
@@ -326,7 +339,39 @@ class ZorvType {
   }
   // This value, or the first alternative reached through nested multi-choices.
   const ZorvType& firstAlternative() const;
-  bool isBase(uint32_t baseKind) const;
+  // The first alternative of this multi-choice (one step).
+  const ZorvType& firstOfMultiChoice() const;
+  bool isBase(uint32_t baseKind) const { return kind == Kind::BASE && content.word == baseKind; }
+  // The words of the base types tested inline; ZorvType.cpp checks them against type::Base::Kind.
+  static constexpr uint32_t BASE_EXTERNAL = 1;
+  static constexpr uint32_t BASE_VOID = 2;
+  static constexpr uint32_t BASE_NULL = 3;
+  static constexpr uint32_t BASE_BYTE = 6;
+  static constexpr uint32_t BASE_UNSIGNED_LONG = 13;
+  static constexpr uint32_t BASE_CHAR = 16;
+  static constexpr uint32_t BASE_AUTO = 17;
+  static constexpr uint32_t BASE_ANY = 18;
+  static constexpr uint32_t BASE_CONSTRAINT_ANY = 19;
+  static constexpr uint32_t BASE_CONSTRAINT_ENUM = 20;
+  static constexpr uint32_t BASE_CONSTRAINT_FUNCTION = 21;
+  // As type::Base::isPrimitive() and isAnySizeInteger() of the word.
+  static constexpr bool isPrimitiveWord(uint32_t word) { return word >= BASE_VOID && word <= BASE_CHAR; }
+  static constexpr bool isAnySizeIntegerWord(uint32_t word) {
+    return (word >= BASE_BYTE && word <= BASE_UNSIGNED_LONG) || word == BASE_CHAR;
+  }
+  // Of a CALLABLE: its return type, followed through nested callables, is external.
+  bool returnsExternal() const;
+  // Of a STRUCT or CALLABLE without arguments: its declaration has generic parameters.
+  bool declaresGenericParams() const;
+  // The leading part of the node of a CALLABLE or STRUCT (the payload points at it),
+  // of a STRUCT and of an OPTIONAL.
+  const type::GenericArgsHead& genericArgsHead() const {
+    return *static_cast<const type::GenericArgsHead*>(content.payload->node.get());
+  }
+  const type::StructHead& structHead() const;
+  const type::OptionalHead& optionalHead() const {
+    return *static_cast<const type::OptionalHead*>(content.payload->node.get());
+  }
 
   // A value of a kind without payload, made at compile time: the built-in values.
   friend struct detail::BuiltInTypes;
@@ -335,6 +380,84 @@ class ZorvType {
   Content content{.payload = nullptr};
   Kind kind = Kind::NONE;
 };
+
+namespace detail {
+// The neutral answers of the accessors inline below, for another kind.
+extern const ZorvType::GenericArgListPtr noGenericArgs;
+extern const std::shared_ptr<symbol_table::Struct> noStruct;
+}  // namespace detail
+
+namespace type {
+
+// The leading parts of the type nodes that ZorvType reads inline, without a call: the
+// nodes derive from them (Callable.h, StructObj.h, Optional.h), and the payload of a
+// CALLABLE or STRUCT points at its GenericArgsHead, that of an OPTIONAL at its
+// OptionalHead.
+class GenericArgsHead {
+ public:
+  // The pointer may be empty.
+  const ZorvType::GenericArgListPtr& getGenericArgs() const { return genericArgs; }
+
+ protected:
+  GenericArgsHead() noexcept = default;
+  explicit GenericArgsHead(ZorvType::GenericArgListPtr&& genericArgs) noexcept : genericArgs(std::move(genericArgs)) {}
+  ~GenericArgsHead() = default;
+
+  ZorvType::GenericArgListPtr genericArgs;
+};
+
+class StructHead : public GenericArgsHead {
+ public:
+  const std::shared_ptr<symbol_table::Struct>& getSymbol() const { return symbol; }
+
+ protected:
+  StructHead(std::shared_ptr<symbol_table::Struct>&& symbol, ZorvType::GenericArgListPtr&& genericArgs) noexcept
+      : GenericArgsHead(std::move(genericArgs)), symbol(std::move(symbol)) {}
+  ~StructHead() = default;
+
+  std::shared_ptr<symbol_table::Struct> symbol;
+};
+
+class OptionalHead {
+ public:
+  using Kind = ZorvType::OptionalKind;
+  const ZorvType& getBaseType() const { return base; }
+  Kind getKind() const { return kind; }
+
+ protected:
+  OptionalHead(ZorvType&& base, Kind kind) noexcept : base(std::move(base)), kind(kind) {}
+  ~OptionalHead() = default;
+
+  ZorvType base;
+  Kind kind;
+};
+
+}  // namespace type
+
+inline const type::StructHead& ZorvType::structHead() const {
+  return static_cast<const type::StructHead&>(genericArgsHead());
+}
+
+inline const ZorvType& ZorvType::getOptionalBaseType() const {
+  return kind == Kind::OPTIONAL ? optionalHead().getBaseType() : *this;
+}
+
+inline ZorvType::OptionalKind ZorvType::getOptionalKind() const {
+  return kind == Kind::OPTIONAL ? optionalHead().getKind() : OptionalKind::NULLABLE;
+}
+
+inline const ZorvType::GenericArgListPtr& ZorvType::getGenericArgs() const {
+  return kind == Kind::STRUCT || kind == Kind::CALLABLE ? genericArgsHead().getGenericArgs() : detail::noGenericArgs;
+}
+
+inline const std::shared_ptr<symbol_table::Struct>& ZorvType::getStructSymbol() const {
+  if (kind == Kind::STRUCT) return structHead().getSymbol();
+  if (kind == Kind::OPTIONAL) {
+    const ZorvType& base = optionalHead().getBaseType();
+    if (base.kind == Kind::STRUCT) return base.structHead().getSymbol();
+  }
+  return detail::noStruct;
+}
 
 // "NONE" ... "AMBIGUOUS_INTEGRAL"; "<ERROR>" for a value outside the enumeration.
 std::ostream& operator<<(std::ostream& os, ZorvType::Kind kind);

@@ -90,6 +90,37 @@ TEST(CallableTest, BuilderVariantSharesTheListsOfItsSource) {
   EXPECT_NE(variant, ZorvType(std::move(source)));
 }
 
+// The generic arguments live in the part of the node that ZorvType reads inline:
+// moving a node must carry them along with the other members.
+TEST(CallableTest, MovingANodeKeepsItsGenericArguments) {
+  const auto T = genericParamOf(makeGenericParam("T"));
+  auto made = [&] {
+    return type::Callable::Builder()
+        .setReturnType(T)
+        .setParamTypes(list({T}))
+        .setGenericParams(list({T}))
+        .setGenericArgs(args({GenericArgType(Types::INT(), VarianceKind::NONE)}))
+        .build();
+  };
+  const ZorvType original(made());
+
+  auto source = made();
+  auto moved = std::make_shared<type::Callable>(std::move(*source));
+  EXPECT_EQ(source->getGenericArgs(), nullptr);
+  const ZorvType constructed(std::move(moved));
+  EXPECT_EQ(constructed, original);
+  EXPECT_TRUE(constructed.hasGenericArgs());
+  EXPECT_FALSE(constructed.isGeneric());
+  EXPECT_EQ(constructed.toString(), original.toString());
+
+  auto assigned = type::Callable::Builder().setReturnType(Types::VOID()).build();
+  *assigned = std::move(*made());
+  const ZorvType assignedType(std::move(assigned));
+  EXPECT_EQ(assignedType, original);
+  ASSERT_TRUE(assignedType.hasGenericArgs());
+  EXPECT_EQ(assignedType.getGenericArgs()->front().type, Types::INT());
+}
+
 TEST(CallableTest, BuilderWithoutParameterListGivesAnEmptyOne) {
   const auto f = ZorvType(type::Callable::Builder().setReturnType(Types::VOID()).build());
   ASSERT_NE(f.getParamTypes(-1), nullptr);
