@@ -11,6 +11,7 @@
 #include "compiler/passes/ICoercionInserter.h"
 #include "compiler/passes/INullableTransformer.h"
 #include "compiler/passes/LeafExpressions.h"
+#include "compiler/passes/ProgramWalks.h"
 #include "compiler/passes/SlotInParent.h"
 #include "compiler/services/AstUtilsExpressions.h"
 #include "compiler/services/AstUtilsNodeSymbols.h"
@@ -318,27 +319,9 @@ class CoercionInserterImpl final : public ICoercionInserter {
     modifiers.cacheReadOnly = true;
     const common::Guard writableAfter([&] { modifiers.cacheReadOnly = readOnly; });
     std::mutex typeLock;
-    // Each task takes an idle walk or makes one, so a thread reuses one walk (and its
-    // answers) for every program it takes.
-    std::mutex lock;
-    std::vector<std::unique_ptr<Walk>> walks;
-    std::vector<Walk*> idle;
-    const std::vector<size_t> order = parser::nodeutils::longestProgramsFirst(programs, programs.size());
-    runTasks(programs.size(), [&](size_t task) {
-      Walk* walk = nullptr;
-      {
-        const std::lock_guard<std::mutex> hold(lock);
-        if (idle.empty()) {
-          walks.push_back(std::make_unique<Walk>(typeUtils, &typeLock, conversions, utils));
-          idle.push_back(walks.back().get());
-        }
-        walk = idle.back();
-        idle.pop_back();
-      }
-      walk->visitor.visitNode(programs[order[task]].get());
-      const std::lock_guard<std::mutex> hold(lock);
-      idle.push_back(walk);
-    });
+    const auto walks = walkProgramsAsTasks<Walk>(
+        programs, runTasks, [&] { return std::make_unique<Walk>(typeUtils, &typeLock, conversions, utils); },
+        [&](Walk& walk, size_t index) { walk.visitor.visitNode(programs[index].get()); });
     for (auto& walk : walks) summary.absorb(std::move(walk->summary));
   }
 

@@ -1,6 +1,5 @@
 #include "compiler/passes/ExprToSplitMarker.h"
 
-#include <mutex>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -12,6 +11,7 @@
 #include "compiler/passes/AssignedParameters.h"
 #include "compiler/passes/ImplicitCastInserter.h"
 #include "compiler/passes/LeafExpressions.h"
+#include "compiler/passes/ProgramWalks.h"
 #include "compiler/services/AstUtilsExpressions.h"
 #include "compiler/services/FunctionAnnotations.h"
 #include "compiler/services/GenericParamConstraints.h"
@@ -567,27 +567,9 @@ ExprToSplitMarker::MarkHolders ExprToSplitMarker::insertCastsAndMark(
   const bool readOnly = modifiers.cacheReadOnly;
   modifiers.cacheReadOnly = true;
   const common::Guard writableAfter([&] { modifiers.cacheReadOnly = readOnly; });
-  // Each task takes an idle walk or makes one, so a thread reuses one walk (and its
-  // caches) for every program it takes.
-  std::mutex lock;
-  std::vector<std::unique_ptr<Walk>> walks;
-  std::vector<Walk*> idle;
-  const std::vector<size_t> order = parser::nodeutils::longestProgramsFirst(programs, programs.size());
-  runTasks(programs.size(), [&](size_t task) {
-    Walk* walk = nullptr;
-    {
-      const std::lock_guard<std::mutex> hold(lock);
-      if (idle.empty()) {
-        walks.push_back(std::make_unique<Walk>(modifiers, finder, utils, helper, closures));
-        idle.push_back(walks.back().get());
-      }
-      walk = idle.back();
-      idle.pop_back();
-    }
-    walk->marker.visitNode(programs[order[task]].get());
-    const std::lock_guard<std::mutex> hold(lock);
-    idle.push_back(walk);
-  });
+  const auto walks = walkProgramsAsTasks<Walk>(
+      programs, runTasks, [&] { return std::make_unique<Walk>(modifiers, finder, utils, helper, closures); },
+      [&](Walk& walk, size_t index) { walk.marker.visitNode(programs[index].get()); });
   MarkHolders holders;
   for (auto& walk : walks) {
     holders.absorb(std::move(walk->marker.holders));

@@ -1,10 +1,9 @@
 #include "compiler/passes/OptInliner.h"
 
-#include <mutex>
-
 #include "compiler/astedit/AstNodeCreator.h"
 #include "compiler/astedit/ConditionalInlineChecker.h"
 #include "compiler/passes/OptInlinerImpl.h"
+#include "compiler/passes/ProgramWalks.h"
 #include "compiler/passes/SlotInParent.h"
 #include "compiler/services/AstUtilsSymbols.h"
 #include "compiler/services/FunctionAnnotations.h"
@@ -471,28 +470,14 @@ std::vector<parser::Node*> OptInliner::doInline(Programs& programs, const Global
   // A thread reuses one walk, with its caches, for every program it takes; each
   // program's functions are kept apart and joined in program order.
   std::vector<std::vector<parser::Node*>> functions(programs.size());
-  std::mutex lock;
-  std::vector<std::unique_ptr<inliner::_WrapperAutoBoxInlineVisitor>> walks;
-  std::vector<inliner::_WrapperAutoBoxInlineVisitor*> idle;
-  const std::vector<size_t> order = parser::nodeutils::longestProgramsFirst(programs, programs.size());
-  runTasks(programs.size(), [&](size_t task) {
-    inliner::_WrapperAutoBoxInlineVisitor* walk = nullptr;
-    {
-      const std::lock_guard<std::mutex> hold(lock);
-      if (idle.empty()) {
-        walks.push_back(std::make_unique<inliner::_WrapperAutoBoxInlineVisitor>(helper.getNodeCreator(), dictionaries,
-                                                                                dictionaryClass, calls));
-        idle.push_back(walks.back().get());
-      }
-      walk = idle.back();
-      idle.pop_back();
-    }
-    const size_t index = order[task];
-    walk->visitNode(programs[index].get());
-    functions[index] = walk->takeFunctions();
-    const std::lock_guard<std::mutex> hold(lock);
-    idle.push_back(walk);
-  });
+  using Walk = inliner::_WrapperAutoBoxInlineVisitor;
+  walkProgramsAsTasks<Walk>(
+      programs, runTasks,
+      [&] { return std::make_unique<Walk>(helper.getNodeCreator(), dictionaries, dictionaryClass, calls); },
+      [&](Walk& walk, size_t index) {
+        walk.visitNode(programs[index].get());
+        functions[index] = walk.takeFunctions();
+      });
   size_t total = 0;
   for (const auto& list : functions) total += list.size();
   std::vector<parser::Node*> joined;
