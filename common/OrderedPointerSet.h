@@ -128,7 +128,9 @@ class OrderedPointerSet {
   // assign for a list that holds no pointer twice (nulls may stand in it): the list
   // is taken as it is and the index is left to the first insert_back, erase or
   // reserve, so that a set that is only walked and cleared never builds one. Until
-  // then contains reads the array.
+  // then contains scans the array: it builds no index itself, because such sets sit
+  // in symbol tables that several threads read at once. A caller that asks often
+  // calls reserve first.
   void assignDistinct(std::vector<T>&& list) {
     items = std::move(list);
     list.clear();

@@ -1,7 +1,6 @@
 #include <algorithm>
 #include <numeric>
 
-#include "common/Guard.h"
 #include "compiler/casts/CompilationServices.h"
 #include "compiler/cfg/FieldsValidator.h"
 #include "compiler/cfg/GlobalVariablesValidator.h"
@@ -54,8 +53,7 @@ class InitializationValidatorImpl final : public IInitializationValidator {
     std::stable_sort(order.begin(), order.end(),
                      [&](size_t a, size_t b) { return sizeOf(units[a]) > sizeOf(units[b]); });
     finder.getExceptionSymbol();
-    modifiers.cacheReadOnly = true;
-    const common::Guard writableAfter([this] { modifiers.cacheReadOnly = false; });
+    const NodeModifiersManager::ReadOnlyScope readOnly(modifiers);
     runTasks(units.size(), [&](size_t task) {
       const size_t unit = order[task];
       validateProgram(units[unit], logs[unit]);

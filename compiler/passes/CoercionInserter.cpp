@@ -315,9 +315,7 @@ class CoercionInserterImpl final : public ICoercionInserter {
       CoercionVisitorGenericCalls visitor;
     };
     finder.lookUpClassesForThreads();
-    const bool readOnly = modifiers.cacheReadOnly;
-    modifiers.cacheReadOnly = true;
-    const common::Guard writableAfter([&] { modifiers.cacheReadOnly = readOnly; });
+    const NodeModifiersManager::ReadOnlyScope readOnly(modifiers);
     std::mutex typeLock;
     const auto walks = walkProgramsAsTasks<Walk>(
         programs, runTasks, [&] { return std::make_unique<Walk>(typeUtils, &typeLock, conversions, utils); },

@@ -4,7 +4,6 @@
 #include <utility>
 #include <vector>
 
-#include "common/Guard.h"
 #include "compiler/astedit/AstModifyHelper.h"
 #include "compiler/astedit/AstTransformUtils.h"
 #include "compiler/generators/IClosureGenerator.h"
@@ -564,9 +563,7 @@ ExprToSplitMarker::MarkHolders ExprToSplitMarker::insertCastsAndMark(
   };
   // The modifiers' cache takes no entry while the threads run.
   finder.lookUpClassesForThreads();
-  const bool readOnly = modifiers.cacheReadOnly;
-  modifiers.cacheReadOnly = true;
-  const common::Guard writableAfter([&] { modifiers.cacheReadOnly = readOnly; });
+  const NodeModifiersManager::ReadOnlyScope readOnly(modifiers);
   const auto walks = walkProgramsAsTasks<Walk>(
       programs, runTasks, [&] { return std::make_unique<Walk>(modifiers, finder, utils, helper, closures); },
       [&](Walk& walk, size_t index) { walk.marker.visitNode(programs[index].get()); });

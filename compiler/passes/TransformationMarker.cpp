@@ -298,9 +298,7 @@ class TransformationMarkerImpl final : public ITransformationMarker {
     std::vector<std::vector<Declaration*>> owners(programs.size());
     {
       (void)finder.getSystemObjectType();
-      const bool readOnly = modifiers.cacheReadOnly;
-      modifiers.cacheReadOnly = true;
-      const common::Guard writableAfter([&] { modifiers.cacheReadOnly = readOnly; });
+      const NodeModifiersManager::ReadOnlyScope readOnly(modifiers);
       const std::vector<size_t> order = nodeutils::longestProgramsFirst(programs, programs.size());
       const auto walk = [&](size_t task) {
         const size_t index = order[task];

@@ -95,6 +95,22 @@ class NodeModifiersManager {
   // threads may ask at the same time: nothing is written.
   bool cacheReadOnly = false;
 
+  // Keeps the cache read-only while it lives, for a step whose tasks ask from several
+  // threads, and then puts back the mode it found.
+  class ReadOnlyScope {
+   public:
+    explicit ReadOnlyScope(NodeModifiersManager& manager) : manager(manager), previous(manager.cacheReadOnly) {
+      manager.cacheReadOnly = true;
+    }
+    ~ReadOnlyScope() { manager.cacheReadOnly = previous; }
+    ReadOnlyScope(const ReadOnlyScope&) = delete;
+    ReadOnlyScope& operator=(const ReadOnlyScope&) = delete;
+
+   private:
+    NodeModifiersManager& manager;
+    const bool previous;
+  };
+
  private:
   NodeModifiers compute(const parser::Node* node, NodeModifiers::Set explicitModifiers) const;
   // The modifiers of the StatementModifier wrappers around the node.

@@ -1,6 +1,5 @@
 #include <utility>
 
-#include "common/Guard.h"
 #include "compiler/astedit/AstModifyHelper.h"
 #include "compiler/astedit/AstNodeCreator.h"
 #include "compiler/astedit/AstTransformUtils.h"
@@ -126,9 +125,7 @@ class AstTransformerImpl final : public IAstTransformer {
     {
       // The conversions run on several threads: meanwhile the modifiers cache is only
       // read, and answers not in it are computed without being stored.
-      const bool readOnly = modifiers.cacheReadOnly;
-      modifiers.cacheReadOnly = true;
-      const common::Guard writableAfter([&] { modifiers.cacheReadOnly = readOnly; });
+      const NodeModifiersManager::ReadOnlyScope readOnly(modifiers);
       coercions->insertParamsConversions(functions, runTasks);
     }
     step("conversion edits");

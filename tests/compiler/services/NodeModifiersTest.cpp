@@ -277,6 +277,22 @@ TEST(NodeModifiersManagerTest, PropertyAnswersKeptOnlyWhenFinal) {
   }
 }
 
+// A step that ends inside another's read-only span must not make the cache writable
+// while the outer step's tasks may still ask.
+TEST(NodeModifiersManagerTest, ReadOnlyScopesPutBackTheModeTheyFound) {
+  Compilation program({"class C {}"}, false);
+  NodeModifiersManager manager(program.finder());
+  {
+    const NodeModifiersManager::ReadOnlyScope outer(manager);
+    {
+      const NodeModifiersManager::ReadOnlyScope inner(manager);
+      EXPECT_TRUE(manager.cacheReadOnly);
+    }
+    EXPECT_TRUE(manager.cacheReadOnly);
+  }
+  EXPECT_FALSE(manager.cacheReadOnly);
+}
+
 // A symbol without a function or declarator answers no and remembers it.
 TEST(NodeModifiersManagerTest, PropertyAnswerOfOtherSymbols) {
   Compilation program({"class C { void m(int v) {} }"}, false);
