@@ -435,9 +435,6 @@ class CompilerImpl final : public ICompiler {
     return std::min(count, taskCount);
   }
 
-  // Parses the inputs and loads the library on several threads, then hands the results
-  // on in input order exactly as the sequential loop of parseFiles does: the same
-  // messages in the same order, the same exception where one would end it.
   static constexpr size_t NO_INPUT = SIZE_MAX;
 
   // The index of the first of the longest inputs; NO_INPUT when there is none.
@@ -450,6 +447,10 @@ class CompilerImpl final : public ICompiler {
     return longest;
   }
 
+  // Parses the inputs and loads the library on several threads, then hands the results
+  // on in input order exactly as the sequential loop of parseFiles does: the same
+  // messages in the same order, the same exception where one would end it. The input
+  // buildAlongside (NO_INPUT: none) has its symbol table built while it is read.
   bool parseFilesInParallel(const std::vector<ZorvInputFile>& inputs, ParseFilesOpts options, size_t threads,
                             size_t buildAlongside) {
     struct Parsed {
