@@ -3,7 +3,10 @@
 #include <utf8.h>
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <iterator>
+#include <mutex>
 #include <unordered_set>
 
 #include "common/LargeStack.h"
@@ -51,16 +54,10 @@ std::unique_ptr<Program> parse(const std::string& text, std::shared_ptr<std::str
   return parse(text, SourceFiles::add(std::move(path), options.test(ParserOpt::STD_LIB)), options);
 }
 
-std::unique_ptr<Program> parse(const std::string& text, SourceFileId file, ParserOptions options) {
-  std::unique_ptr<Program> program;
-  unsigned deepestChain = 0;
-  {
-    // The parser and its tokens go before the symbol table is built, so that the
-    // memory of the one serves the other.
-    Parser parser(file, options);
-    program = parser.parse(text);
-    deepestChain = parser.deepestChain;
-  }
+namespace {
+
+// The steps after reading: the nested modules corrected, then the symbol table.
+void finishReading(std::unique_ptr<Program>& program, unsigned deepestChain, ParserOptions options) {
   // Reading keeps its own stack shallow, but the steps after it walk the tree with one
   // call per level: a tree with long chains gets the large stack (a thread of its own).
   const auto finish = [&] {
@@ -80,6 +77,162 @@ std::unique_ptr<Program> parse(const std::string& text, SourceFileId file, Parse
   } else {
     finish();
   }
+}
+
+// The first statement of a body that NestedModuleCorrector changes: a module, alone or
+// inside modifiers. It corrects nothing in a body that opens otherwise.
+bool opensNestedModuleCorrection(const Statement* statement) {
+  while (isa<StatementModifier>(statement)) {
+    statement = static_cast<const StatementModifier*>(statement)->wrapped.get();
+  }
+  return isa<ModuleDeclaration>(statement);
+}
+
+}  // namespace
+
+// The statements of a program's body on their way from the parser to the builder, which
+// walks them in order on another thread while the parser reads on. The builder takes
+// them in batches, woken once per few statements. The parser waits for it only when the
+// text is read, before it links the body to the program (the parent of a statement is
+// never read by the walk, and is the program's only once the program is made), and when
+// reading fails, before it frees the statements.
+//
+// A body that opens with a module is not handed over: the corrector may move its first
+// statements, so it is corrected and built after the reading, as parse does.
+class TopLevelHandoff {
+ public:
+  // Parser side: a statement of the body, read.
+  void put(Statement* statement) {
+    if (held) return;
+    if (first) {
+      first = false;
+      if (opensNestedModuleCorrection(statement)) {
+        held = true;
+        return;
+      }
+    }
+    const std::lock_guard<std::mutex> lock(guard);
+    pending.push_back(statement);
+    if (builderWaits && pending.size() >= BATCH) changed.notify_all();
+  }
+
+  // Parser side: the body is read. Waits until the builder has walked every statement
+  // handed over, unless it never started, and then walks none.
+  void close() {
+    std::unique_lock<std::mutex> lock(guard);
+    closed = true;
+    changed.notify_all();
+    changed.wait(lock, [this] { return !started || finished; });
+    builtAlongside = started && !held;
+  }
+
+  // Parser side: reading failed. The builder stops after the statement it walks.
+  void abandon() {
+    std::unique_lock<std::mutex> lock(guard);
+    abandoned = true;
+    stop.store(true, std::memory_order_relaxed);
+    changed.notify_all();
+    changed.wait(lock, [this] { return !started || finished; });
+  }
+
+  // Builder side: walks the statements as they come, until the body is read or
+  // reading fails. Nothing when the parser has already ended.
+  void run() {
+    std::unique_lock<std::mutex> lock(guard);
+    if (closed || abandoned) return;
+    started = true;
+    std::vector<Statement*> taken;
+    for (;;) {
+      builderWaits = true;
+      changed.wait(lock, [this] { return abandoned || closed || pending.size() >= BATCH; });
+      builderWaits = false;
+      if (abandoned || (closed && pending.empty())) break;
+      taken.swap(pending);
+      lock.unlock();
+      try {
+        for (Statement* statement : taken) {
+          if (stop.load(std::memory_order_relaxed)) break;
+          builder.buildStatement(statement);
+        }
+      } catch (...) {
+        builderError = std::current_exception();
+      }
+      taken.clear();
+      lock.lock();
+      if (builderError) break;
+    }
+    finished = true;
+    changed.notify_all();
+  }
+
+  SymbolTableBuilder builder;
+  // Set by close: the builder has walked the whole body (or failed: builderError).
+  bool builtAlongside = false;
+  std::exception_ptr builderError;
+
+ private:
+  // Statements taken at once: the builder is woken once per batch.
+  static constexpr size_t BATCH = 16;
+
+  std::mutex guard;
+  std::condition_variable changed;
+  std::vector<Statement*> pending;  // handed over, not yet taken
+  bool started = false;             // the builder runs alongside the parser
+  bool finished = false;            // and has ended
+  bool builderWaits = false;
+  bool closed = false;
+  bool abandoned = false;
+  std::atomic<bool> stop{false};  // abandoned, read between statements
+  // The parser's own.
+  bool first = true;
+  bool held = false;
+};
+
+std::unique_ptr<Program> parse(const std::string& text, SourceFileId file, ParserOptions options) {
+  std::unique_ptr<Program> program;
+  unsigned deepestChain = 0;
+  {
+    // The parser and its tokens go before the symbol table is built, so that the
+    // memory of the one serves the other.
+    Parser parser(file, options);
+    program = parser.parse(text);
+    deepestChain = parser.deepestChain;
+  }
+  finishReading(program, deepestChain, options);
+  return program;
+}
+
+std::unique_ptr<Program> parse(const std::string& text, SourceFileId file, ParserOptions options,
+                               const RunAlongside& runAlongside) {
+  // A tolerant reading may read a statement it has handed over again.
+  if (!runAlongside || options.test(ParserOpt::NO_SYMBOL_TABLE) || options.test(ParserOpt::TOLERANT)) {
+    return parse(text, file, options);
+  }
+  TopLevelHandoff handoff;
+  std::unique_ptr<Program> program;
+  unsigned deepestChain = 0;
+  std::exception_ptr readingError;
+  runAlongside(
+      [&] {
+        try {
+          Parser parser(file, options);
+          parser.topLevelHandoff = &handoff;
+          program = parser.parse(text);
+          deepestChain = parser.deepestChain;
+        } catch (...) {
+          handoff.abandon();
+          readingError = std::current_exception();
+        }
+      },
+      [&] { handoff.run(); });
+  if (readingError) std::rethrow_exception(readingError);
+  if (!handoff.builtAlongside) {
+    finishReading(program, deepestChain, options);
+    return program;
+  }
+  if (handoff.builderError) std::rethrow_exception(handoff.builderError);
+  // The corrector changes nothing in a body handed over.
+  handoff.builder.finishProgram(program.get());
   return program;
 }
 
@@ -129,6 +282,7 @@ std::unique_ptr<Program> Parser::parseProgram() {
   WrapTrackingFunction tracker(*this);
   lexer->peek();
   std::vector<std::unique_ptr<Statement>> body = parseSourceElements();
+  if (topLevelHandoff != nullptr) topLevelHandoff->close();
   std::unique_ptr<Program> program = delegate.createProgram(std::move(body), sourcePath, std::move(tolerantErrors));
   tolerantErrors.clear();
   return tracker.close(std::move(program));
@@ -399,13 +553,17 @@ std::vector<std::unique_ptr<Statement>> Parser::parseStatementsUntil(bool atClos
   struct Trim {
     std::vector<Statement*>& stack;
     size_t base;
+    // The program's body, whose statements the builder may be walking (see
+    // TopLevelHandoff): it stops before they go.
+    TopLevelHandoff* handoff;
     ~Trim() {  // drops the statements of a list that failed
+      if (handoff != nullptr && stack.size() > base) handoff->abandon();
       for (size_t i = base; i < stack.size(); ++i) {
         delete stack[i];
       }
       stack.resize(base);
     }
-  } trim{statementStack, base};
+  } trim{statementStack, base, atClosingBrace ? nullptr : topLevelHandoff};
   // The end of the text reads as the end-of-file token.
   for (;;) {
     const Token& next = tokenAt(0);
@@ -422,6 +580,7 @@ std::vector<std::unique_ptr<Statement>> Parser::parseStatementsUntil(bool atClos
     }
     statementStack.push_back(statement.get());
     statement.release();
+    if (trim.handoff != nullptr) trim.handoff->put(statementStack.back());
   }
   // Only the allocation may fail, before the list takes any statement.
   std::vector<std::unique_ptr<Statement>> list(statementStack.begin() + base, statementStack.end());

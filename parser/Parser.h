@@ -5,6 +5,7 @@
 #include <concepts>
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -41,8 +42,21 @@ std::unique_ptr<Program> parse(const std::string& text, std::shared_ptr<std::str
 // Parses a file already in the file table, whose entry gives the path and the
 // standard-library flag (the STD_LIB option is not read).
 std::unique_ptr<Program> parse(const std::string& text, SourceFileId file, ParserOptions options);
+// Runs `first` on the calling thread and `second` at the same time on another thread
+// with a large stack, or else on the calling thread after `first`; returns when both
+// have ended. Neither job throws.
+using RunAlongside = std::function<void(const std::function<void()>& first, const std::function<void()>& second)>;
+// As parse above, with the symbol table built while the text is read: each statement
+// of the program's body goes to the builder, which runs as `second` of runAlongside, as
+// soon as it is read. The tree, its table and what is thrown are those of parse.
+std::unique_ptr<Program> parse(const std::string& text, SourceFileId file, ParserOptions options,
+                               const RunAlongside& runAlongside);
 // Builds the symbol table of a tree that did not come from parse.
 void buildSymbolTable(const std::unique_ptr<Program>& program);
+
+// The statements of a program's body on their way from the parser to the symbol-table
+// builder on another thread (see parse with RunAlongside).
+class TopLevelHandoff;
 
 // Binary and logical expressions: the nodes whose span is that of their operands.
 inline bool isOperatorNode(const Node* node) { return isa<BinaryExpression>(node) || isa<LogicalExpression>(node); }
@@ -835,6 +849,8 @@ class Parser {
   // The statements read so far of the statement lists being read, owned here until
   // their list takes them (parseStatementsUntil).
   std::vector<Statement*> statementStack;
+  // Where each statement of the program's body goes once read, or null.
+  TopLevelHandoff* topLevelHandoff = nullptr;
 
  private:
   // The last construct a type annotation read, which decides the message of a "." after it.

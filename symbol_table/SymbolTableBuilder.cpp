@@ -409,6 +409,16 @@ void SymbolTableBuilder::visit(Program* node) {
   node->symbolTable = symbolTable;
   setScope(node);
   walkChildren(node);
+  recordForLink(node);
+}
+
+void SymbolTableBuilder::finishProgram(Program* node) {
+  node->symbolTable = symbolTable;
+  setScope(node);
+  recordForLink(node);
+}
+
+void SymbolTableBuilder::recordForLink(Program* node) {
   // The walk visits each node once and lists each at most once: the lists go to the
   // sets without the search for repeats.
   node->makeAnnotation<annotation::NodeToCheckForConflict>(std::move(nodesToCheckForConflict),

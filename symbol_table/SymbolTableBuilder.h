@@ -28,6 +28,13 @@ class SymbolTableBuilder final : public Visitor {
   // second run throws when the conflict record is inserted again.
   static void buildFor(Program* program);
 
+  // The same build in steps, for a program given statement by statement while it is
+  // read: each statement of the body in order, then the program, whose body must hold
+  // those statements and nothing else. Nothing the walk reads is set by the steps
+  // left for the program.
+  void buildStatement(Statement* statement) { dispatch(statement); }
+  void finishProgram(Program* program);
+
   SymbolTableBuilder();
   ~SymbolTableBuilder() override;
 
@@ -55,6 +62,9 @@ class SymbolTableBuilder final : public Visitor {
     SymbolTableBuilder* builder;
     bool detached;
   };
+
+  // Hands the lists the walk made to the program, for the link stage.
+  void recordForLink(Program* node);
 
   Scope* curScope() const { return scopeStack.back().scope; }
   void setScope(Node* node);

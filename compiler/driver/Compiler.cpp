@@ -244,12 +244,17 @@ class CompilerImpl final : public ICompiler {
 
   [[gnu::noinline]] bool parse(const std::vector<ZorvInputFile>& inputs, ParseFilesOpts options) {
     for (const ZorvInputFile& input : inputs) userSourceBytes += input.content.size();
-    const size_t threads = chooseThreadCount(inputs.size() + (stdLibEnabled ? 1 : 0));
-    if (threads > 1) return parseFilesInParallel(inputs, options, threads);
+    const size_t tasks = inputs.size() + (stdLibEnabled ? 1 : 0);
+    const size_t threads = chooseThreadCount(tasks);
+    // A thread that no parse task takes builds the symbol table of the longest input
+    // while that input is read.
+    const size_t buildAlongside = chooseThreadCount(tasks + 1) > tasks ? longestInput(inputs) : NO_INPUT;
+    if (threads > 1) return parseFilesInParallel(inputs, options, threads, buildAlongside);
     bool failed = false;
-    for (const ZorvInputFile& input : inputs) {
+    for (size_t i = 0; i < inputs.size(); ++i) {
+      const ZorvInputFile& input = inputs[i];
       try {
-        programs.push_back(parseFile(input, addToFileTable(input)));
+        programs.push_back(parseFile(input, addToFileTable(input), i == buildAlongside));
       } catch (const parser::ParseError& e) {
         failed = true;
         reportParseError(e, input, options);
@@ -430,10 +435,24 @@ class CompilerImpl final : public ICompiler {
     return std::min(count, taskCount);
   }
 
+  static constexpr size_t NO_INPUT = SIZE_MAX;
+
+  // The index of the first of the longest inputs; NO_INPUT when there is none.
+  static size_t longestInput(const std::vector<ZorvInputFile>& inputs) {
+    if (inputs.empty()) return NO_INPUT;
+    size_t longest = 0;
+    for (size_t i = 1; i < inputs.size(); ++i) {
+      if (inputs[i].content.size() > inputs[longest].content.size()) longest = i;
+    }
+    return longest;
+  }
+
   // Parses the inputs and loads the library on several threads, then hands the results
   // on in input order exactly as the sequential loop of parseFiles does: the same
-  // messages in the same order, the same exception where one would end it.
-  bool parseFilesInParallel(const std::vector<ZorvInputFile>& inputs, ParseFilesOpts options, size_t threads) {
+  // messages in the same order, the same exception where one would end it. The input
+  // buildAlongside (NO_INPUT: none) has its symbol table built while it is read.
+  bool parseFilesInParallel(const std::vector<ZorvInputFile>& inputs, ParseFilesOpts options, size_t threads,
+                            size_t buildAlongside) {
     struct Parsed {
       std::unique_ptr<parser::Program> program;
       std::exception_ptr error;
@@ -450,11 +469,8 @@ class CompilerImpl final : public ICompiler {
     // parser frees the most memory at its end, memory that the allocator keeps for
     // the thread that freed it. The library comes next, as it takes as long as a large
     // input, then the other inputs in order.
-    constexpr size_t LIBRARY_TASK = SIZE_MAX;
-    size_t longest = 0;
-    for (size_t i = 1; i < inputs.size(); ++i) {
-      if (inputs[i].content.size() > inputs[longest].content.size()) longest = i;
-    }
+    constexpr size_t LIBRARY_TASK = NO_INPUT;
+    const size_t longest = longestInput(inputs);
     std::vector<size_t> tasks;
     tasks.reserve(inputs.size() + 1);
     if (!inputs.empty()) tasks.push_back(longest);
@@ -474,7 +490,7 @@ class CompilerImpl final : public ICompiler {
         return;
       }
       try {
-        parsed[input].program = parseFile(inputs[input], files[input]);
+        parsed[input].program = parseFile(inputs[input], files[input], input == buildAlongside);
       } catch (...) {
         parsed[input].error = std::current_exception();
       }
@@ -511,9 +527,18 @@ class CompilerImpl final : public ICompiler {
   }
 
   // Parses one input, whose entry in the file table is `file`; a ParseError passes to
-  // the caller.
-  static std::unique_ptr<parser::Program> parseFile(const ZorvInputFile& input, parser::SourceFileId file) {
-    return parser::parse(input.content, file, {});
+  // the caller. With buildAlongside, the symbol table is built on a thread of its own
+  // while the text is read.
+  std::unique_ptr<parser::Program> parseFile(const ZorvInputFile& input, parser::SourceFileId file,
+                                             bool buildAlongside) {
+    if (!buildAlongside) return parser::parse(input.content, file, {});
+    return parser::parse(input.content, file, {},
+                         [this](const std::function<void()>& first, const std::function<void()>& second) {
+                           common::runTasksOnLargeStacks(2, 2, [&](size_t task) {
+                             const Entered inCompilation(*this);
+                             (task == 0 ? first : second)();
+                           });
+                         });
   }
 
   void reportParseError(const parser::ParseError& e, const ZorvInputFile& input, ParseFilesOpts options) {
