@@ -348,6 +348,7 @@ class AstModifyHelper {
   // conversions are lowered, which no one-argument lookup can choose, so an answer
   // never goes stale. The key's types hold their class symbols, so no address is reused.
   struct TypePairHash {
+    static size_t of(const ZorvType& first, const ZorvType& second) noexcept;
     size_t operator()(const std::pair<ZorvType, ZorvType>& pair) const noexcept;
   };
   // With the constructor, the generic arguments of the class type and the last
@@ -377,8 +378,32 @@ class AstModifyHelper {
   // The type of the construction that constructWith makes.
   static ZorvType constructedType(const ConvertingConstructor& entry, const ZorvType& target);
   // Per (target type, source type): the type of the unsafe-cast callee, a function of
-  // the two types alone, made once.
-  std::unordered_map<std::pair<ZorvType, ZorvType>, ZorvType, TypePairHash> unsafeCastTypes;
+  // the two types alone, made once. A key keeps the pair's hash, so that the table
+  // grows without hashing a type again; a lookup reads the pair in place (a Probe)
+  // and copies neither type.
+  struct UnsafeCastKey {
+    ZorvType target;
+    ZorvType source;
+    size_t hash;
+  };
+  struct UnsafeCastProbe {
+    const ZorvType& target;
+    const ZorvType& source;
+    size_t hash;
+  };
+  struct UnsafeCastHash {
+    using is_transparent = void;
+    size_t operator()(const UnsafeCastKey& key) const noexcept { return key.hash; }
+    size_t operator()(const UnsafeCastProbe& probe) const noexcept { return probe.hash; }
+  };
+  struct UnsafeCastEqual {
+    using is_transparent = void;
+    template <class A, class B>
+    bool operator()(const A& a, const B& b) const {
+      return a.hash == b.hash && a.target == b.target && a.source == b.source;
+    }
+  };
+  std::unordered_map<UnsafeCastKey, ZorvType, UnsafeCastHash, UnsafeCastEqual> unsafeCastTypes;
   // The entry of the pair, made on first request; it stays where it is as the table
   // grows, and no entry is removed. The second takes the lock.
   const ZorvType& unsafeCastTypeOf(const ZorvType& target, const ZorvType& source);

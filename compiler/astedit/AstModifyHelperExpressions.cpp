@@ -133,12 +133,13 @@ void AstModifyHelper::transformClonedToRhsSetterToGetterCall(ExprSlot slot) {
 // ---- Casts and boxing ----
 
 const ZorvType& AstModifyHelper::unsafeCastTypeOf(const ZorvType& target, const ZorvType& source) {
-  auto [found, inserted] = unsafeCastTypes.try_emplace(std::pair<ZorvType, ZorvType>(target, source));
-  if (inserted) {
-    ZorvType::TypeList params{source};
-    found->second = TypeCreator::createFunctionTypeParamsByValue(target, std::move(params), {""}, -1);
+  const size_t hash = TypePairHash::of(target, source);
+  if (auto found = unsafeCastTypes.find(UnsafeCastProbe{target, source, hash}); found != unsafeCastTypes.end()) {
+    return found->second;
   }
-  return found->second;
+  ZorvType::TypeList params{source};
+  ZorvType made = TypeCreator::createFunctionTypeParamsByValue(target, std::move(params), {""}, -1);
+  return unsafeCastTypes.emplace(UnsafeCastKey{target, source, hash}, std::move(made)).first->second;
 }
 
 std::unique_ptr<Expression> AstModifyHelper::wrapByUnsafeCast(std::unique_ptr<Expression> expr,
@@ -165,10 +166,14 @@ std::unique_ptr<Expression> AstModifyHelper::wrapByUnsafeCast(std::unique_ptr<Ex
   return call;
 }
 
-size_t AstModifyHelper::TypePairHash::operator()(const std::pair<ZorvType, ZorvType>& pair) const noexcept {
-  uint32_t seed = pair.first.hashCode();
-  common::hashCombine(&seed, pair.second.hashCode());
+size_t AstModifyHelper::TypePairHash::of(const ZorvType& first, const ZorvType& second) noexcept {
+  uint32_t seed = first.hashCode();
+  common::hashCombine(&seed, second.hashCode());
   return seed;
+}
+
+size_t AstModifyHelper::TypePairHash::operator()(const std::pair<ZorvType, ZorvType>& pair) const noexcept {
+  return of(pair.first, pair.second);
 }
 
 AstModifyHelper::ConvertingConstructor& AstModifyHelper::convertingConstructorOf(const ZorvType& source,

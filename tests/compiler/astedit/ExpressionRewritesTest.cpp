@@ -237,6 +237,33 @@ TEST_F(ExpressionRewrites, UnsafeCastCalleeTypeFollowsBothTypesOnEveryCall) {
   }
 }
 
+// Many pairs, so that the table of callee types grows several times while the casts
+// are made: every pair, asked again afterwards in another order, still gets its own
+// type, and two pairs of the same two types in swapped roles stay apart.
+TEST_F(ExpressionRewrites, UnsafeCastCalleeTypesStayRightAsTheirTableGrows) {
+  std::vector<ZorvType> types = {Types::INT(), Types::STRING(), Types::BOOLEAN(), Types::DOUBLE()};
+  for (uint32_t depth = 1; depth <= 5; ++depth) {
+    types.push_back(TypeCreator::createArrayType(Types::INT(), depth, parser::VarianceKind::NONE));
+    types.push_back(TypeCreator::createArrayType(Types::STRING(), depth, parser::VarianceKind::NONE));
+  }
+  auto calleeTypeOf = [&](const ZorvType& source, const ZorvType& target) {
+    auto cast = helper.wrapByUnsafeCast(creator.createIdentifier("x", true, scope, source, nullptr), target);
+    return records::getZorvType(static_cast<CallExpression*>(cast.get())->callee.get());
+  };
+  for (int pass = 0; pass < 2; ++pass) {
+    for (size_t i = 0; i < types.size(); ++i) {
+      for (size_t j = 0; j < types.size(); ++j) {
+        // The second pass walks the pairs backwards.
+        const ZorvType& source = pass == 0 ? types[i] : types[types.size() - 1 - i];
+        const ZorvType& target = pass == 0 ? types[j] : types[types.size() - 1 - j];
+        ASSERT_EQ(calleeTypeOf(source, target),
+                  TypeCreator::createFunctionTypeParamsByValue(target, {source}, {""}, -1))
+            << "pass " << pass << ": " << source.toString() << " -> " << target.toString();
+      }
+    }
+  }
+}
+
 TEST_F(ExpressionRewrites, BoxingAndUnboxingGoThroughTheWrapperClass) {
   auto boxed = helper.wrapByAutoboxing(ref("i"), Types::NONE());
   // The callee is the constructor's placeholder-named reference.

@@ -28,7 +28,8 @@ TEST(FakeIdGenTest, CountsOverFiftyTwoLettersLowerCaseFirst) {
 }
 
 // The names come from blocks kept for the process: across many blocks and into
-// four letters they follow the alphabet sequence, whichever generator asks first.
+// four letters they follow the alphabet sequence, whichever generator asks first,
+// and each carries the hash of its text.
 // The first `count` names of the alphabet sequence, each after "<".
 std::vector<std::string> alphabetNames(std::size_t count) {
   AlphabetStringGenerator reference;
@@ -43,7 +44,9 @@ TEST(FakeIdGenTest, NamesFollowTheAlphabetSequenceAcrossBlocks) {
   FakeIdGen first;
   FakeIdGen second;
   for (std::size_t n = 0; n < expected.size(); ++n) {
-    ASSERT_EQ(first.nextName().view(), expected[n]) << n;
+    const common::Name name = first.nextName();
+    ASSERT_EQ(name.view(), expected[n]) << n;
+    ASSERT_EQ(name.hash(), common::hashName(expected[n])) << n;
     if (n % 3 == 0) {
       ASSERT_EQ(second.genUniqFakeName(), expected[n / 3]) << n;
     }
