@@ -336,7 +336,8 @@ class CodeGenImpl final : public parser::VisitorNothingByDefault, public ICodeGe
   void writeDictionaryBacking(parser::ObjectExpression* node);
   // An identifier that the visit does not write on its short path (CodeGenNames.cpp).
   [[gnu::noinline]] void writeIdentifier(parser::Identifier* node);
-  // variableNamingOf() for a declarator without a record: makes it (CodeGenNames.cpp).
+  // variableNamingOf() for a declarator without a record: makes it; given a declarator
+  // with one, its record (CodeGenNames.cpp).
   VariableNaming& newVariableNaming(parser::VariableDeclarator* declarator);
 
  public:

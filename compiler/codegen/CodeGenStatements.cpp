@@ -347,7 +347,8 @@ void CodeGenImpl::writeVariableDeclaration(VariableDeclaration* node, bool field
     // reference (a catch parameter turned into a variable).
     if (declarator->id) {
       NodeBracket<LISTENING> idBracket = bracketNode<LISTENING>(declarator->id.get());
-      VariableNaming& naming = variableNamingOf(declarator);
+      // At its declaration a declarator mostly has no record yet: one probe makes it.
+      VariableNaming& naming = newVariableNaming(declarator);
       out << variableName(declarator, naming);
     }
     if (declarator->init) {
