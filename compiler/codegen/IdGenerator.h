@@ -216,10 +216,14 @@ class IdGenerator {
   // Adds the name to reservedNames; a new name of the short-name shape that the
   // sequence has not reached yet is noted to be passed over.
   void reserve(const std::string& name);
+  // reserve() for a name at the sequence position that the sequence did not hand out.
+  void reserveNotHandedOut(const std::string& name, uint64_t position);
   // Advances lastShortName to the next name of the sequence.
   void advanceShortName();
-  // Whether the short-name sequence handed out the name.
+  // Whether the short-name sequence handed out the name, or the name at the position
+  // (shortNamePosition: any position for a name of another shape).
   bool handedOut(const std::string& name) const;
+  bool handedOutAt(uint64_t position) const;
 
   const GlobalSymbolFinder& globalSymbolFinder;
   const NodeModifiersManager& nodeModifiersManager;
