@@ -187,10 +187,6 @@ const std::string& CodeGenImpl::getObjectCreateFuncName() const { return objectC
 
 std::string CodeGenImpl::getThisName() const { return std::string(THIS_NAME); }
 
-void CodeGenImpl::writeDebugSpace() {
-  if (debugMode && !compactDebugMode) out << ' ';
-}
-
 bool CodeGenImpl::markEmitted(parser::Node* declaration) { return !emittedDeclarations.insert(declaration); }
 
 bool CodeGenImpl::isEmitted(parser::Node* declaration) const { return emittedDeclarations.contains(declaration); }

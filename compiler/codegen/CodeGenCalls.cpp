@@ -59,9 +59,18 @@ void CodeGenImpl::visit(CallExpression* node) {
     visitNode(inlinedValueOf(node));
     return;
   }
+  if (nodeListener != nullptr) [[unlikely]] {
+    writeCall<true>(node, flags);
+  } else {
+    writeCall<false>(node, flags);
+  }
+}
+
+template <bool LISTENING>
+void CodeGenImpl::writeCall(CallExpression* node, const global_annotation::ExpressionInfo* flags) {
   const bool variadicPassing = flags != nullptr && flags->variadicParamPassing;
 
-  NodeGuard bracket = callNodeListener(node);
+  NodeBracket<LISTENING> bracket = bracketNode<LISTENING>(node);
   Expression* callee = node->callee.get();
   const ZorvType& calleeType = storedTypeOf(callee);
   const auto writeMoreArguments = [&] {
@@ -99,7 +108,7 @@ void CodeGenImpl::visit(CallExpression* node) {
         generateAuxInlinedBody(argument.get());
       }
     }
-    NodeGuard again = callNodeListener(node);
+    NodeBracket<LISTENING> again = bracketNode<LISTENING>(node);
     Node* constructor = symbol ? static_cast<Node*>(symbol->node) : nullptr;
     if (isa<ConstructorDeclaration>(constructor)) {
       out << idGenerator.getAbiFqn(static_cast<ConstructorDeclaration*>(constructor));
@@ -169,7 +178,16 @@ void CodeGenImpl::visit(CallExpression* node) {
 }
 
 void CodeGenImpl::visit(NewExpression* node) {
-  NodeGuard bracket = callNodeListener(node);
+  if (nodeListener != nullptr) [[unlikely]] {
+    writeNew<true>(node);
+  } else {
+    writeNew<false>(node);
+  }
+}
+
+template <bool LISTENING>
+void CodeGenImpl::writeNew(NewExpression* node) {
+  NodeBracket<LISTENING> bracket = bracketNode<LISTENING>(node);
   ParenGuard parens = wrapByGroupExprIf(exprOrder > ExprOrder::Op::MEMBER ||
                                         (exprOrder == ExprOrder::Op::MEMBER && exprOrderWrapEqual));
   out << "new ";

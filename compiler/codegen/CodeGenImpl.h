@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <unordered_set>
 #include <vector>
 
@@ -41,6 +42,9 @@ class NodeBase;
 namespace zorv::compiler {
 
 class ZorvType;
+namespace global_annotation {
+class ExpressionInfo;
+}
 
 // The visitor is the first base, so that the visit a node's accept calls reaches the
 // generator without a thunk adjusting the object's address.
@@ -87,6 +91,25 @@ class CodeGenImpl final : public parser::VisitorNothingByDefault, public ICodeGe
     if (nodeListener == nullptr) return {};
     nodeListener->onNodeBefore(node);
     return {nodeListener, node};
+  }
+  // The bracket of an emitter made twice, for a generation with a listener and one
+  // without (the listener is set for the whole generation): without one it is an
+  // empty object, so that the emitter tests and keeps nothing per node.
+  struct NoNodeGuard {
+    // Not trivial, like the guard it stands for: a bracket held for its scope alone is
+    // no unused variable.
+    ~NoNodeGuard() {}  // NOLINT(modernize-use-equals-default)
+    void end() {}
+  };
+  template <bool LISTENING>
+  using NodeBracket = std::conditional_t<LISTENING, NodeGuard, NoNodeGuard>;
+  template <bool LISTENING>
+  NodeBracket<LISTENING> bracketNode(parser::Node* node) {
+    if constexpr (LISTENING) {
+      return callNodeListener(node);
+    } else {
+      return {};
+    }
   }
   OutputBuffer& getOutput() override;
   const std::string& getObjectCreateFuncName() const override;
@@ -196,6 +219,7 @@ class CodeGenImpl final : public parser::VisitorNothingByDefault, public ICodeGe
                                                    const ZorvType& functionType);
   void generateVariable(symbol_table::Symbol* symbol);
   // A variable declaration, field telling whether it declares class fields (CodeGenStatements.cpp).
+  template <bool LISTENING>
   void writeVariableDeclaration(parser::VariableDeclaration* node, bool field);
   void generateCallArguments(const ZorvType& calleeType, std::vector<std::unique_ptr<parser::Expression>>& arguments,
                              CallArgOpts options);
@@ -210,8 +234,12 @@ class CodeGenImpl final : public parser::VisitorNothingByDefault, public ICodeGe
 
   // The write position: the bytes of the output.
   int64_t getWritePosition() const { return static_cast<int64_t>(out.size()); }
-  // In debug mode without compact mode: one space.
-  void writeDebugSpace();
+  // In debug mode without compact mode: one space. Inline: it follows every statement.
+  void writeDebugSpace() {
+    if (debugMode && !compactDebugMode) [[unlikely]] {
+      out << ' ';
+    }
+  }
   // True when the node was written before; otherwise records it and gives false.
   bool markEmitted(parser::Node* declaration);
   bool isEmitted(parser::Node* declaration) const;
@@ -279,11 +307,37 @@ class CodeGenImpl final : public parser::VisitorNothingByDefault, public ICodeGe
     out << '(';
     return ParenGuard(out);
   }
+  // The writing of the most frequent nodes, made with and without a listener (bracketNode);
+  // their visits choose (CodeGenStatements.cpp, CodeGenOperators.cpp, CodeGenNames.cpp,
+  // CodeGenCalls.cpp, CodeGenLiterals.cpp).
+  template <bool LISTENING>
+  void writeBlock(parser::BlockStatement* node);
+  template <bool LISTENING>
+  void writeExpressionStatement(parser::ExpressionStatement* node);
+  template <bool LISTENING>
+  void writeReturn(parser::ReturnStatement* node);
+  template <bool LISTENING>
+  void writeVariableStatement(parser::VariableStatement* node);
+  template <bool LISTENING>
+  void writeBinary(parser::BinaryExpression* node);
+  template <bool LISTENING>
+  void writeAssignment(parser::AssignmentExpression* node);
+  template <bool LISTENING>
+  void writeMember(parser::MemberExpression* node);
+  template <bool LISTENING>
+  void writeCall(parser::CallExpression* node, const global_annotation::ExpressionInfo* flags);
+  template <bool LISTENING>
+  void writeNew(parser::NewExpression* node);
+  template <bool LISTENING>
+  void writeString(parser::StringLiteral* node);
+  template <bool LISTENING>
+  void writeNumber(parser::NumericLiteral* node);
   // A dictionary's backing object (CodeGenLiterals.cpp).
   void writeDictionaryBacking(parser::ObjectExpression* node);
   // An identifier that the visit does not write on its short path (CodeGenNames.cpp).
   [[gnu::noinline]] void writeIdentifier(parser::Identifier* node);
-  // variableNamingOf() for a declarator without a record: makes it (CodeGenNames.cpp).
+  // variableNamingOf() for a declarator without a record: makes it; given a declarator
+  // with one, its record (CodeGenNames.cpp).
   VariableNaming& newVariableNaming(parser::VariableDeclarator* declarator);
 
  public:

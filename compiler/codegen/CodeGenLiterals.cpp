@@ -101,7 +101,16 @@ void CodeGenImpl::visit(BooleanLiteral* node) {
 }
 
 void CodeGenImpl::visit(StringLiteral* node) {
-  NodeGuard bracket = callNodeListener(node);
+  if (nodeListener != nullptr) [[unlikely]] {
+    writeString<true>(node);
+  } else {
+    writeString<false>(node);
+  }
+}
+
+template <bool LISTENING>
+void CodeGenImpl::writeString(StringLiteral* node) {
+  NodeBracket<LISTENING> bracket = bracketNode<LISTENING>(node);
   // Most literals have neither a backslash nor a line terminator: written as they stand.
   const std::string& raw = node->raw;
   // One pass over the bytes: a search for any of several bytes scans the set per byte.
@@ -120,7 +129,16 @@ void CodeGenImpl::visit(RegExpLiteral* node) {
 }
 
 void CodeGenImpl::visit(NumericLiteral* node) {
-  NodeGuard bracket = callNodeListener(node);
+  if (nodeListener != nullptr) [[unlikely]] {
+    writeNumber<true>(node);
+  } else {
+    writeNumber<false>(node);
+  }
+}
+
+template <bool LISTENING>
+void CodeGenImpl::writeNumber(NumericLiteral* node) {
+  NodeBracket<LISTENING> bracket = bracketNode<LISTENING>(node);
   const bool zero = writeNumberValue(node->value);
   if (needsNumberDot() && (zero || node->value.view().find('.') == std::string_view::npos)) out << ".";
 }

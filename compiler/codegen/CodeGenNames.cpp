@@ -179,7 +179,16 @@ void CodeGenImpl::visit(MemberExpression* node) {
   // Printing the bare value where the wrapper was due would give wrong code.
   if (node->holdsDeferredBoxing())
     common::internalError("Internal Error: a boxing left to the inliner was never built.");
-  NodeGuard bracket = callNodeListener(node);
+  if (nodeListener != nullptr) [[unlikely]] {
+    writeMember<true>(node);
+  } else {
+    writeMember<false>(node);
+  }
+}
+
+template <bool LISTENING>
+void CodeGenImpl::writeMember(MemberExpression* node) {
+  NodeBracket<LISTENING> bracket = bracketNode<LISTENING>(node);
   // The node's own record: it outlives the visit.
   const std::shared_ptr<symbol_table::Symbol>& symbol =
       global_annotation::getSymbolOfDecl(static_cast<Expression*>(node));
@@ -199,8 +208,8 @@ void CodeGenImpl::visit(MemberExpression* node) {
     // A field named by its own identifier is written here, as writeIdentifier would
     // write that identifier as a property: the field's name. Without a listener nothing
     // else is told of the identifier.
-    if (nodeListener == nullptr && property != nullptr && property->parent == node && symbol &&
-        symbol->node != nullptr && symbol->node->kindId == VariableDeclarator::ID) {
+    if (!LISTENING && property != nullptr && property->parent == node && symbol && symbol->node != nullptr &&
+        symbol->node->kindId == VariableDeclarator::ID) {
       const auto* kind = property->getAnnotation<global_annotation::NameKindInfo>();
       if (kind == nullptr || kind->nameType == global_annotation::NameType::NONE) {
         auto* declarator = static_cast<VariableDeclarator*>(declaringNode(*symbol));
@@ -297,8 +306,12 @@ bool CodeGenImpl::compiledAsGlobalObject(symbol_table::NodeBase* declaration) {
 }
 
 void CodeGenImpl::visit(ThisExpression* node) {
-  NodeGuard bracket = callNodeListener(node);
-  out << THIS_NAME;
+  if (nodeListener != nullptr) [[unlikely]] {
+    NodeGuard bracket = callNodeListener(node);
+    out << THIS_NAME;
+  } else {
+    out << THIS_NAME;
+  }
 }
 
 void CodeGenImpl::visit(SuperExpression* node) {

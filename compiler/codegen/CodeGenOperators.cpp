@@ -138,7 +138,16 @@ void CodeGenImpl::visit(UnaryExpression* node) {
 }
 
 void CodeGenImpl::visit(BinaryExpression* node) {
-  NodeGuard bracket = callNodeListener(node);
+  if (nodeListener != nullptr) [[unlikely]] {
+    writeBinary<true>(node);
+  } else {
+    writeBinary<false>(node);
+  }
+}
+
+template <bool LISTENING>
+void CodeGenImpl::writeBinary(BinaryExpression* node) {
+  NodeBracket<LISTENING> bracket = bracketNode<LISTENING>(node);
   const Op own = ExprOrder::levelOfBinaryOperator(static_cast<uint32_t>(node->op));
 
   if (node->op == BinaryExpression::Op::INSTANCEOF && node->right) {
@@ -187,7 +196,7 @@ void CodeGenImpl::visit(BinaryExpression* node) {
   // as its own visit writes it: with no listener it has no guard, and as an operator's
   // operand it never needs a second dot.
   Expression* right = node->right.get();
-  if (right != nullptr && right->kindId == NumericLiteral::ID && nodeListener == nullptr) {
+  if (right != nullptr && right->kindId == NumericLiteral::ID && !LISTENING) {
     writeNumberValue(static_cast<NumericLiteral*>(right)->value);
     return;
   }
@@ -204,8 +213,17 @@ void CodeGenImpl::visit(AssignmentExpression* node) {
     if (!isValueDiscarded(node)) visitNode(node->right);
     return;
   }
+  if (nodeListener != nullptr) [[unlikely]] {
+    writeAssignment<true>(node);
+  } else {
+    writeAssignment<false>(node);
+  }
+}
+
+template <bool LISTENING>
+void CodeGenImpl::writeAssignment(AssignmentExpression* node) {
   ParenGuard parens = wrapByGroupExprIfNeeded(Op::ASSIGN);
-  NodeGuard bracket = callNodeListener(node);
+  NodeBracket<LISTENING> bracket = bracketNode<LISTENING>(node);
   ExprOrderGuard order = setExprOrder(Op::ASSIGN);
   if (node->op == AssignmentExpression::Op::COALESCE_ASSIGN) {
     visitNode(node->left);

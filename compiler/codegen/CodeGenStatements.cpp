@@ -19,7 +19,8 @@ using namespace parser;
 namespace {
 
 // Ends the listener bracket, then writes the debug space.
-void endStatement(CodeGenImpl& gen, ICodeGen::NodeGuard& bracket) {
+template <class Bracket>
+void endStatement(CodeGenImpl& gen, Bracket& bracket) {
   bracket.end();
   gen.writeDebugSpace();
 }
@@ -41,7 +42,16 @@ bool isAuxInlinedCall(const Expression* init) {
 }  // namespace
 
 void CodeGenImpl::visit(BlockStatement* node) {
-  NodeGuard bracket = callNodeListener(node);
+  if (nodeListener != nullptr) [[unlikely]] {
+    writeBlock<true>(node);
+  } else {
+    writeBlock<false>(node);
+  }
+}
+
+template <bool LISTENING>
+void CodeGenImpl::writeBlock(BlockStatement* node) {
+  NodeBracket<LISTENING> bracket = bracketNode<LISTENING>(node);
   out << "{";
   for (auto& statement : node->body) visitNode(statement);
   out << "}";
@@ -51,8 +61,17 @@ void CodeGenImpl::visit(BlockStatement* node) {
 void CodeGenImpl::visit(EmptyStatement* /*node*/) { out << ";"; }
 
 void CodeGenImpl::visit(ExpressionStatement* node) {
+  if (nodeListener != nullptr) [[unlikely]] {
+    writeExpressionStatement<true>(node);
+  } else {
+    writeExpressionStatement<false>(node);
+  }
+}
+
+template <bool LISTENING>
+void CodeGenImpl::writeExpressionStatement(ExpressionStatement* node) {
   const int64_t before = getWritePosition();
-  NodeGuard bracket = callNodeListener(node);
+  NodeBracket<LISTENING> bracket = bracketNode<LISTENING>(node);
   visitNode(node->expression);
   // An expression that wrote nothing (an assignment to an eliminated variable)
   // leaves no statement behind.
@@ -145,7 +164,16 @@ void CodeGenImpl::visit(SwitchStatement* node) {
 void CodeGenImpl::visit(ReturnStatement* node) {
   // The inlined call writes the returned value itself.
   if (isReturnOfAuxInlinedBody(node)) return;
-  NodeGuard bracket = callNodeListener(node);
+  if (nodeListener != nullptr) [[unlikely]] {
+    writeReturn<true>(node);
+  } else {
+    writeReturn<false>(node);
+  }
+}
+
+template <bool LISTENING>
+void CodeGenImpl::writeReturn(ReturnStatement* node) {
+  NodeBracket<LISTENING> bracket = bracketNode<LISTENING>(node);
   if (node->argument) {
     out << "return(";
     visitNode(node->argument);
@@ -233,6 +261,15 @@ void CodeGenImpl::visit(DebuggerStatement* node) {
 }
 
 void CodeGenImpl::visit(VariableStatement* node) {
+  if (nodeListener != nullptr) [[unlikely]] {
+    writeVariableStatement<true>(node);
+  } else {
+    writeVariableStatement<false>(node);
+  }
+}
+
+template <bool LISTENING>
+void CodeGenImpl::writeVariableStatement(VariableStatement* node) {
   const bool field = declaresClassFields(node);
   bool staticField = false;
   if (field) {
@@ -244,20 +281,25 @@ void CodeGenImpl::visit(VariableStatement* node) {
     if (!nodeModifiersManager.hasAnyModifier(node, {Modifiers::STATIC})) return;
     staticField = true;
   }
-  NodeGuard bracket = callNodeListener(node);
+  NodeBracket<LISTENING> bracket = bracketNode<LISTENING>(node);
   if (VariableDeclaration* declaration = node->declaration.get()) {
     // A declaration below the statement holds fields exactly when the statement does.
-    writeVariableDeclaration(declaration,
-                             declaration->parent == node ? field : astutils::declarations::ifClassField(declaration));
+    writeVariableDeclaration<LISTENING>(
+        declaration, declaration->parent == node ? field : astutils::declarations::ifClassField(declaration));
   }
   if (!staticField) out << ";";
   endStatement(*this, bracket);
 }
 
 void CodeGenImpl::visit(VariableDeclaration* node) {
-  writeVariableDeclaration(node, astutils::declarations::ifClassField(node));
+  if (nodeListener != nullptr) [[unlikely]] {
+    writeVariableDeclaration<true>(node, astutils::declarations::ifClassField(node));
+  } else {
+    writeVariableDeclaration<false>(node, astutils::declarations::ifClassField(node));
+  }
 }
 
+template <bool LISTENING>
 void CodeGenImpl::writeVariableDeclaration(VariableDeclaration* node, bool field) {
   auto& declarators = node->declarators;
   if (declarators.empty()) return;
@@ -271,7 +313,7 @@ void CodeGenImpl::writeVariableDeclaration(VariableDeclaration* node, bool field
     ++firstUsed;
   }
   if (firstUsed == declarators.size()) return;
-  NodeGuard bracket = callNodeListener(node);
+  NodeBracket<LISTENING> bracket = bracketNode<LISTENING>(node);
   if (field && nodeutils::hasStaticModifier(node)) {
     for (auto& declarator : declarators) {
       if (!declarator) continue;
@@ -300,12 +342,13 @@ void CodeGenImpl::writeVariableDeclaration(VariableDeclaration* node, bool field
       out << "var ";
     }
     listOpen = true;
-    NodeGuard declaratorBracket = callNodeListener(declarator);
+    NodeBracket<LISTENING> declaratorBracket = bracketNode<LISTENING>(declarator);
     // The declarator's output name, also where its identifier was made as a
     // reference (a catch parameter turned into a variable).
     if (declarator->id) {
-      NodeGuard idBracket = callNodeListener(declarator->id.get());
-      VariableNaming& naming = variableNamingOf(declarator);
+      NodeBracket<LISTENING> idBracket = bracketNode<LISTENING>(declarator->id.get());
+      // At its declaration a declarator mostly has no record yet: one probe makes it.
+      VariableNaming& naming = newVariableNaming(declarator);
       out << variableName(declarator, naming);
     }
     if (declarator->init) {

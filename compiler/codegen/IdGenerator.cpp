@@ -127,8 +127,9 @@ const std::string& IdGenerator::recordShortName(NameCache& cache, const parser::
   return kept;
 }
 
-bool IdGenerator::handedOut(const std::string& name) const {
-  const uint64_t position = shortNamePosition(name);
+bool IdGenerator::handedOut(const std::string& name) const { return handedOutAt(shortNamePosition(name)); }
+
+bool IdGenerator::handedOutAt(uint64_t position) const {
   return position < nextShortName && !std::binary_search(passedOver.begin(), passedOver.end(), position);
 }
 
@@ -141,7 +142,11 @@ bool IdGenerator::isTakenAtFileScope(const std::string& name) const {
 void IdGenerator::reserve(const std::string& name) {
   const uint64_t position = shortNamePosition(name);
   // A short name handed out is reserved by the record already.
-  if (position < nextShortName && !std::binary_search(passedOver.begin(), passedOver.end(), position)) return;
+  if (handedOutAt(position)) return;
+  reserveNotHandedOut(name, position);
+}
+
+void IdGenerator::reserveNotHandedOut(const std::string& name, uint64_t position) {
   if (reservedNames->insert(name).second && position != NOT_SHORT && position >= nextShortName) {
     reservedAhead.push(position);
   }
@@ -165,9 +170,10 @@ template <class Decl>
 const std::string& IdGenerator::_getMangledFileScopedSymbolName(Decl* declaration, const std::string& name) {
   if (const std::string* found = recorded(fileScopedNameCache, declaration)) return *found;
   // Most names are free: the insertion that takes one is its test too, and the
-  // source name itself is recorded without a copy.
-  if (!handedOut(name) && fileScopeNames->insert(name).second) {
-    reserve(name);
+  // source name itself is recorded without a copy. Its sequence position is found once.
+  const uint64_t position = shortNamePosition(name);
+  if (!handedOutAt(position) && fileScopeNames->insert(name).second) {
+    reserveNotHandedOut(name, position);
     return recordLasting(fileScopedNameCache, declaration, name);
   }
   std::string result = '$' + name;

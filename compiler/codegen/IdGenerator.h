@@ -210,15 +210,20 @@ class IdGenerator {
   const std::string& hostSafeName(const std::string& name);
   // getAbiName() for a parameter without a record: decides and records its name.
   const std::string& nameParameter(parser::FormalParameter* parameter);
-  // Records the name a declarator gets by its own rule, as decideVariableName decides it.
-  const std::string& recordOwnVariableName(parser::VariableDeclarator* declarator);
+  // The name a declarator gets by its own rule, as decideVariableName decides it: a text
+  // that lives as long as this IdGenerator; nothing is recorded.
+  const std::string& ownVariableName(parser::VariableDeclarator* declarator);
   // Adds the name to reservedNames; a new name of the short-name shape that the
   // sequence has not reached yet is noted to be passed over.
   void reserve(const std::string& name);
+  // reserve() for a name at the sequence position that the sequence did not hand out.
+  void reserveNotHandedOut(const std::string& name, uint64_t position);
   // Advances lastShortName to the next name of the sequence.
   void advanceShortName();
-  // Whether the short-name sequence handed out the name.
+  // Whether the short-name sequence handed out the name, or the name at the position
+  // (shortNamePosition: any position for a name of another shape).
   bool handedOut(const std::string& name) const;
+  bool handedOutAt(uint64_t position) const;
 
   const GlobalSymbolFinder& globalSymbolFinder;
   const NodeModifiersManager& nodeModifiersManager;

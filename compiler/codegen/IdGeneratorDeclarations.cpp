@@ -93,29 +93,37 @@ std::string IdGenerator::decideVariableName(VariableDeclarator* declarator) {
   return astutils::declarations::ifClassField(declarator) ? name : hostSafeName(name);
 }
 
-const std::string& IdGenerator::recordOwnVariableName(VariableDeclarator* declarator) {
-  // The source name or its host-safe stand-in is recorded as it lives, without a copy.
+const std::string& IdGenerator::ownVariableName(VariableDeclarator* declarator) {
+  // The source name or its host-safe stand-in is kept as it lives, without a copy.
   const std::string& name = sourceText(declarator);
-  if (isFakeOrArguments(name)) return recordShortName(declarationNameCache, declarator);
+  if (isFakeOrArguments(name)) return cachedTexts.add(takeShortName());
   // Whether it is a field is found once: only a field lives in the global namespace.
   const bool field = astutils::declarations::ifClassField(declarator);
   // A field is compiled as a global object when it is static, which is only ever
   // written: asked of the statement's wrappers without making its whole set.
   if (field && nodeModifiersManager.hasAnyModifier(declarator, {Modifiers::STATIC})) {
-    return recordShortName(declarationNameCache, declarator);
+    return cachedTexts.add(takeShortName());
   }
   // An instance field is a property; every other variable is bound in a scope.
-  return recordLasting(declarationNameCache, declarator, field ? name : hostSafeName(name));
+  return field ? name : hostSafeName(name);
 }
 
 const std::string& IdGenerator::getAbiName(VariableDeclarator* declarator) {
   // Follows the chain of shared names to the first declarator that is named
   // already or shares no other's name; every declarator of the chain gets its
   // name. A chain that comes back to itself ends where it closes.
-  if (const std::string* found = recorded(declarationNameCache, declarator)) return *found;
+  // One probe finds the record or makes the declarator's entry, empty until named; an
+  // empty entry reads as no record.
+  const std::string*& entry = declarationNameCache.emplace(declarator, nullptr);
+  if (entry != nullptr) return *entry;
   VariableDeclarator* const shared = sameNameDeclarator(declarator);
   // Most declarators share no other's name: named by their own rule, without a chain.
-  if (shared == nullptr) return recordOwnVariableName(declarator);
+  // Naming one adds nothing to the cache, so the entry is still in place.
+  if (shared == nullptr) {
+    const std::string& own = ownVariableName(declarator);
+    entry = &own;
+    return own;
+  }
   std::vector<VariableDeclarator*> chain;
   // A short chain is searched for a repeat; a long one keeps a set.
   constexpr size_t SHORT_CHAIN = 16;
@@ -144,8 +152,10 @@ const std::string& IdGenerator::getAbiName(VariableDeclarator* declarator) {
     }
     current = next;
   }
-  // Every member of the chain shares the one text.
-  const std::string& text = record(declarationNameCache, declarator, std::move(name));
+  // Every member of the chain shares the one text; the declarator's entry, made above,
+  // is filled.
+  const std::string& text = cachedTexts.add(std::move(name));
+  declarationNameCache.put(declarator, &text);
   for (VariableDeclarator* member : chain) declarationNameCache.emplace(member, &text);
   return text;
 }

@@ -204,5 +204,91 @@ TEST(CodeGenFrame, NodeGuardsTellEachEndOnce) {
   EXPECT_EQ(recorder.calls, (std::vector<std::string>{idEnd, selfEnd, "before " + std::to_string(id.kindId), idEnd}));
 }
 
+// Records each bracketed node with the text written inside its bracket.
+class SpanRecorder : public ICodeGen::INodeListener {
+ public:
+  void onStart(const ICodeGen& codeGen) override { generator = &codeGen; }
+  void onFinish(const ICodeGen& /*codeGen*/) override {}
+  void onNodeBefore(parser::Node* node) override {
+    open.push_back({node, generator->getCurrentMark()});
+    ++befores;
+  }
+  void onNodeAfter(parser::Node* node) override {
+    // Brackets nest: the node ended is the last one begun.
+    ASSERT_FALSE(open.empty());
+    ASSERT_EQ(open.back().first, node);
+    spans.push_back({node, {open.back().second, generator->getCurrentMark()}});
+    open.pop_back();
+  }
+
+  const ICodeGen* generator = nullptr;
+  std::vector<std::pair<parser::Node*, int64_t>> open;
+  std::vector<std::pair<parser::Node*, std::pair<int64_t, int64_t>>> spans;
+  size_t befores = 0;
+};
+
+// The statements and expressions written most are written apart for a generation
+// with a listener and one without: both write the same text, and with a listener
+// every such node is bracketed once, around exactly its own text.
+TEST(CodeGenFrame, ListenerBracketsEachNodeAroundItsText) {
+  testing::Compilation program(
+      {"function g(a, b) { var v = new F(this), w = 's'; a = b.c + 1; f(a * 2, w); { return v; } }"}, false);
+  parser::BlockStatement* body = program.node<parser::FunctionDeclaration>("g")->body.get();
+  DceResult used;
+  for (auto* declarator : testing::nodesOf<parser::VariableDeclarator>(program.file())) used.markAsUsed(declarator);
+
+  EmptyGenerator silent(used);
+  silent.impl->visitNode(body);
+  SpanRecorder recorder;
+  EmptyGenerator heard(used, false, &recorder);
+  heard.generator->generate();
+  const size_t start = heard.written.size();
+  heard.impl->visitNode(body);
+  const std::string text = silent.text();
+  EXPECT_EQ(heard.written.substr(start), text);
+  EXPECT_EQ(text, "{var v=new F(this),w='s';a=b.c+1;f(a*2,w);{return(v);}}");
+  EXPECT_TRUE(recorder.open.empty());
+  EXPECT_EQ(recorder.spans.size(), recorder.befores);
+
+  const auto spanOf = [&](parser::Node* node) {
+    std::string found = "(none)";
+    size_t count = 0;
+    for (const auto& [spanned, marks] : recorder.spans) {
+      if (spanned != node) continue;
+      ++count;
+      found = heard.written.substr(static_cast<size_t>(marks.first), static_cast<size_t>(marks.second - marks.first));
+    }
+    return count > 1 ? "(bracketed " + std::to_string(count) + " times)" : found;
+  };
+  parser::Program* file = program.file();
+  const struct {
+    parser::Node* node;
+    std::string text;
+  } cases[] = {
+      {body, text},
+      {testing::firstNodeOf<parser::VariableStatement>(file), "var v=new F(this),w='s';"},
+      {testing::firstNodeOf<parser::VariableDeclaration>(file), "var v=new F(this),w='s'"},
+      {testing::firstNodeOf<parser::VariableDeclarator>(file, "w"), "w='s'"},
+      {testing::firstNodeOf<parser::VariableDeclarator>(file, "w")->id.get(), "w"},
+      {testing::firstNodeOf<parser::NewExpression>(file), "new F(this)"},
+      {testing::firstNodeOf<parser::ThisExpression>(file), "this"},
+      {testing::firstNodeOf<parser::StringLiteral>(file), "'s'"},
+      {testing::nodesOf<parser::ExpressionStatement>(file).at(0), "a=b.c+1;"},
+      {testing::firstNodeOf<parser::AssignmentExpression>(file), "a=b.c+1"},
+      {testing::nodesOf<parser::BinaryExpression>(file).at(0), "b.c+1"},
+      {testing::firstNodeOf<parser::MemberExpression>(file), "b.c"},
+      // The number of an operator's right operand is bracketed too.
+      {testing::nodesOf<parser::NumericLiteral>(file).at(0), "1"},
+      {testing::firstNodeOf<parser::CallExpression>(file), "f(a*2,w)"},
+      {testing::nodesOf<parser::BinaryExpression>(file).at(1), "a*2"},
+      {testing::nodesOf<parser::NumericLiteral>(file).at(1), "2"},
+      {testing::firstNodeOf<parser::ReturnStatement>(file), "return(v);"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(spanOf(c.node), c.text);
+  }
+}
+
 }  // namespace
 }  // namespace zorv::compiler
