@@ -86,8 +86,10 @@ class CodeGenImpl final : public parser::VisitorNothingByDefault, public ICodeGe
   // names a chunk before as the first to record it. The declarations answered so are
   // logged, and those it recorded.
   struct EmittedLog {
-    // The chunk and the guess: each declaration with the first chunk that recorded it
-    // in an earlier writing of the chunks; null: none.
+    // The declarations that the chunks joined before recorded; null: none.
+    const common::PointerSet<parser::Node>* joined = nullptr;
+    // The chunk and the guess for the chunks not joined yet: each declaration with the
+    // first chunk that recorded it in an earlier writing of the chunks; null: none.
     uint32_t chunk = 0;
     const common::PointerMap<parser::Node, uint32_t>* firstRecorded = nullptr;
     std::vector<parser::Node*> answeredAbsent;
@@ -99,7 +101,8 @@ class CodeGenImpl final : public parser::VisitorNothingByDefault, public ICodeGe
     // The guess for a declaration that the chunk did not record, logged.
     bool recordedBefore(parser::Node* declaration) {
       const uint32_t* first = firstRecorded != nullptr ? firstRecorded->find(declaration) : nullptr;
-      const bool before = first != nullptr && *first < chunk;
+      const bool before =
+          (joined != nullptr && joined->contains(declaration)) || (first != nullptr && *first < chunk);
       (before ? answeredPresent : answeredAbsent).push_back(declaration);
       return before;
     }
