@@ -101,8 +101,7 @@ class CodeGenImpl final : public parser::VisitorNothingByDefault, public ICodeGe
     // The guess for a declaration that the chunk did not record, logged.
     bool recordedBefore(parser::Node* declaration) {
       const uint32_t* first = firstRecorded != nullptr ? firstRecorded->find(declaration) : nullptr;
-      const bool before =
-          (joined != nullptr && joined->contains(declaration)) || (first != nullptr && *first < chunk);
+      const bool before = (joined != nullptr && joined->contains(declaration)) || (first != nullptr && *first < chunk);
       (before ? answeredPresent : answeredAbsent).push_back(declaration);
       return before;
     }
