@@ -103,6 +103,12 @@ class CodeGenBuilderImpl : public ICodeGen::IBuilder {
     return *this;
   }
 
+  IBuilder& setTaskRunner(const common::TaskRunner& runner, size_t threads) override {
+    settings.taskRunner = runner;
+    settings.threads = threads;
+    return *this;
+  }
+
   std::unique_ptr<ICodeGen> build() override {
     CodeGenImpl::Settings copy = settings;
     copy.dceResult = dceResult;
@@ -150,8 +156,11 @@ CodeGenImpl::CodeGenImpl(const Settings& settings)
       dependencyGraph(*settings.dependencyGraph),
       mainProgram(settings.mainProgram),
       idGenerator(*settings.globalSymbolFinder, *settings.nodeModifiersManager, *settings.multiImplInterfaceInfo,
-                  settings.reservedNames, settings.fileScopeNames),
-      converter(idGenerator, *this) {
+                  settings.reservedNames, settings.fileScopeNames, settings.deferredNames),
+      converter(idGenerator, *this),
+      settings(settings) {
+  // A generator of chunks names nothing and writes a small share of the declarations.
+  if (settings.deferredNames != nullptr) return;
   // Every declaration written is used: the used nodes bound how many get a name. Only
   // the variable declarators among them get a variable naming, about three in four in
   // the programs measured: room for all used nodes would double that table at the
@@ -187,9 +196,20 @@ const std::string& CodeGenImpl::getObjectCreateFuncName() const { return objectC
 
 std::string CodeGenImpl::getThisName() const { return std::string(THIS_NAME); }
 
-bool CodeGenImpl::markEmitted(parser::Node* declaration) { return !emittedDeclarations.insert(declaration); }
+// A generator of chunks answers what its own chunk did not record by its log's guess,
+// which the join checks.
+bool CodeGenImpl::markEmitted(parser::Node* declaration) {
+  if (emittedLog == nullptr) return !emittedDeclarations.insert(declaration);
+  if (emittedDeclarations.contains(declaration) || emittedLog->recordedBefore(declaration)) return true;
+  emittedDeclarations.insert(declaration);
+  emittedLog->marks.push_back(declaration);
+  return false;
+}
 
-bool CodeGenImpl::isEmitted(parser::Node* declaration) const { return emittedDeclarations.contains(declaration); }
+bool CodeGenImpl::isEmitted(parser::Node* declaration) const {
+  if (emittedDeclarations.contains(declaration)) return true;
+  return emittedLog != nullptr && emittedLog->recordedBefore(declaration);
+}
 
 void CodeGenImpl::visit(parser::Program* node) {
   for (auto& statement : node->body) parser::Visitor::visitNode(statement);
@@ -219,8 +239,10 @@ void CodeGenImpl::generate() {
         << ".create(null);for(var i=0;i<arguments.length;i+=2)d[arguments[i]]=arguments[i+1];return d;}";
   }
 
-  generateDeclarations();
-  generateMainFileCode();
+  if (!generateInChunks()) {
+    generateDeclarations();
+    generateMainFileCode();
+  }
   out << "}();";
   out.closeWrites();
 
@@ -228,36 +250,38 @@ void CodeGenImpl::generate() {
 }
 
 void CodeGenImpl::generateDeclarations() {
+  for (const auto id : dependencyGraph.getTopSortedIds()) generateDeclaration(id);
+}
+
+void CodeGenImpl::generateDeclaration(ICodeGen::SymbolGraph::NodeId id) {
   using Kind = symbol_table::Symbol::Kind;
-  for (const auto id : dependencyGraph.getTopSortedIds()) {
-    symbol_table::Symbol* symbol = dependencyGraph.getNodeValue(id);
-    if (symbol == nullptr) continue;
-    parser::Node* declaring = nodeOf(symbol);
-    switch (symbol->kind) {
-      case Kind::INTERFACE:
-        break;
-      case Kind::MODULE:
-        if (auto* module = dyn_cast<parser::ModuleDeclaration>(declaring)) {
-          if (dceResult.isUsed(module) && !isEmitted(module)) generateModuleCode(module);
-        }
-        break;
-      case Kind::CLASS:
-        if (auto* declaration = dyn_cast<parser::ClassDeclaration>(declaring)) {
-          generateClassOfGraph(declaration, symbol->asClass());
-        }
-        break;
-      default:
-        if (auto* constructor = dyn_cast<parser::ConstructorDeclaration>(declaring)) {
-          generateStaticConstructor(constructor);
-        } else if (auto* function = dyn_cast<parser::FunctionDeclaration>(declaring)) {
-          generateFunction(function);
-        } else if (dyn_cast<parser::VariableDeclarator>(declaring) != nullptr) {
-          generateVariable(symbol);
-        } else if (auto* external = dyn_cast<parser::ExternalDeclarator>(declaring)) {
-          generateExternal(external);
-        }
-        break;
-    }
+  symbol_table::Symbol* symbol = dependencyGraph.getNodeValue(id);
+  if (symbol == nullptr) return;
+  parser::Node* declaring = nodeOf(symbol);
+  switch (symbol->kind) {
+    case Kind::INTERFACE:
+      break;
+    case Kind::MODULE:
+      if (auto* module = dyn_cast<parser::ModuleDeclaration>(declaring)) {
+        if (dceResult.isUsed(module) && !isEmitted(module)) generateModuleCode(module);
+      }
+      break;
+    case Kind::CLASS:
+      if (auto* declaration = dyn_cast<parser::ClassDeclaration>(declaring)) {
+        generateClassOfGraph(declaration, symbol->asClass());
+      }
+      break;
+    default:
+      if (auto* constructor = dyn_cast<parser::ConstructorDeclaration>(declaring)) {
+        generateStaticConstructor(constructor);
+      } else if (auto* function = dyn_cast<parser::FunctionDeclaration>(declaring)) {
+        generateFunction(function);
+      } else if (dyn_cast<parser::VariableDeclarator>(declaring) != nullptr) {
+        generateVariable(symbol);
+      } else if (auto* external = dyn_cast<parser::ExternalDeclarator>(declaring)) {
+        generateExternal(external);
+      }
+      break;
   }
 }
 

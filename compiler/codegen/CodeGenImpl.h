@@ -6,6 +6,7 @@
 // inherited visits that do nothing.
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -23,6 +24,7 @@
 #include "compiler/codegen/ExprOrder.h"
 #include "compiler/codegen/ICodeGen.h"
 #include "compiler/codegen/IdGenerator.h"
+#include "compiler/codegen/NameRequests.h"
 #include "compiler/codegen/OutputBuffer.h"
 #include "compiler/types/TreeSteps.h"
 #include "parser/ast/Nodes.h"
@@ -73,6 +75,40 @@ class CodeGenImpl final : public parser::VisitorNothingByDefault, public ICodeGe
     const WrapperManager* wrapperManager = nullptr;
     const NodeModifiersManager* nodeModifiersManager = nullptr;
     const MultiImplInterfaceInfo* multiImplInterfaceInfo = nullptr;
+    // Writing in chunks on threads (CodeGenChunks.cpp): the runner of the tasks and the
+    // threads it has.
+    common::TaskRunner taskRunner;
+    size_t threads = 1;
+    // Set for the generator of chunks: it decides no names, writing placeholders (see
+    // NameRequests), and tells the declarations it writes or asks about in emittedLog.
+    NameRequests* deferredNames = nullptr;
+  };
+
+  // What a generator of chunks did with the record of declarations written. Where the
+  // generator writing all the output reads the record of all chunks before, it answers
+  // for a declaration its own chunk did not record by a guess: written when the guess
+  // names a chunk before as the first to record it. The declarations answered so are
+  // logged, and those it recorded.
+  struct EmittedLog {
+    // The declarations that the chunks joined before recorded; null: none.
+    const common::PointerSet<parser::Node>* joined = nullptr;
+    // The chunk and the guess for the chunks not joined yet: each declaration with the
+    // first chunk that recorded it in an earlier writing of the chunks; null: none.
+    uint32_t chunk = 0;
+    const common::PointerMap<parser::Node, uint32_t>* firstRecorded = nullptr;
+    std::vector<parser::Node*> answeredAbsent;
+    std::vector<parser::Node*> answeredPresent;
+    std::vector<parser::Node*> marks;
+    // Whether a choice depended on the text of names: a statement that wrote only names.
+    bool dependsOnNames = false;
+
+    // The guess for a declaration that the chunk did not record, logged.
+    bool recordedBefore(parser::Node* declaration) {
+      const uint32_t* first = firstRecorded != nullptr ? firstRecorded->find(declaration) : nullptr;
+      const bool before = (joined != nullptr && joined->contains(declaration)) || (first != nullptr && *first < chunk);
+      (before ? answeredPresent : answeredAbsent).push_back(declaration);
+      return before;
+    }
   };
 
   // Every pointer of the settings but the output, the main program and the listener must be set.
@@ -295,6 +331,7 @@ class CodeGenImpl final : public parser::VisitorNothingByDefault, public ICodeGe
  private:
   // Program frame (CodeGen.cpp).
   void generateDeclarations();
+  void generateDeclaration(ICodeGen::SymbolGraph::NodeId id);
   void generateClassOfGraph(parser::ClassDeclaration* declaration, symbol_table::Class* classSymbol);
   void generateModuleCode(parser::ModuleDeclaration* module);
   void generateExternal(parser::ExternalDeclarator* declarator);
@@ -332,6 +369,20 @@ class CodeGenImpl final : public parser::VisitorNothingByDefault, public ICodeGe
   void writeString(parser::StringLiteral* node);
   template <bool LISTENING>
   void writeNumber(parser::NumericLiteral* node);
+  // Writing in chunks (CodeGenChunks.cpp). A unit of the output that is written alone,
+  // in the order of the units: a declaration of the dependency order, the opening of
+  // the main file's function, one of its statements, or its end.
+  struct OutputUnit {
+    enum class Kind : uint8_t { DECLARATION, MAIN_OPENING, MAIN_STATEMENT, MAIN_CLOSING };
+    Kind kind;
+    uint32_t index;  // in the dependency order, or of the main program's statement
+  };
+  // Writes the declarations and the main file's code in chunks on the threads and joins
+  // them; false, having written nothing, where that is not done.
+  bool generateInChunks();
+  void writeUnit(const OutputUnit& unit);
+  // Whether the bytes written since `before` are names only, in a generator of chunks.
+  bool wroteOnlyPlaceholdersSince(int64_t before) const;
   // A dictionary's backing object (CodeGenLiterals.cpp).
   void writeDictionaryBacking(parser::ObjectExpression* node);
   // An identifier that the visit does not write on its short path (CodeGenNames.cpp).
@@ -362,6 +413,15 @@ class CodeGenImpl final : public parser::VisitorNothingByDefault, public ICodeGe
   parser::Program* const mainProgram;
   IdGenerator idGenerator;
   Converter converter;
+  // The settings, for the generators of chunks.
+  const Settings settings;
+  // Set in a generator of chunks.
+  EmittedLog* emittedLog = nullptr;
+  // The units, and the dependency order they index, of a generation in chunks; a
+  // generator of chunks reads its main generator's.
+  std::vector<OutputUnit> units;
+  std::deque<ICodeGen::SymbolGraph::NodeId> declarationOrder;
+  const CodeGenImpl* unitsOwner = this;
 
   // Position bookkeeping, in UTF-16 units of the written text.
   int64_t lineStart = 0;

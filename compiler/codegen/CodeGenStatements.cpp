@@ -74,7 +74,9 @@ void CodeGenImpl::writeExpressionStatement(ExpressionStatement* node) {
   NodeBracket<LISTENING> bracket = bracketNode<LISTENING>(node);
   visitNode(node->expression);
   // An expression that wrote nothing (an assignment to an eliminated variable)
-  // leaves no statement behind.
+  // leaves no statement behind. Where only names were written, a generator of chunks
+  // does not know whether they are empty.
+  if (emittedLog != nullptr && wroteOnlyPlaceholdersSince(before)) emittedLog->dependsOnNames = true;
   if (getWritePosition() != before) {
     out << ";";
     endStatement(*this, bracket);

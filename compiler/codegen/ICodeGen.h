@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/DirectedGraph.h"
+#include "common/TaskRunner.h"
 #include "compiler/codegen/ExprOrder.h"
 
 namespace zorv::parser {
@@ -73,6 +74,9 @@ class ICodeGen {
     virtual IBuilder& setServices(const CompilationServices& services) = 0;
     virtual IBuilder& setErrorLog(ErrorLog& errorLog) = 0;
     virtual IBuilder& setMultiImplInterfaceInfo(const MultiImplInterfaceInfo& info) = 0;
+    // With two threads or more, the output is written in chunks on the runner's tasks
+    // and joined in order, the same text as when one thread writes it all.
+    virtual IBuilder& setTaskRunner(const common::TaskRunner& runner, size_t threads) = 0;
 
     // A new generator from the settings; the builder stays usable.
     virtual std::unique_ptr<ICodeGen> build() = 0;

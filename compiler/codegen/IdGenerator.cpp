@@ -53,12 +53,14 @@ size_t IdGenerator::MultipleImplInterfaceStatementHash::operator()(const Multipl
 IdGenerator::IdGenerator(const GlobalSymbolFinder& globalSymbolFinder, const NodeModifiersManager& nodeModifiersManager,
                          const MultiImplInterfaceInfo& multiImplInterfaceInfo,
                          std::unordered_set<std::string>* reservedNames,
-                         std::unordered_set<std::string>* fileScopeNames)
-    : globalSymbolFinder(globalSymbolFinder),
+                         std::unordered_set<std::string>* fileScopeNames, NameRequests* requests)
+    : requests(requests),
+      globalSymbolFinder(globalSymbolFinder),
       nodeModifiersManager(nodeModifiersManager),
       multiImplInterfaceInfo(multiImplInterfaceInfo),
       reservedNames(reservedNames),
       fileScopeNames(fileScopeNames) {
+  if (requests != nullptr) return;
   const auto& words = parser::nodeutils::getJavaScriptReservedWord();
   reservedNames->insert(words.begin(), words.end());
   for (const std::string& name : *reservedNames) {
@@ -67,6 +69,13 @@ IdGenerator::IdGenerator(const GlobalSymbolFinder& globalSymbolFinder, const Nod
 }
 
 IdGenerator::~IdGenerator() = default;
+
+const std::string& IdGenerator::deferred(NameRequest::Kind kind, void* subject, const ZorvType* receiverType) {
+  NameRequest request(kind);
+  request.subject = subject;
+  if (receiverType != nullptr) request.receiverType = *receiverType;
+  return requests->add(std::move(request));
+}
 
 void IdGenerator::reserveForDeclarations(size_t count) {
   declarationNameCache.reserve(count);
@@ -119,7 +128,11 @@ const std::string& IdGenerator::takeShortNameAt(uint64_t position) {
   }
 }
 
-std::string IdGenerator::getUniqIdName() { return takeShortName(); }
+std::string IdGenerator::getUniqIdName() {
+  if (requests != nullptr) [[unlikely]]
+    return deferred(NameRequest::Kind::UNIQ_ID, nullptr, nullptr);
+  return takeShortName();
+}
 
 const std::string& IdGenerator::recordShortName(NameCache& cache, const parser::Node* node) {
   const std::string& kept = cachedTexts.add(takeShortName());
@@ -213,6 +226,8 @@ std::string IdGenerator::getMangledFileScopedSymbolName(parser::ClassDeclaration
 }
 
 std::string IdGenerator::getCachedHasOwnPropertyName() {
+  if (requests != nullptr) [[unlikely]]
+    return deferred(NameRequest::Kind::HAS_OWN_PROPERTY, nullptr, nullptr);
   if (hasOwnPropertyName.empty()) hasOwnPropertyName = getUniqIdName();
   return hasOwnPropertyName;
 }
@@ -226,6 +241,11 @@ std::string IdGenerator::getFromExternalConvertFuncName(const ZorvType& type,
 }
 
 std::string IdGenerator::getAbiName(global_annotation::NameType nameType) {
+  if (requests != nullptr) [[unlikely]] {
+    NameRequest request(NameRequest::Kind::NAME_TYPE);
+    request.nameType = static_cast<uint32_t>(nameType);
+    return requests->add(std::move(request));
+  }
   std::string& name = nameTypeNames[nameType];
   if (name.empty()) name = getUniqIdName();
   return name;

@@ -27,6 +27,7 @@
 #include "common/Hash.h"
 #include "common/Maybe.h"
 #include "common/PointerMap.h"
+#include "compiler/codegen/NameRequests.h"
 #include "compiler/codegen/StableTexts.h"
 #include "compiler/types/ZorvType.h"
 #include "parser/ast/Nodes.h"
@@ -77,9 +78,13 @@ class IdGenerator {
   // reserved word is added to reservedNames here. The short names handed out are
   // not added to them. A name the caller adds to reservedNames later is not
   // passed over by the short-name sequence.
+  //
+  // With requests, a generator that decides no name: it reads neither set, and each
+  // query of the code generator is recorded in requests and answered with its
+  // placeholder (see NameRequests). No other query may be asked of it.
   IdGenerator(const GlobalSymbolFinder& globalSymbolFinder, const NodeModifiersManager& nodeModifiersManager,
               const MultiImplInterfaceInfo& multiImplInterfaceInfo, std::unordered_set<std::string>* reservedNames,
-              std::unordered_set<std::string>* fileScopeNames);
+              std::unordered_set<std::string>* fileScopeNames, NameRequests* requests = nullptr);
   IdGenerator(const IdGenerator&) = delete;
   IdGenerator& operator=(const IdGenerator&) = delete;
   ~IdGenerator();
@@ -129,6 +134,11 @@ class IdGenerator {
     return found != nullptr ? *found : nameParameter(parameter);
   }
   const std::string& getAbiName(parser::ModuleDeclaration* module);
+  // The source name that the declaration gets whatever was decided before it and
+  // without deciding anything: a variable or parameter that keeps its source name,
+  // other than a host global's; null for every other one.
+  const std::string* keptSourceName(parser::VariableDeclarator* declarator) const;
+  const std::string* keptSourceName(parser::FormalParameter* parameter) const;
   // The name of a named function expression, bound inside it.
   const std::string& getAbiName(parser::FunctionExpression* function);
   // Whether the declaration's name is a generated short name, used without prefix.
@@ -225,6 +235,11 @@ class IdGenerator {
   bool handedOut(const std::string& name) const;
   bool handedOutAt(uint64_t position) const;
 
+  // The placeholder of a request recorded instead of deciding a name.
+  [[gnu::noinline]] const std::string& deferred(NameRequest::Kind kind, void* subject, const ZorvType* receiverType);
+
+  // Set when the generator decides no names.
+  NameRequests* const requests = nullptr;
   const GlobalSymbolFinder& globalSymbolFinder;
   const NodeModifiersManager& nodeModifiersManager;
   const MultiImplInterfaceInfo& multiImplInterfaceInfo;

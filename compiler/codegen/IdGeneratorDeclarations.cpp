@@ -56,6 +56,8 @@ VariableDeclarator* sameNameDeclarator(const VariableDeclarator* declarator) {
 }  // namespace
 
 const std::string& IdGenerator::getAbiName(ClassDeclaration* declaration) {
+  if (requests != nullptr) [[unlikely]]
+    return deferred(NameRequest::Kind::NAME_CLASS, declaration, nullptr);
   if (const std::string* found = recorded(declarationNameCache, declaration)) return *found;
   // Both texts outlive the record: the tree's source name, or the file-scoped name's record.
   const std::string& source = sourceText(declaration);
@@ -66,6 +68,8 @@ const std::string& IdGenerator::getAbiName(ClassDeclaration* declaration) {
 }
 
 const std::string& IdGenerator::getAbiName(ConstructorDeclaration* constructor) {
+  if (requests != nullptr) [[unlikely]]
+    return deferred(NameRequest::Kind::NAME_CONSTRUCTOR, constructor, nullptr);
   if (!isStaticConstructor(constructor, nodeModifiersManager)) {
     ClassDeclaration* owner = std::get<0>(astutils::node_symbols::getParentClassNodeAndSymbol(constructor));
     if (owner != nullptr) return getAbiName(owner);
@@ -76,6 +80,8 @@ const std::string& IdGenerator::getAbiName(ConstructorDeclaration* constructor) 
 }
 
 const std::string& IdGenerator::getAbiName(ExternalDeclarator* declarator) {
+  if (requests != nullptr) [[unlikely]]
+    return deferred(NameRequest::Kind::NAME_EXTERNAL, declarator, nullptr);
   if (const std::string* found = recorded(declarationNameCache, declarator)) return *found;
   const std::string& source = sourceText(declarator);
   return recordLasting(declarationNameCache, declarator,
@@ -112,6 +118,14 @@ const std::string& IdGenerator::getAbiName(VariableDeclarator* declarator) {
   // Follows the chain of shared names to the first declarator that is named
   // already or shares no other's name; every declarator of the chain gets its
   // name. A chain that comes back to itself ends where it closes.
+  // A generator that decides no names records only the names kept.
+  if (requests != nullptr) [[unlikely]] {
+    if (const std::string* found = recorded(declarationNameCache, declarator)) return *found;
+    if (const std::string* kept = requests->decider->keptSourceName(declarator)) {
+      return recordLasting(declarationNameCache, declarator, *kept);
+    }
+    return deferred(NameRequest::Kind::NAME_VARIABLE, declarator, nullptr);
+  }
   // One probe finds the record or makes the declarator's entry, empty until named; an
   // empty entry reads as no record.
   const std::string*& entry = declarationNameCache.emplace(declarator, nullptr);
@@ -160,19 +174,47 @@ const std::string& IdGenerator::getAbiName(VariableDeclarator* declarator) {
   return text;
 }
 
+// As ownVariableName decides, for a declarator that shares no other's name.
+const std::string* IdGenerator::keptSourceName(VariableDeclarator* declarator) const {
+  if (sameNameDeclarator(declarator) != nullptr) return nullptr;
+  const std::string& name = sourceText(declarator);
+  if (isFakeOrArguments(name)) return nullptr;
+  if (astutils::declarations::ifClassField(declarator)) {
+    return nodeModifiersManager.hasAnyModifier(declarator, {Modifiers::STATIC}) ? nullptr : &name;
+  }
+  return mayBeHostName(name) && hostNames.contains(name) ? nullptr : &name;
+}
+
+// As nameParameter decides.
+const std::string* IdGenerator::keptSourceName(FormalParameter* parameter) const {
+  const std::string& name = sourceText(parameter);
+  if (isFakeOrArguments(name)) return nullptr;
+  return mayBeHostName(name) && hostNames.contains(name) ? nullptr : &name;
+}
+
 const std::string& IdGenerator::nameParameter(FormalParameter* parameter) {
+  if (requests != nullptr) [[unlikely]] {
+    if (const std::string* kept = requests->decider->keptSourceName(parameter)) {
+      return recordLasting(declarationNameCache, parameter, *kept);
+    }
+    return deferred(NameRequest::Kind::NAME_PARAMETER, parameter, nullptr);
+  }
   const std::string& name = sourceText(parameter);
   if (isFakeOrArguments(name)) return recordShortName(declarationNameCache, parameter);
   return recordLasting(declarationNameCache, parameter, hostSafeName(name));
 }
 
 const std::string& IdGenerator::getAbiName(FunctionExpression* function) {
+  if (requests != nullptr) [[unlikely]]
+    return deferred(NameRequest::Kind::NAME_FUNCTION_EXPRESSION, function, nullptr);
   if (const std::string* found = recorded(declarationNameCache, function)) return *found;
   std::string name = hostSafeName(sourceName(function));
   return record(declarationNameCache, function, std::move(name));
 }
 
 const std::string& IdGenerator::getAbiName(ModuleDeclaration* module) {
+  if (requests != nullptr) [[unlikely]]
+    return deferred(NameRequest::Kind::NAME_MODULE, module, nullptr);
   // A module declared in several places is one object of the output: its
   // declarations share the name recorded for its main declaration.
   const ModuleDeclaration* main = annotation::getMainModuleNode(module);

@@ -84,16 +84,22 @@ std::string IdGenerator::getAbiNodeScopeFqn(ModuleDeclaration* module) {
 // ---- Qualified names of declarations ----
 
 const std::string& IdGenerator::getAbiFqn(ModuleDeclaration* module) {
+  if (requests != nullptr) [[unlikely]]
+    return deferred(NameRequest::Kind::FQN_MODULE, module, nullptr);
   if (const std::string* found = recorded(fqnCache, module)) return *found;
   return recordFqnViaParentFqnAndName(module);
 }
 
 const std::string& IdGenerator::getAbiFqn(ClassDeclaration* declaration) {
+  if (requests != nullptr) [[unlikely]]
+    return deferred(NameRequest::Kind::FQN_CLASS, declaration, nullptr);
   if (const std::string* found = recorded(fqnCache, declaration)) return *found;
   return recordFqnViaParentFqnAndName(declaration);
 }
 
 const std::string& IdGenerator::getAbiFqn(ConstructorDeclaration* constructor) {
+  if (requests != nullptr) [[unlikely]]
+    return deferred(NameRequest::Kind::FQN_CONSTRUCTOR, constructor, nullptr);
   if (const std::string* found = recorded(fqnCache, constructor)) return *found;
   if (!shouldApplyFullyRandomizedMangling(constructor)) {
     ClassDeclaration* owner = std::get<0>(astutils::node_symbols::getParentClassNodeAndSymbol(constructor));
@@ -103,18 +109,24 @@ const std::string& IdGenerator::getAbiFqn(ConstructorDeclaration* constructor) {
 }
 
 const std::string& IdGenerator::getAbiFqn(ExternalDeclarator* declarator) {
+  if (requests != nullptr) [[unlikely]]
+    return deferred(NameRequest::Kind::FQN_EXTERNAL, declarator, nullptr);
   if (const std::string* found = recorded(fqnCache, declarator)) return *found;
   if (!declarator->init) return record(fqnCache, declarator, declarator->id ? declarator->id->name : std::string());
   return recordFqnViaParentFqnAndName(declarator);
 }
 
 const std::string& IdGenerator::getAbiFqn(VariableDeclarator* declarator) {
+  if (requests != nullptr) [[unlikely]]
+    return deferred(NameRequest::Kind::FQN_VARIABLE, declarator, nullptr);
   if (const std::string* found = recorded(fqnCache, declarator)) return *found;
   if (shouldApplyFullyRandomizedMangling(declarator)) return record(fqnCache, declarator, getAbiName(declarator));
   return recordFqnViaParentFqnAndName(declarator);
 }
 
 std::string IdGenerator::getAbiFqn(FunctionDeclaration* function, const ZorvType& receiverType) {
+  if (requests != nullptr) [[unlikely]]
+    return deferred(NameRequest::Kind::FQN_METHOD, function, &receiverType);
   // Only instance methods are recorded below: a recorded one needs neither test again.
   if (const std::string* found = recorded(methodBodyNameCache, function)) return *found;
   if (astutils::declarations::isCompiledAsGlobalObject(function, nodeModifiersManager)) {
@@ -129,9 +141,15 @@ std::string IdGenerator::getAbiFqn(FunctionDeclaration* function, const ZorvType
   return recordShortName(methodBodyNameCache, function);
 }
 
-std::string IdGenerator::getAbiFqn(FunctionDeclaration* function) { return getAbiFqn(function, Types::NONE()); }
+std::string IdGenerator::getAbiFqn(FunctionDeclaration* function) {
+  if (requests != nullptr) [[unlikely]]
+    return deferred(NameRequest::Kind::FQN_FUNCTION, function, nullptr);
+  return getAbiFqn(function, Types::NONE());
+}
 
 std::string IdGenerator::getAbiFqn(symbol_table::Symbol* symbol, const ZorvType& receiverType) {
+  if (requests != nullptr) [[unlikely]]
+    return deferred(NameRequest::Kind::FQN_SYMBOL, symbol, &receiverType);
   if (symbol == nullptr) return {};
   Node* node = nodeOf(symbol);
   if (node == nullptr) return symbol->fqn;

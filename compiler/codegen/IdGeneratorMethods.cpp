@@ -63,10 +63,14 @@ const std::string& sourceName(const FunctionDeclaration* function) {
 }  // namespace
 
 const std::string& IdGenerator::getAbiName(FunctionDeclaration* function, const ZorvType& receiverType) {
+  if (requests != nullptr) [[unlikely]]
+    return deferred(NameRequest::Kind::NAME_METHOD, function, &receiverType);
   return getMethodAbiName(function, receiverType);
 }
 
 const std::string& IdGenerator::getAbiName(FunctionDeclaration* function) {
+  if (requests != nullptr) [[unlikely]]
+    return deferred(NameRequest::Kind::NAME_FUNCTION, function, nullptr);
   return getMethodAbiName(function, Types::NONE());
 }
 

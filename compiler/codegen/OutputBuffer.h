@@ -113,6 +113,24 @@ class OutputBuffer {
 
   // Bytes written so far.
   size_t size() const { return open ? static_cast<size_t>(cursor - text->data()) : text->size(); }
+  // Appends n bytes that are written later through data(); returns where they start.
+  size_t appendRoom(size_t n) {
+    const size_t start = size();
+    if (static_cast<size_t>(limit - cursor) >= n) {
+      cursor += n;
+    } else if (!open) {
+      text->resize(start + n);
+      atEnd();
+    } else {
+      text->resize(start + std::max(n, ROOM));
+      at(start + n);
+    }
+    return start;
+  }
+  // The bytes of the string, valid until the next append.
+  char* data() { return text->data(); }
+  // The bytes written so far, valid until the next append; the writes stay open.
+  std::string_view written() const { return {text->data(), size()}; }
   // The text written; closes the writes first.
   const std::string& str() {
     closeWrites();

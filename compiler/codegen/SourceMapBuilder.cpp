@@ -68,15 +68,7 @@ void SourceMapBuilder::saveSourceMapping(parser::Node* node, bool isBefore) {
     }
     if (!LessPosition()(generated, found->first)) kept = &found->second;
   }
-  if (kept != nullptr) {
-    if (kept->isBefore != isBefore) {
-      if (!isBefore) return;
-    } else if (kept->isIdentifier != isIdentifier) {
-      if (!isIdentifier) return;
-    } else if (isBefore) {
-      return;
-    }
-  }
+  if (kept != nullptr && keepsOld(*kept, isBefore, isIdentifier)) return;
   const parser::Position original = isBefore ? node->loc.start() : node->loc.end();
   const std::string* name = isIdentifier ? &static_cast<parser::Identifier*>(node)->name.str() : nullptr;
   const OrigPosInfo info({static_cast<int32_t>(original.line), static_cast<int32_t>(original.column)}, file, name,
@@ -88,6 +80,15 @@ void SourceMapBuilder::saveSourceMapping(parser::Node* node, bool isBefore) {
   } else {
     positions.emplace(found, generated, info);
   }
+}
+
+void SourceMapBuilder::appendNote(const sourcemap::Position& generated, const OrigPosInfo& info) {
+  if (!positions.empty() && !LessPosition()(positions.back().first, generated)) {
+    if (keepsOld(positions.back().second, info.isBefore, info.isIdentifier)) return;
+    positions.back().second = info;
+    return;
+  }
+  positions.emplace_back(generated, info);
 }
 
 static_assert(sizeof(std::pair<sourcemap::Position, SourceMapBuilder::OrigPosInfo>) <= 32,

@@ -50,6 +50,18 @@ class SourceMapBuilder : public ICodeGen::INodeListener {
   sourcemap::Position getGeneratedPosition() const;
   static sourcemap::Position getOriginalPosition(const parser::SourceLocation* location, bool isStart);
   void saveSourceMapping(parser::Node* node, bool isBefore);
+  // Appends a note that another builder took, at or after the last position noted here
+  // (its column a mark of this builder's generator); at the last position the two
+  // compete as two notes of saveSourceMapping do.
+  void appendNote(const sourcemap::Position& generated, const OrigPosInfo& info);
+  // Whether a note at the position of the kept one leaves the kept one in place: a
+  // note before a node wins over one after, then an identifier's over another node's;
+  // of equals, the first one before and the last one after are kept.
+  static bool keepsOld(const OrigPosInfo& kept, bool isBefore, bool isIdentifier) {
+    if (kept.isBefore != isBefore) return !isBefore;
+    if (kept.isIdentifier != isIdentifier) return !isIdentifier;
+    return isBefore;
+  }
 
   const ICodeGen* codeGen = nullptr;
   // In generated order, one per position. Until onFinish a generated column is the

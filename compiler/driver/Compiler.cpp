@@ -404,6 +404,21 @@ class CompilerImpl final : public ICompiler {
         .setMultiImplInterfaceInfo(*multiImplInterfaceInfo);
     dceResult.clear();
     if (compactOutput) builder->setCompactDebugMode();
+    // The chunks of the output are written on the threads; meanwhile the modifiers
+    // cache is only read.
+    const size_t threads = chooseThreadCount(SIZE_MAX);
+    builder->setTaskRunner(
+        [&](size_t count, const std::function<void(size_t)>& task) {
+          NodeModifiersManager& modifiers = linkedServices->modifiers();
+          const bool readOnly = modifiers.cacheReadOnly;
+          modifiers.cacheReadOnly = true;
+          const common::Guard writableAfter([&] { modifiers.cacheReadOnly = readOnly; });
+          common::runTasksOnLargeStacks(count, threads, [&](size_t index) {
+            const Entered inCompilation(*this);
+            task(index);
+          });
+        },
+        threads);
     std::unique_ptr<SourceMapBuilder> sourceMapBuilder;
     if (debugMode) {
       sourceMapBuilder = std::make_unique<SourceMapBuilder>();

@@ -128,6 +128,59 @@ TEST(SourceMapBuilder, OneNotePerGeneratedPosition) {
   }
 }
 
+// Notes that two builders took one after the other in generated order and that are
+// then joined by appendNote come out as the notes of one builder taking them all: at
+// the position where the two meet, the appended note competes as it would have there.
+TEST(SourceMapBuilder, NotesAppendedFromAnotherBuilderCompeteAtTheJoin) {
+  Nodes n;
+  auto* statement = n.make<parser::ExpressionStatement>(10, 11);
+  auto* call = n.make<parser::CallExpression>(20, 21);
+  auto* id = n.make<parser::Identifier>(30, 31, "console");
+  auto* other = n.make<parser::Identifier>(40, 41, "log");
+
+  const struct {
+    const char* name;
+    std::vector<Event> events;  // in generated order
+  } cases[] = {
+      {"a start after an end", {{5, false, call}, {5, true, statement}, {8, false, statement}}},
+      {"an end after a start", {{5, true, statement}, {5, false, id}}},
+      {"an identifier's start after its parent's", {{0, true, statement}, {0, true, id}, {0, true, other}}},
+      {"a start after an identifier's", {{0, true, id}, {0, true, call}}},
+      {"ends, the last kept", {{7, false, call}, {7, false, statement}, {7, false, call}}},
+      {"an identifier's end and later ends", {{7, false, id}, {7, false, statement}, {7, false, other}}},
+      {"several positions", {{1, true, call}, {1, true, id}, {4, false, id}, {4, false, call}, {9, true, statement}}},
+  };
+  const auto take = [](SourceMapBuilder& builder, FakeGenerator& generator, const std::vector<Event>& events) {
+    for (const Event& e : events) {
+      generator.column = e.column;
+      if (e.before) {
+        builder.onNodeBefore(e.node);
+      } else {
+        builder.onNodeAfter(e.node);
+      }
+    }
+  };
+  for (const auto& c : cases) {
+    FakeGenerator whole;
+    SourceMapBuilder one;
+    one.onStart(whole);
+    take(one, whole, c.events);
+    for (size_t split = 0; split <= c.events.size(); ++split) {
+      SCOPED_TRACE(std::string(c.name) + ", split at " + std::to_string(split));
+      FakeGenerator first;
+      FakeGenerator second;
+      SourceMapBuilder joined;
+      SourceMapBuilder appended;
+      joined.onStart(first);
+      appended.onStart(second);
+      take(joined, first, {c.events.begin(), c.events.begin() + static_cast<std::ptrdiff_t>(split)});
+      take(appended, second, {c.events.begin() + static_cast<std::ptrdiff_t>(split), c.events.end()});
+      for (const auto& [generated, info] : appended.positions) joined.appendNote(generated, info);
+      EXPECT_EQ(mappings(joined), mappings(one));
+    }
+  }
+}
+
 TEST(SourceMapBuilder, FinishWritesTheMappings) {
   Nodes n;
   auto* statement = n.make<parser::ExpressionStatement>(2, 2);

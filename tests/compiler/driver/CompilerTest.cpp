@@ -883,6 +883,56 @@ std::string compileInPhases(const std::vector<ZorvInputFile>& inputs, const std:
   return out.str();
 }
 
+// The code generator writes the output in chunks on the threads and joins them: the
+// JavaScript, the source map and the diagnostics are those of one thread. The names
+// handed out in output order (short names of temporaries, '$' names of host globals, a
+// catch clause's name), the declarations that one chunk writes ahead of another (a base
+// class written before the classes deriving from it) and the mappings of every chunk
+// come out as one generator writes them.
+TEST(Compiler, OutputWrittenInChunksIsTheOneThreadOutput) {
+  std::string functions = "import System;\n";
+  std::string calls;
+  for (int i = 0; i < 90; ++i) {
+    const std::string f = "f" + std::to_string(i);
+    functions += "string " + f + "(int x) {\n  string s = \"" + f + "\" + x.toString();\n  int Math = x * " +
+                 std::to_string(i) + ";\n  try { s += Math.toString(); } catch (e) { s += \"!\"; }\n  return s;\n}\n";
+    calls += (i == 0 ? "" : " + ") + f + "(" + std::to_string(i) + ")";
+  }
+  std::string derived = "import Y;\nmodule X {\n";
+  std::string made;
+  for (int i = 0; i < 80; ++i) {
+    const std::string k = "K" + std::to_string(i);
+    derived += "  public class " + k + " : Y.Base {\n    public " + k + "() { super(" + std::to_string(i) +
+               "); }\n    public int twice() { return this.v() * 2; }\n  }\n";
+    made += (i == 0 ? "" : " + ") + std::string("new X.") + k + "().twice()";
+  }
+  derived += "}\n";
+  const std::string base =
+      "module Y {\n  public class Base {\n    int n;\n    public Base(int n) { this.n = n; }\n"
+      "    public int v() { return this.n; }\n  }\n}\n";
+  const struct {
+    const char* name;
+    std::vector<ZorvInputFile> inputs;
+  } cases[] = {
+      {"statements of the main file", {{"/main.zorv", functions + "Console.log(" + calls + ");\n", false}}},
+      {"declarations of module files",
+       {{"/x.zorv", derived, false},
+        {"/y.zorv", base, false},
+        {"/a.zorv", moduleOf("A", 120), false},
+        {"/main.zorv",
+         "import System;\nimport X;\nimport A;\nint total = " + made +
+             ";\nstring text = A.f9(2);\nConsole.log(total.toString() + text);\n",
+         false}}},
+  };
+  for (const auto& c : cases) {
+    const std::string one = compileWhole(c.inputs, 1);
+    EXPECT_EQ(one.rfind("// Compiled", 0), 0U) << c.name << ": " << one;
+    for (const size_t threads : {size_t{2}, size_t{3}, size_t{8}}) {
+      EXPECT_EQ(compileWhole(c.inputs, threads), one) << c.name << " on " << threads << " threads";
+    }
+  }
+}
+
 // What a compile leaves in the process: the names and the source tables that outlive it.
 struct ProcessTables {
   size_t names = common::NameTable::process().size();

@@ -1,0 +1,284 @@
+// Writing the declarations and the main file's code on several threads. The output
+// after the frame's prelude is a sequence of units (see OutputUnit), cut into chunks of
+// consecutive units and taken in waves of a few chunks per thread. Each thread's
+// generator of chunks writes a chunk into a text of its own, with a placeholder for
+// every name (NameRequests) and the source-map notes in a builder of its own. The join
+// of a wave then goes through its chunks in order on the calling thread: it puts each
+// chunk's name requests to the real name generator, which decides every name in the
+// order one generator writing everything would, takes the chunk's room in the output
+// and moves its notes to their place; the chunks' texts, names put in, are then copied
+// into their rooms on the threads.
+//
+// A chunk's generator knows the declarations that the chunks of earlier waves recorded
+// as written, not those of its own wave: it answers by a guess and logs it. The join
+// checks the answers against the record of the chunks before; a wave's chunks that
+// wrote a declaration an earlier chunk of the wave wrote are written once more with
+// the guess of the first writing, and a chunk that still answered wrongly (or threw,
+// or chose on the length of names) is written again by the calling thread's own
+// generator, which then writes exactly what it would have written alone.
+
+#include <algorithm>
+#include <atomic>
+#include <exception>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "compiler/codegen/CodeGenImpl.h"
+#include "compiler/codegen/NameRequests.h"
+#include "compiler/codegen/SourceMapBuilder.h"
+#include "parser/ast/Nodes.h"
+
+namespace zorv::compiler {
+
+namespace {
+
+// Fewer units are written by one thread: the chunks would cost more than they save.
+constexpr size_t MIN_UNITS_FOR_CHUNKS = 64;
+// Chunks per thread: enough that threads that finish early take more, few enough that
+// each chunk's fixed costs stay small.
+constexpr size_t CHUNKS_PER_THREAD = 16;
+// The chunks are written and joined in waves of this many per thread: only one wave's
+// texts and name requests are held at a time.
+constexpr size_t WAVE_CHUNKS_PER_THREAD = 4;
+
+using Note = std::pair<sourcemap::Position, SourceMapBuilder::OrigPosInfo>;
+
+// One chunk as its generator left it.
+struct ChunkOutput {
+  size_t worker = 0;
+  // The chunk's bytes in its worker's text.
+  size_t begin = 0;
+  size_t end = 0;
+  std::vector<NameRequest> requests;
+  // Columns are marks in the worker's text.
+  std::vector<Note> notes;
+  CodeGenImpl::EmittedLog log;
+  std::exception_ptr error;
+  // The offsets of the placeholders in the chunk's bytes.
+  std::vector<uint32_t> placeholders;
+  // Once joined: the names, and where the chunk's bytes go in the output.
+  std::vector<std::string> names;
+  bool joined = false;
+  size_t at = 0;
+};
+
+// A thread's generator of chunks with its text, name requests and notes.
+struct ChunkWorker {
+  std::string text;
+  NameRequests requests;
+  std::unique_ptr<SourceMapBuilder> notes;
+  std::unique_ptr<CodeGenImpl> generator;
+};
+
+}  // namespace
+
+bool CodeGenImpl::wroteOnlyPlaceholdersSince(int64_t before) const {
+  const std::string_view text = out.written();
+  for (auto at = static_cast<size_t>(before); at < text.size(); at += NameRequests::PLACEHOLDER_SIZE) {
+    if (text[at] != NameRequests::PLACEHOLDER_BYTE) return false;
+  }
+  return true;
+}
+
+void CodeGenImpl::writeUnit(const OutputUnit& unit) {
+  switch (unit.kind) {
+    case OutputUnit::Kind::DECLARATION:
+      generateDeclaration(unitsOwner->declarationOrder[unit.index]);
+      break;
+    case OutputUnit::Kind::MAIN_OPENING:
+      out << "!function(){";
+      generatePolyfillCalls();
+      break;
+    case OutputUnit::Kind::MAIN_STATEMENT:
+      parser::Visitor::visitNode(mainProgram->body[unit.index]);
+      break;
+    case OutputUnit::Kind::MAIN_CLOSING:
+      out << "}();";
+      break;
+  }
+}
+
+bool CodeGenImpl::generateInChunks() {
+  if (settings.threads < 2 || !settings.taskRunner || settings.deferredNames != nullptr) return false;
+  // The source-map builder's notes are joined; any other listener follows one generator.
+  auto* const mapBuilder = dynamic_cast<SourceMapBuilder*>(nodeListener);
+  if (nodeListener != nullptr && mapBuilder == nullptr) return false;
+  const size_t statements = mainProgram != nullptr ? mainProgram->body.size() : 0;
+  if (dependencyGraph.size() + statements < MIN_UNITS_FOR_CHUNKS) return false;
+
+  declarationOrder = dependencyGraph.getTopSortedIds();
+  units.clear();
+  units.reserve(declarationOrder.size() + statements + 2);
+  for (size_t i = 0; i < declarationOrder.size(); ++i) {
+    units.push_back({OutputUnit::Kind::DECLARATION, static_cast<uint32_t>(i)});
+  }
+  units.push_back({OutputUnit::Kind::MAIN_OPENING, 0});
+  for (size_t i = 0; i < statements; ++i) units.push_back({OutputUnit::Kind::MAIN_STATEMENT, static_cast<uint32_t>(i)});
+  units.push_back({OutputUnit::Kind::MAIN_CLOSING, 0});
+
+  const size_t threads = settings.threads;
+  const size_t chunkCount = std::min(units.size(), threads * CHUNKS_PER_THREAD);
+  const auto firstUnit = [&](size_t chunk) { return chunk * units.size() / chunkCount; };
+
+  std::vector<ChunkOutput> chunks(chunkCount);
+  std::vector<ChunkWorker> workers(threads);
+  // Writes the chunks listed on the threads, each guessing by firstRecorded (the chunks
+  // joined before are known).
+  const auto writeChunks = [&](const std::vector<uint32_t>& list,
+                               const common::PointerMap<parser::Node, uint32_t>* firstRecorded) {
+    std::atomic<size_t> next{0};
+    settings.taskRunner(std::min(threads, list.size()), [&](size_t task) {
+      ChunkWorker& worker = workers[task];
+      Settings own = settings;
+      own.output = &worker.text;
+      own.deferredNames = &worker.requests;
+      worker.requests.decider = &idGenerator;
+      own.nodeListener = nullptr;
+      if (mapBuilder != nullptr) {
+        if (!worker.notes) worker.notes = std::make_unique<SourceMapBuilder>();
+        own.nodeListener = worker.notes.get();
+      }
+      const auto start = [&] {
+        worker.generator.reset();
+        worker.generator = std::make_unique<CodeGenImpl>(own);
+        CodeGenImpl& generator = *worker.generator;
+        generator.unitsOwner = this;
+        generator.currentLine = currentLine;
+        generator.objectCreateFuncName = objectCreateFuncName;
+        generator.dictionaryMakerName = dictionaryMakerName;
+        if (worker.notes) worker.notes->onStart(generator);
+        generator.out.openWrites();
+      };
+      if (worker.generator) {
+        worker.generator->out.openWrites();
+      } else {
+        start();
+      }
+      for (size_t at = next++; at < list.size(); at = next++) {
+        const uint32_t chunk = list[at];
+        ChunkOutput& output = chunks[chunk];
+        output = ChunkOutput();
+        output.log.chunk = chunk;
+        output.log.firstRecorded = firstRecorded;
+        output.log.joined = &emittedDeclarations;
+        CodeGenImpl& generator = *worker.generator;
+        // Each chunk starts with no record of its own: its names' placeholders and its
+        // declarations written are its own.
+        generator.emittedDeclarations.clear();
+        generator.variableNamings.clear();
+        generator.emittedLog = &output.log;
+        output.worker = task;
+        output.begin = generator.out.size();
+        try {
+          for (size_t unit = firstUnit(chunk); unit < firstUnit(chunk + 1); ++unit) generator.writeUnit(units[unit]);
+        } catch (...) {
+          output.error = std::current_exception();
+        }
+        output.end = generator.out.size();
+        generator.emittedLog = nullptr;
+        NameRequests::findPlaceholders(generator.out.written().substr(output.begin), output.placeholders);
+        output.requests = worker.requests.take();
+        if (worker.notes) {
+          output.notes = std::move(worker.notes->positions);
+          worker.notes->positions.clear();
+        }
+        // A generator left by an exception may be in the middle of a node: a new one goes on.
+        if (output.error) start();
+      }
+      worker.generator->out.closeWrites();
+    });
+  };
+  const auto joinChunks = [&](size_t first, size_t last) {
+    // The join, in chunk order: the names are decided and the output's room taken; the
+    // chunks' bytes are then copied in on the threads.
+    for (size_t chunk = first; chunk < last; ++chunk) {
+      ChunkOutput& output = chunks[chunk];
+      bool exact = !output.error && !output.log.dependsOnNames;
+      for (size_t i = 0; exact && i < output.log.answeredAbsent.size(); ++i) {
+        exact = !emittedDeclarations.contains(output.log.answeredAbsent[i]);
+      }
+      for (size_t i = 0; exact && i < output.log.answeredPresent.size(); ++i) {
+        exact = emittedDeclarations.contains(output.log.answeredPresent[i]);
+      }
+      if (!exact) {
+        for (size_t unit = firstUnit(chunk); unit < firstUnit(chunk + 1); ++unit) writeUnit(units[unit]);
+        continue;
+      }
+      for (parser::Node* declaration : output.log.marks) emittedDeclarations.insert(declaration);
+      output.names.resize(output.requests.size());
+      for (size_t i = 0; i < output.requests.size(); ++i) {
+        NameRequests::resolve(idGenerator, output.requests[i], output.names[i]);
+      }
+      output.requests = std::vector<NameRequest>();
+      const std::string_view text =
+          std::string_view(workers[output.worker].text).substr(output.begin, output.end - output.begin);
+      output.joined = true;
+      output.at = out.appendRoom(NameRequests::filledSize(text, output.placeholders, output.names));
+      if (mapBuilder == nullptr) continue;
+      // A note's mark moves by the chunk's place in the output and by the length the
+      // names before it add to their placeholders.
+      int64_t shift = static_cast<int64_t>(output.at) - static_cast<int64_t>(output.begin);
+      size_t next = 0;
+      for (auto& [generated, info] : output.notes) {
+        const auto mark = static_cast<size_t>(generated.column) - output.begin;
+        for (; next < output.placeholders.size() && output.placeholders[next] < mark; ++next) {
+          shift += static_cast<int64_t>(output.names[placeholderIndex(text, output.placeholders[next])].size()) -
+                   static_cast<int64_t>(NameRequests::PLACEHOLDER_SIZE);
+        }
+        generated.column = static_cast<int32_t>(static_cast<int64_t>(generated.column) + shift);
+        mapBuilder->appendNote(generated, info);
+      }
+      output.notes = std::vector<Note>();
+    }
+    char* const written = out.data();
+    std::atomic<size_t> next{first};
+    settings.taskRunner(std::min(threads, last - first), [&](size_t) {
+      for (size_t chunk = next++; chunk < last; chunk = next++) {
+        const ChunkOutput& output = chunks[chunk];
+        if (!output.joined) continue;
+        const std::string_view text =
+            std::string_view(workers[output.worker].text).substr(output.begin, output.end - output.begin);
+        NameRequests::fill(text, output.placeholders, output.names, written + output.at);
+      }
+    });
+    // The wave's texts are in the output: the workers' texts start again.
+    for (size_t chunk = first; chunk < last; ++chunk) chunks[chunk] = ChunkOutput();
+    for (ChunkWorker& worker : workers) worker.text.clear();
+  };
+  std::vector<uint32_t> list;
+  const size_t waveChunks = threads * WAVE_CHUNKS_PER_THREAD;
+  for (size_t waveStart = 0; waveStart < chunkCount; waveStart += waveChunks) {
+    const size_t waveEnd = std::min(chunkCount, waveStart + waveChunks);
+    list.clear();
+    for (size_t chunk = waveStart; chunk < waveEnd; ++chunk) list.push_back(static_cast<uint32_t>(chunk));
+    writeChunks(list, nullptr);
+    // A declaration that a chunk wrote again because a chunk before it in the wave had
+    // written it (the base of a class, written before the class where the order has
+    // not reached it): such chunks are written once more, guessing by the first chunk
+    // that recorded each declaration this time.
+    common::PointerMap<parser::Node, uint32_t> firstRecorded;
+    for (size_t chunk = waveEnd; chunk-- > waveStart;) {
+      for (parser::Node* declaration : chunks[chunk].log.marks) {
+        firstRecorded.put(declaration, static_cast<uint32_t>(chunk));
+      }
+    }
+    list.clear();
+    for (size_t chunk = waveStart; chunk < waveEnd; ++chunk) {
+      for (parser::Node* declaration : chunks[chunk].log.answeredAbsent) {
+        const uint32_t* first = firstRecorded.find(declaration);
+        if (first != nullptr && *first < chunk) {
+          list.push_back(static_cast<uint32_t>(chunk));
+          break;
+        }
+      }
+    }
+    if (!list.empty()) writeChunks(list, &firstRecorded);
+    joinChunks(waveStart, waveEnd);
+  }
+  return true;
+}
+
+}  // namespace zorv::compiler

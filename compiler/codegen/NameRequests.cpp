@@ -1,0 +1,133 @@
+#include "compiler/codegen/NameRequests.h"
+
+#include <algorithm>
+
+#include "compiler/codegen/IdGenerator.h"
+#include "compiler/services/GlobalAnnotations.h"
+#include "parser/ast/Nodes.h"
+#include "symbol_table/Symbol.h"
+
+namespace zorv::compiler {
+
+const std::string& NameRequests::add(NameRequest&& request) {
+  const auto index = static_cast<uint32_t>(requests.size());
+  // Every query but a new short name's gives the same name when asked again.
+  if (request.subject != nullptr && request.kind != NameRequest::Kind::UNIQ_ID) {
+    uint32_t& last = lastAbout.emplace(request.subject, UINT32_MAX);
+    if (last != UINT32_MAX && requests[last].kind == request.kind &&
+        requests[last].receiverType == request.receiverType) {
+      return placeholders[last];
+    }
+    last = index;
+  }
+  requests.push_back(std::move(request));
+  while (placeholders.size() <= index) {
+    auto number = static_cast<uint32_t>(placeholders.size());
+    std::string text(PLACEHOLDER_SIZE, PLACEHOLDER_BYTE);
+    for (size_t i = 1; i < PLACEHOLDER_SIZE; ++i, number >>= 8U) text[i] = static_cast<char>(number & 0xFFU);
+    placeholders.push_back(std::move(text));
+  }
+  return placeholders[index];
+}
+
+std::vector<NameRequest> NameRequests::take() {
+  std::vector<NameRequest> taken;
+  taken.swap(requests);
+  lastAbout.clear();
+  return taken;
+}
+
+void NameRequests::findPlaceholders(std::string_view text, std::vector<uint32_t>& offsets) {
+  for (size_t at = text.find(PLACEHOLDER_BYTE); at != std::string_view::npos;
+       at = text.find(PLACEHOLDER_BYTE, at + PLACEHOLDER_SIZE)) {
+    offsets.push_back(static_cast<uint32_t>(at));
+  }
+}
+
+size_t NameRequests::filledSize(std::string_view text, const std::vector<uint32_t>& offsets,
+                                const std::vector<std::string>& names) {
+  size_t size = text.size() - offsets.size() * PLACEHOLDER_SIZE;
+  for (const uint32_t at : offsets) size += names[placeholderIndex(text, at)].size();
+  return size;
+}
+
+void NameRequests::fill(std::string_view text, const std::vector<uint32_t>& offsets,
+                        const std::vector<std::string>& names, char* to) {
+  size_t from = 0;
+  for (const uint32_t at : offsets) {
+    to = std::copy(text.data() + from, text.data() + at, to);
+    const std::string& name = names[placeholderIndex(text, at)];
+    to = std::copy(name.begin(), name.end(), to);
+    from = at + PLACEHOLDER_SIZE;
+  }
+  std::copy(text.data() + from, text.data() + text.size(), to);
+}
+
+void NameRequests::resolve(IdGenerator& names, const NameRequest& request, std::string& into) {
+  using Kind = NameRequest::Kind;
+  void* const subject = request.subject;
+  switch (request.kind) {
+    case Kind::UNIQ_ID:
+      into = names.getUniqIdName();
+      return;
+    case Kind::HAS_OWN_PROPERTY:
+      into = names.getCachedHasOwnPropertyName();
+      return;
+    case Kind::NAME_TYPE:
+      into = names.getAbiName(static_cast<global_annotation::NameType>(request.nameType));
+      return;
+    case Kind::NAME_CLASS:
+      into = names.getAbiName(static_cast<parser::ClassDeclaration*>(subject));
+      return;
+    case Kind::NAME_CONSTRUCTOR:
+      into = names.getAbiName(static_cast<parser::ConstructorDeclaration*>(subject));
+      return;
+    case Kind::NAME_EXTERNAL:
+      into = names.getAbiName(static_cast<parser::ExternalDeclarator*>(subject));
+      return;
+    case Kind::NAME_VARIABLE:
+      into = names.getAbiName(static_cast<parser::VariableDeclarator*>(subject));
+      return;
+    case Kind::NAME_PARAMETER:
+      into = names.getAbiName(static_cast<parser::FormalParameter*>(subject));
+      return;
+    case Kind::NAME_FUNCTION_EXPRESSION:
+      into = names.getAbiName(static_cast<parser::FunctionExpression*>(subject));
+      return;
+    case Kind::NAME_MODULE:
+      into = names.getAbiName(static_cast<parser::ModuleDeclaration*>(subject));
+      return;
+    case Kind::NAME_FUNCTION:
+      into = names.getAbiName(static_cast<parser::FunctionDeclaration*>(subject));
+      return;
+    case Kind::NAME_METHOD:
+      into = names.getAbiName(static_cast<parser::FunctionDeclaration*>(subject), request.receiverType);
+      return;
+    case Kind::FQN_MODULE:
+      into = names.getAbiFqn(static_cast<parser::ModuleDeclaration*>(subject));
+      return;
+    case Kind::FQN_CLASS:
+      into = names.getAbiFqn(static_cast<parser::ClassDeclaration*>(subject));
+      return;
+    case Kind::FQN_CONSTRUCTOR:
+      into = names.getAbiFqn(static_cast<parser::ConstructorDeclaration*>(subject));
+      return;
+    case Kind::FQN_EXTERNAL:
+      into = names.getAbiFqn(static_cast<parser::ExternalDeclarator*>(subject));
+      return;
+    case Kind::FQN_VARIABLE:
+      into = names.getAbiFqn(static_cast<parser::VariableDeclarator*>(subject));
+      return;
+    case Kind::FQN_FUNCTION:
+      into = names.getAbiFqn(static_cast<parser::FunctionDeclaration*>(subject));
+      return;
+    case Kind::FQN_METHOD:
+      into = names.getAbiFqn(static_cast<parser::FunctionDeclaration*>(subject), request.receiverType);
+      return;
+    case Kind::FQN_SYMBOL:
+      into = names.getAbiFqn(static_cast<symbol_table::Symbol*>(subject), request.receiverType);
+      return;
+  }
+}
+
+}  // namespace zorv::compiler
