@@ -169,6 +169,10 @@ void Linker::resolveRelocates(parser::Program* program) {
   // over a file: their candidates are made once.
   FileCandidates candidates;
   candidates.path = program->getLoc().path;
+  if (program->loc && !parser::nodeutils::isStdLibNode(program)) {
+    candidates.userFile = program->loc.file();
+    candidates.hasUserFile = true;
+  }
   ImportAnswerers answerers(*this, importList);
   if (answerers.active) candidates.answerers = &answerers;
   struct Kept {
@@ -188,7 +192,11 @@ void Linker::resolveRelocates(parser::Program* program) {
 bool Linker::resolveRelocate(parser::Named* named, const std::shared_ptr<symbol_table::Scope>& importScope,
                              const ImportList& importList) {
   parser::Node* node = named->node();
-  if (Loader::StdLib::isFakeStdLibNode(named)) {
+  // Only a name of the library can be an intrinsic: one in the user's file being
+  // linked is passed by without the library's checks.
+  const FileCandidates* kept = fileCandidates;
+  const bool inUserFile = kept != nullptr && kept->hasUserFile && node->loc && node->loc.file() == kept->userFile;
+  if (!inUserFile && Loader::StdLib::isFakeStdLibNode(named)) {
     auto* identifier = parser::dyn_cast<parser::Identifier>(node);
     if (identifier != nullptr && setFakeSymbol(identifier)) return true;
   }
@@ -232,7 +240,7 @@ bool Linker::resolveRelocate(parser::Named* named, const std::shared_ptr<symbol_
 const std::vector<Linker::Hit>& Linker::openNameHits(parser::Named* named, const symbol_table::Scope* scope,
                                                      const ImportList& importList, std::vector<Hit>& scratch) {
   FileCandidates* kept = fileCandidates;
-  if (kept == nullptr || pathOf(named->node()) != kept->path) {
+  if (kept == nullptr) {
     scratch = resolveSymbolViaImport(
         getNamesToImportLookup(named, getModuleScopeName(named->node()), importList, false), nullptr);
     return scratch;
@@ -256,6 +264,12 @@ const std::vector<Linker::Hit>& Linker::openNameHits(parser::Named* named, const
       }
       return answer.hits;
     }
+  }
+  // The full list of a name that is a module depends on the name's own file: one
+  // placed in another file has its list made anew.
+  if (pathOf(named->node()) != kept->path) {
+    scratch = resolveSymbolViaImport(getNamesToImportLookup(named, moduleName, importList, false), nullptr);
+    return scratch;
   }
   const std::string fullName = parser::nodeutils::getFullMemberedNonComputedId(named);
   std::string& key = kept->key;
@@ -339,16 +353,29 @@ bool Linker::ImportAnswerers::usable(std::string_view name, std::string_view mod
   return onlyImports || !linker.globalSymbolFinder.hasModule(std::string(name));
 }
 
+void Linker::ImportAnswerers::refreshAlways() {
+  const ImportLookups& lookups = linker.importLookups;
+  if (alwaysAt == lookups.unindexedHeads()) return;
+  alwaysAt = lookups.unindexedHeads();
+  always.clear();
+  for (uint32_t i = 0; i < headOfEntry.size(); ++i) {
+    if (headOfEntry[i] == nullptr || ImportLookups::hasUnindexed(*headOfEntry[i])) always.push_back(i);
+  }
+}
+
+bool Linker::ImportAnswerers::noneFor(std::string_view name) {
+  refreshAlways();
+  if (!always.empty()) return false;
+  const auto* heads = linker.importLookups.headsDeclaring(name);
+  return heads == nullptr || std::none_of(heads->begin(), heads->end(), [this](const ImportLookups::Head* head) {
+           return entryOfHead.contains(head);
+         });
+}
+
 void Linker::ImportAnswerers::candidates(std::string_view name, const std::string& moduleScopeName, bool onlyImports,
                                          std::vector<Candidate>& out) {
   ImportLookups& lookups = linker.importLookups;
-  if (alwaysAt != lookups.unindexedHeads()) {
-    alwaysAt = lookups.unindexedHeads();
-    always.clear();
-    for (uint32_t i = 0; i < headOfEntry.size(); ++i) {
-      if (headOfEntry[i] == nullptr || ImportLookups::hasUnindexed(*headOfEntry[i])) always.push_back(i);
-    }
-  }
+  refreshAlways();
   picked = always;
   if (const auto* heads = lookups.headsDeclaring(name)) {
     for (const ImportLookups::Head* head : *heads) {
@@ -723,6 +750,7 @@ void Linker::checkForConflicts(parser::Program* program, const ImportList& impor
   // building the text.
   std::unordered_map<const common::Name::Entry*, const std::vector<Hit>*> hitsOfName;
   ImportAnswerers answerers(*this, importList);
+  const std::vector<Hit> noHits;
   std::vector<Candidate> candidates;
   for (parser::Identifier* identifier : record->identifiers) {
     const bool plain = !parser::isa<parser::MemberExpression>(identifier->parent);
@@ -732,6 +760,12 @@ void Linker::checkForConflicts(parser::Program* program, const ImportList& impor
       if (known != hitsOfName.end()) found = known->second;
       // A name the imports do not give conflicts with nothing, whatever declares it.
       if (found != nullptr && found->empty()) continue;
+    }
+    // A name no imported module can declare has no hits, whatever declares it here.
+    if (plain && found == nullptr && answerers.usable(identifier->name, "", true) &&
+        answerers.noneFor(identifier->name)) {
+      hitsOfName.emplace(identifier->name.id(), &noHits);
+      continue;
     }
     // A name no scope here declares conflicts with nothing: its imports are not looked up.
     const auto scope = scopeOf(identifier->parent);

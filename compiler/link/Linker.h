@@ -255,7 +255,9 @@ class Linker {
       }
     };
 
-    const std::string* path = nullptr;  // the file's path: names placed elsewhere are not kept
+    const std::string* path = nullptr;  // the file's path: full lists of names placed elsewhere are not kept
+    uint32_t userFile = 0;              // the file's number, when it is no file of the library
+    bool hasUserFile = false;
     std::unordered_set<std::string> modules;
     std::unordered_map<const symbol_table::Scope*, const std::string*> moduleOfScope;
     std::unordered_map<std::string, std::vector<Candidate>> byKey;
@@ -276,6 +278,9 @@ class Linker {
     // The candidates of the full list that can find something, in its order.
     void candidates(std::string_view name, const std::string& moduleScopeName, bool onlyImports,
                     std::vector<Candidate>& out);
+    // Whether candidates() gives nothing for a usable name with imports only: no
+    // imported module can declare it, so it finds nothing and builds no text.
+    bool noneFor(std::string_view name);
 
     Linker& linker;
     const ImportList& importList;
@@ -286,6 +291,10 @@ class Linker {
     std::vector<uint32_t> always;                                          // the entries tried for every name
     uint64_t alwaysAt = 0;
     std::vector<uint32_t> picked;
+
+   private:
+    // Makes `always` anew once a head took its first unindexed table.
+    void refreshAlways();
   };
 
   // What the imports give for an open name whose own scope is `scope`: kept in
