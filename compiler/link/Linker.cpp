@@ -4,6 +4,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "common/Name.h"
 #include "compiler/diagnostics/ErrorLog.h"
 #include "compiler/link/SimplifierAfterLinker.h"
 #include "compiler/services/AstUtilsDeclarations.h"
@@ -74,6 +75,10 @@ std::shared_ptr<symbol_table::Scope> scopeOf(const parser::Node* node) {
 }
 
 }  // namespace
+
+size_t Linker::ImportLookups::Hash::operator()(std::string_view name) const {
+  return static_cast<size_t>(common::hashName(name));
+}
 
 // ---- Import lists ----
 
@@ -245,11 +250,17 @@ const std::vector<Linker::Hit>& Linker::openNameHits(parser::Named* named, const
         getNamesToImportLookup(named, getModuleScopeName(named->node()), importList, false), nullptr);
     return scratch;
   }
-  auto [module, moduleAdded] = kept->moduleOfScope.try_emplace(scope);
-  if (moduleAdded) module->second = &*kept->modules.insert(getModuleScopeName(named->node())).first;
-  const std::string& moduleName = *module->second;
+  // Names of one scope mostly come in a row: the last scope's module is at hand.
+  if (scope != kept->lastScope || kept->lastModule == nullptr) {
+    auto [module, moduleAdded] = kept->moduleOfScope.try_emplace(scope);
+    if (moduleAdded) module->second = &*kept->modules.insert(getModuleScopeName(named->node())).first;
+    kept->lastScope = scope;
+    kept->lastModule = module->second;
+  }
+  const std::string* modulePtr = kept->lastModule;
+  const std::string& moduleName = *modulePtr;
   if (kept->answerers != nullptr) {
-    auto [entry, added] = kept->answers.try_emplace(FileCandidates::AnswerKey{named->name.id(), module->second});
+    auto [entry, added] = kept->answers.try_emplace(FileCandidates::AnswerKey{named->name.id(), modulePtr});
     FileCandidates::Answer& answer = entry->second;
     if (added) answer.usable = kept->answerers->usable(named->name, moduleName, false);
     if (answer.usable) {

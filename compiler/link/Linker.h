@@ -155,7 +155,7 @@ class Linker {
    private:
     struct Hash {
       using is_transparent = void;
-      size_t operator()(std::string_view name) const { return std::hash<std::string_view>()(name); }
+      size_t operator()(std::string_view name) const;  // the name tables' hash
     };
     struct State {
       const void* fileMap = nullptr;
@@ -212,7 +212,7 @@ class Linker {
     std::vector<uint32_t> uncachedTables;
     std::unordered_map<std::string, Head, Hash, std::equal_to<>> heads;
     // Each member name of heads' declaredIn (viewing its key there), with those heads.
-    std::unordered_map<std::string_view, std::vector<const Head*>> declaringHeads;
+    std::unordered_map<std::string_view, std::vector<const Head*>, Hash> declaringHeads;
     uint64_t unindexedHeadCount = 0;
     std::unordered_map<std::string, Candidate, Hash, std::equal_to<>> candidates;
   };
@@ -260,6 +260,8 @@ class Linker {
     bool hasUserFile = false;
     std::unordered_set<std::string> modules;
     std::unordered_map<const symbol_table::Scope*, const std::string*> moduleOfScope;
+    const symbol_table::Scope* lastScope = nullptr;  // of the last name, with its module
+    const std::string* lastModule = nullptr;
     std::unordered_map<std::string, std::vector<Candidate>> byKey;
     std::unordered_map<AnswerKey, Answer, AnswerKeyHash> answers;
     std::string key;
