@@ -76,9 +76,7 @@ std::shared_ptr<symbol_table::Scope> scopeOf(const parser::Node* node) {
 
 }  // namespace
 
-size_t Linker::ImportLookups::Hash::operator()(std::string_view name) const {
-  return static_cast<size_t>(common::hashName(name));
-}
+size_t Linker::NameHash::operator()(std::string_view name) const { return static_cast<size_t>(common::hashName(name)); }
 
 // ---- Import lists ----
 
@@ -553,6 +551,9 @@ Linker::ImportLookups::HeadSlot Linker::ImportLookups::lookupHead(const symbol_t
 
 void Linker::ImportLookups::indexSlot(Head& head, uint32_t table, const HeadSlot& slot) {
   auto enter = [table](std::vector<uint32_t>& tables) {
+    // A member of an imported module is listed for its own file and the importing
+    // one: room for two from the start.
+    if (tables.empty()) tables.reserve(2);
     auto at = std::lower_bound(tables.begin(), tables.end(), table);
     if (at == tables.end() || *at != table) tables.insert(at, table);
   };

@@ -117,6 +117,12 @@ class Linker {
   void simplifyRequiredAstNodes();
 
  private:
+  // Hashes name texts as the name tables do (common::hashName).
+  struct NameHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view name) const;
+  };
+
   // What candidate names resolve to from each table's file scope during the calls
   // of resolveAndCheckRelocate, kept from one call to the next. There only the
   // linker changes scopes, and only by entering names into import scopes, which it
@@ -153,10 +159,7 @@ class Linker {
     uint64_t unindexedHeads() const { return unindexedHeadCount; }
 
    private:
-    struct Hash {
-      using is_transparent = void;
-      size_t operator()(std::string_view name) const;  // the name tables' hash
-    };
+    using Hash = NameHash;
     struct State {
       const void* fileMap = nullptr;
       uint64_t fileChanges = 0;
