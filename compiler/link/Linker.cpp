@@ -4,6 +4,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "common/Name.h"
 #include "compiler/diagnostics/ErrorLog.h"
 #include "compiler/link/SimplifierAfterLinker.h"
 #include "compiler/services/AstUtilsDeclarations.h"
@@ -74,6 +75,8 @@ std::shared_ptr<symbol_table::Scope> scopeOf(const parser::Node* node) {
 }
 
 }  // namespace
+
+size_t Linker::NameHash::operator()(std::string_view name) const { return static_cast<size_t>(common::hashName(name)); }
 
 // ---- Import lists ----
 
@@ -169,6 +172,10 @@ void Linker::resolveRelocates(parser::Program* program) {
   // over a file: their candidates are made once.
   FileCandidates candidates;
   candidates.path = program->getLoc().path;
+  if (program->loc && !parser::nodeutils::isStdLibNode(program)) {
+    candidates.userFile = program->loc.file();
+    candidates.hasUserFile = true;
+  }
   ImportAnswerers answerers(*this, importList);
   if (answerers.active) candidates.answerers = &answerers;
   struct Kept {
@@ -188,7 +195,11 @@ void Linker::resolveRelocates(parser::Program* program) {
 bool Linker::resolveRelocate(parser::Named* named, const std::shared_ptr<symbol_table::Scope>& importScope,
                              const ImportList& importList) {
   parser::Node* node = named->node();
-  if (Loader::StdLib::isFakeStdLibNode(named)) {
+  // Only a name of the library can be an intrinsic: one in the user's file being
+  // linked is passed by without the library's checks.
+  const FileCandidates* kept = fileCandidates;
+  const bool inUserFile = kept != nullptr && kept->hasUserFile && node->loc && node->loc.file() == kept->userFile;
+  if (!inUserFile && Loader::StdLib::isFakeStdLibNode(named)) {
     auto* identifier = parser::dyn_cast<parser::Identifier>(node);
     if (identifier != nullptr && setFakeSymbol(identifier)) return true;
   }
@@ -232,16 +243,22 @@ bool Linker::resolveRelocate(parser::Named* named, const std::shared_ptr<symbol_
 const std::vector<Linker::Hit>& Linker::openNameHits(parser::Named* named, const symbol_table::Scope* scope,
                                                      const ImportList& importList, std::vector<Hit>& scratch) {
   FileCandidates* kept = fileCandidates;
-  if (kept == nullptr || pathOf(named->node()) != kept->path) {
+  if (kept == nullptr) {
     scratch = resolveSymbolViaImport(
         getNamesToImportLookup(named, getModuleScopeName(named->node()), importList, false), nullptr);
     return scratch;
   }
-  auto [module, moduleAdded] = kept->moduleOfScope.try_emplace(scope);
-  if (moduleAdded) module->second = &*kept->modules.insert(getModuleScopeName(named->node())).first;
-  const std::string& moduleName = *module->second;
+  // Names of one scope mostly come in a row: the last scope's module is at hand.
+  if (scope != kept->lastScope || kept->lastModule == nullptr) {
+    auto [module, moduleAdded] = kept->moduleOfScope.try_emplace(scope);
+    if (moduleAdded) module->second = &*kept->modules.insert(getModuleScopeName(named->node())).first;
+    kept->lastScope = scope;
+    kept->lastModule = module->second;
+  }
+  const std::string* modulePtr = kept->lastModule;
+  const std::string& moduleName = *modulePtr;
   if (kept->answerers != nullptr) {
-    auto [entry, added] = kept->answers.try_emplace(FileCandidates::AnswerKey{named->name.id(), module->second});
+    auto [entry, added] = kept->answers.try_emplace(FileCandidates::AnswerKey{named->name.id(), modulePtr});
     FileCandidates::Answer& answer = entry->second;
     if (added) answer.usable = kept->answerers->usable(named->name, moduleName, false);
     if (answer.usable) {
@@ -256,6 +273,12 @@ const std::vector<Linker::Hit>& Linker::openNameHits(parser::Named* named, const
       }
       return answer.hits;
     }
+  }
+  // The full list of a name that is a module depends on the name's own file: one
+  // placed in another file has its list made anew.
+  if (pathOf(named->node()) != kept->path) {
+    scratch = resolveSymbolViaImport(getNamesToImportLookup(named, moduleName, importList, false), nullptr);
+    return scratch;
   }
   const std::string fullName = parser::nodeutils::getFullMemberedNonComputedId(named);
   std::string& key = kept->key;
@@ -339,16 +362,29 @@ bool Linker::ImportAnswerers::usable(std::string_view name, std::string_view mod
   return onlyImports || !linker.globalSymbolFinder.hasModule(std::string(name));
 }
 
+void Linker::ImportAnswerers::refreshAlways() {
+  const ImportLookups& lookups = linker.importLookups;
+  if (alwaysAt == lookups.unindexedHeads()) return;
+  alwaysAt = lookups.unindexedHeads();
+  always.clear();
+  for (uint32_t i = 0; i < headOfEntry.size(); ++i) {
+    if (headOfEntry[i] == nullptr || ImportLookups::hasUnindexed(*headOfEntry[i])) always.push_back(i);
+  }
+}
+
+bool Linker::ImportAnswerers::noneFor(std::string_view name) {
+  refreshAlways();
+  if (!always.empty()) return false;
+  const auto* heads = linker.importLookups.headsDeclaring(name);
+  return heads == nullptr || std::none_of(heads->begin(), heads->end(), [this](const ImportLookups::Head* head) {
+           return entryOfHead.contains(head);
+         });
+}
+
 void Linker::ImportAnswerers::candidates(std::string_view name, const std::string& moduleScopeName, bool onlyImports,
                                          std::vector<Candidate>& out) {
   ImportLookups& lookups = linker.importLookups;
-  if (alwaysAt != lookups.unindexedHeads()) {
-    alwaysAt = lookups.unindexedHeads();
-    always.clear();
-    for (uint32_t i = 0; i < headOfEntry.size(); ++i) {
-      if (headOfEntry[i] == nullptr || ImportLookups::hasUnindexed(*headOfEntry[i])) always.push_back(i);
-    }
-  }
+  refreshAlways();
   picked = always;
   if (const auto* heads = lookups.headsDeclaring(name)) {
     for (const ImportLookups::Head* head : *heads) {
@@ -515,6 +551,9 @@ Linker::ImportLookups::HeadSlot Linker::ImportLookups::lookupHead(const symbol_t
 
 void Linker::ImportLookups::indexSlot(Head& head, uint32_t table, const HeadSlot& slot) {
   auto enter = [table](std::vector<uint32_t>& tables) {
+    // A member of an imported module is listed for its own file and the importing
+    // one: room for two from the start.
+    if (tables.empty()) tables.reserve(2);
     auto at = std::lower_bound(tables.begin(), tables.end(), table);
     if (at == tables.end() || *at != table) tables.insert(at, table);
   };
@@ -723,6 +762,7 @@ void Linker::checkForConflicts(parser::Program* program, const ImportList& impor
   // building the text.
   std::unordered_map<const common::Name::Entry*, const std::vector<Hit>*> hitsOfName;
   ImportAnswerers answerers(*this, importList);
+  const std::vector<Hit> noHits;
   std::vector<Candidate> candidates;
   for (parser::Identifier* identifier : record->identifiers) {
     const bool plain = !parser::isa<parser::MemberExpression>(identifier->parent);
@@ -732,6 +772,12 @@ void Linker::checkForConflicts(parser::Program* program, const ImportList& impor
       if (known != hitsOfName.end()) found = known->second;
       // A name the imports do not give conflicts with nothing, whatever declares it.
       if (found != nullptr && found->empty()) continue;
+    }
+    // A name no imported module can declare has no hits, whatever declares it here.
+    if (plain && found == nullptr && answerers.usable(identifier->name, "", true) &&
+        answerers.noneFor(identifier->name)) {
+      hitsOfName.emplace(identifier->name.id(), &noHits);
+      continue;
     }
     // A name no scope here declares conflicts with nothing: its imports are not looked up.
     const auto scope = scopeOf(identifier->parent);

@@ -117,6 +117,12 @@ class Linker {
   void simplifyRequiredAstNodes();
 
  private:
+  // Hashes name texts as the name tables do (common::hashName).
+  struct NameHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view name) const;
+  };
+
   // What candidate names resolve to from each table's file scope during the calls
   // of resolveAndCheckRelocate, kept from one call to the next. There only the
   // linker changes scopes, and only by entering names into import scopes, which it
@@ -153,10 +159,7 @@ class Linker {
     uint64_t unindexedHeads() const { return unindexedHeadCount; }
 
    private:
-    struct Hash {
-      using is_transparent = void;
-      size_t operator()(std::string_view name) const { return std::hash<std::string_view>()(name); }
-    };
+    using Hash = NameHash;
     struct State {
       const void* fileMap = nullptr;
       uint64_t fileChanges = 0;
@@ -212,7 +215,7 @@ class Linker {
     std::vector<uint32_t> uncachedTables;
     std::unordered_map<std::string, Head, Hash, std::equal_to<>> heads;
     // Each member name of heads' declaredIn (viewing its key there), with those heads.
-    std::unordered_map<std::string_view, std::vector<const Head*>> declaringHeads;
+    std::unordered_map<std::string_view, std::vector<const Head*>, Hash> declaringHeads;
     uint64_t unindexedHeadCount = 0;
     std::unordered_map<std::string, Candidate, Hash, std::equal_to<>> candidates;
   };
@@ -255,9 +258,13 @@ class Linker {
       }
     };
 
-    const std::string* path = nullptr;  // the file's path: names placed elsewhere are not kept
+    const std::string* path = nullptr;  // the file's path: full lists of names placed elsewhere are not kept
+    uint32_t userFile = 0;              // the file's number, when it is no file of the library
+    bool hasUserFile = false;
     std::unordered_set<std::string> modules;
     std::unordered_map<const symbol_table::Scope*, const std::string*> moduleOfScope;
+    const symbol_table::Scope* lastScope = nullptr;  // of the last name, with its module
+    const std::string* lastModule = nullptr;
     std::unordered_map<std::string, std::vector<Candidate>> byKey;
     std::unordered_map<AnswerKey, Answer, AnswerKeyHash> answers;
     std::string key;
@@ -276,6 +283,9 @@ class Linker {
     // The candidates of the full list that can find something, in its order.
     void candidates(std::string_view name, const std::string& moduleScopeName, bool onlyImports,
                     std::vector<Candidate>& out);
+    // Whether candidates() gives nothing for a usable name with imports only: no
+    // imported module can declare it, so it finds nothing and builds no text.
+    bool noneFor(std::string_view name);
 
     Linker& linker;
     const ImportList& importList;
@@ -286,6 +296,10 @@ class Linker {
     std::vector<uint32_t> always;                                          // the entries tried for every name
     uint64_t alwaysAt = 0;
     std::vector<uint32_t> picked;
+
+   private:
+    // Makes `always` anew once a head took its first unindexed table.
+    void refreshAlways();
   };
 
   // What the imports give for an open name whose own scope is `scope`: kept in

@@ -261,6 +261,42 @@ TEST(Linker, NamesAmongManyImportedModules) {
   }
 }
 
+// Declarations of a file importing many modules are checked against the names of
+// the imports: only a module's own name conflicts (197); a module's member is
+// shadowed without a message, whether one, several or none of the modules declare it.
+TEST(Linker, DeclarationsAmongManyImportedModules) {
+  std::vector<FrontEnd::Snippet> files{{"inner", "module P2.Inner {\nvoid deep() { }\n}"}};
+  std::string imports;
+  for (int k = 0; k < 8; ++k) {
+    const std::string n = std::to_string(k);
+    std::string body = "void only" + n + "() { }\nclass K" + n + " { }\n";
+    if (k == 3 || k == 6) body += "void shared() { }\n";
+    files.push_back({"p" + n, "module P" + n + " {\n" + body + "}"});
+    if (k != 5) imports += "import P" + n + ";\n";
+  }
+  imports += "import P2.Inner;\n";  // lines 1 to 8; the cases start on line 9
+  struct Case {
+    std::string main;
+    Strings expected;
+  };
+  const std::string conflict = "Try renaming one of the symbols to resolve the collision @ main ";
+  const Case cases[] = {
+      {"void only4() { }\nclass K1 { }\nint shared = 1;\nclass Inner { }\nvoid deep() { }\nint nowhere = 2;", {}},
+      {"class P3 { }", {"E0197 Symbol `P3' conflicts with `P3'. " + conflict + "9:6, p3 1:7"}},
+      {"class Q {\nint P7 = 1;\nvoid m(int P0) { int only0 = P0; }\n}",
+       {"E0197 Symbol `Q.P7' conflicts with `P7'. " + conflict + "10:4, p7 1:7",
+        "E0197 Symbol `P0' conflicts with `P0'. " + conflict + "11:11, p0 1:7"}},
+      // P5 is not imported; P2 is, also as the first part of P2.Inner, whose file comes first.
+      {"class P5 { }\nclass P2 { }", {"E0197 Symbol `P2' conflicts with `P2'. " + conflict + "10:6, inner 1:7"}},
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    std::vector<FrontEnd::Snippet> program = files;
+    program.push_back({"main", imports + cases[i].main});
+    FrontEnd front(program, false);
+    EXPECT_EQ(front.diagnostics(), cases[i].expected) << "case " << i;
+  }
+}
+
 TEST(Linker, OpenNamesRepeatedInAFile) {
   // A name met again in a file is answered again: per use, for the module around
   // it, and after the imports the file's earlier names entered.
