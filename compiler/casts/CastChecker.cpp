@@ -280,8 +280,8 @@ bool CastChecker::checkImplicitOptionalToOptional(const ZorvType& from, const Zo
 bool CastChecker::checkCallbackCast(const ZorvType& from, const ZorvType& to) const {
   if (from.hasVariadicParam() || to.hasVariadicParam()) return false;
   if (!checkCallbackPair(from.getReturnType(), to.getReturnType(), true)) return false;
-  const ZorvType::TypeListPtr fromParams = from.getParamTypes(-1);
-  const ZorvType::TypeListPtr toParams = to.getParamTypes(-1);
+  const ZorvType::TypeList* fromParams = from.declaredParamTypes();
+  const ZorvType::TypeList* toParams = to.declaredParamTypes();
   const std::size_t fromCount = fromParams ? fromParams->size() : 0;
   const std::size_t toCount = toParams ? toParams->size() : 0;
   if (fromCount != toCount) return false;
@@ -306,7 +306,7 @@ bool CastChecker::checkCallbackPair(const ZorvType& x, const ZorvType& y, bool r
 bool CastChecker::isCallbackAllowedForExternal(const ZorvType& type) const {
   if (type.getKind() == Kind::CALLABLE) {
     if (!isCallbackAllowedForExternal(type.getReturnType())) return false;
-    const ZorvType::TypeListPtr params = type.getParamTypes(-1);
+    const ZorvType::TypeList* params = type.declaredParamTypes();
     if (params) {
       for (const ZorvType& param : *params) {
         if (!isCallbackAllowedForExternal(param)) return false;

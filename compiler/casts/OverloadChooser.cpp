@@ -42,13 +42,19 @@ uint32_t kindRank(Kind kind) {
   return found == ranking.end() ? static_cast<uint32_t>(ranking.size()) + 1 : found->second;
 }
 
-// The parameter types for the argument count, shared with the function type; null
-// when it has none.
-ZorvType::TypeListPtr paramTypesFor(const ZorvType& function, size_t argCount) {
-  return function.getParamTypes(static_cast<int>(argCount));
-}
+// The parameter types of a function type for the argument count, read in place
+// or built for the count; none when it has none.
+struct ParamTypes {
+  ParamTypes(const ZorvType& function, size_t argCount)
+      : list(function.paramTypesFor(static_cast<int>(argCount), &built)) {}
+  ParamTypes(const ParamTypes&) = delete;
+  ParamTypes& operator=(const ParamTypes&) = delete;
 
-size_t countOf(const ZorvType::TypeListPtr& params) { return params ? params->size() : 0; }
+  ZorvType::TypeListPtr built;
+  const ZorvType::TypeList* list;
+};
+
+size_t countOf(const ParamTypes& params) { return params.list != nullptr ? params.list->size() : 0; }
 
 bool fitsArity(const OverloadCandidate& candidate, size_t argCount) {
   return candidate.type.getKind() == Kind::CALLABLE && candidate.type.matchArity(static_cast<uint32_t>(argCount));
@@ -56,10 +62,10 @@ bool fitsArity(const OverloadCandidate& candidate, size_t argCount) {
 
 // Whether there is a parameter for each argument and each argument fits its parameter.
 template <class Accepts>
-bool fitsAll(const ZorvType::TypeListPtr& params, const ArgTypes& args, const Accepts& accepts) {
+bool fitsAll(const ParamTypes& params, const ArgTypes& args, const Accepts& accepts) {
   if (countOf(params) != args.size()) return false;
   for (size_t i = 0; i < args.size(); ++i) {
-    if (!accepts(args[i], (*params)[i])) return false;
+    if (!accepts(args[i], (*params.list)[i])) return false;
   }
   return true;
 }
@@ -99,7 +105,7 @@ class OverloadChooserImpl final : public IOverloadChooser {
   }
   bool isImplicitFit(const ZorvType& arg, const ZorvType& param) const { return castChecker.isImplicit(arg, param); }
   // Narrows each multi-choice argument that has its parameter type as an alternative.
-  static void narrowMultiChoiceArgs(const ZorvType::TypeListPtr& params, ArgTypes& args);
+  static void narrowMultiChoiceArgs(const ParamTypes& params, ArgTypes& args);
   static std::shared_ptr<Symbol> findPropertyAccessor(const std::shared_ptr<Symbol>& symbol, size_t paramCount);
 
   const CastChecker& castChecker;
@@ -136,7 +142,7 @@ IOverloadChooser::Result OverloadChooserImpl::chooseOverloads(ArgTypes* argTypes
   auto pass = [&](auto&& accepts) {
     CandidateList kept;
     for (const OverloadCandidate* candidate : fitting) {
-      if (fitsAll(paramTypesFor(candidate->type, argCount), args, accepts)) kept.push_back(candidate);
+      if (fitsAll(ParamTypes(candidate->type, argCount), args, accepts)) kept.push_back(candidate);
     }
     return kept;
   };
@@ -159,7 +165,7 @@ IOverloadChooser::SymbolList OverloadChooserImpl::chooseOnly(const OverloadCandi
   const bool multiChoice = std::any_of(args.begin(), args.end(),
                                        [](const ZorvType& arg) { return arg.getKind() == Kind::AMBIGUOUS_INTEGRAL; });
   if (multiChoice) {
-    const ZorvType::TypeListPtr params = paramTypesFor(only.type, args.size());
+    const ParamTypes params(only.type, args.size());
     const auto implicit = [this](const ZorvType& arg, const ZorvType& param) { return isImplicitFit(arg, param); };
     if (fitsAll(params, args, isExactFit) || fitsAll(params, args, implicit)) narrowMultiChoiceArgs(params, args);
   }
@@ -168,7 +174,7 @@ IOverloadChooser::SymbolList OverloadChooserImpl::chooseOnly(const OverloadCandi
 
 IOverloadChooser::SymbolList OverloadChooserImpl::finishPass(const CandidateList& kept, ArgTypes& args) const {
   const CandidateList best = keepMostSpecific(kept, args);
-  if (best.size() == 1) narrowMultiChoiceArgs(paramTypesFor(best.front()->type, args.size()), args);
+  if (best.size() == 1) narrowMultiChoiceArgs(ParamTypes(best.front()->type, args.size()), args);
   SymbolList symbols;
   symbols.reserve(best.size());
   for (const OverloadCandidate* candidate : best) symbols.push_back(candidate->symbol);
@@ -206,11 +212,11 @@ CandidateList OverloadChooserImpl::keepMostSpecific(const CandidateList& list, c
 int OverloadChooserImpl::compareCandidates(const OverloadCandidate& c, const OverloadCandidate& s,
                                            const ArgTypes& args) const {
   const size_t argCount = args.size();
-  const ZorvType::TypeListPtr p = paramTypesFor(c.type, argCount);
-  const ZorvType::TypeListPtr q = paramTypesFor(s.type, argCount);
+  const ParamTypes p(c.type, argCount);
+  const ParamTypes q(s.type, argCount);
   if (countOf(p) != argCount || countOf(q) != argCount) return TIE;
   for (size_t i = 0; i < argCount; ++i) {
-    const int result = compareParamTypes((*p)[i], (*q)[i], args[i]);
+    const int result = compareParamTypes((*p.list)[i], (*q.list)[i], args[i]);
     if (result != TIE) return result;
   }
   const bool cVariadic = c.type.hasVariadicParam();
@@ -277,10 +283,10 @@ int OverloadChooserImpl::compareParamTypes(const ZorvType& a, const ZorvType& b,
   return TIE;
 }
 
-void OverloadChooserImpl::narrowMultiChoiceArgs(const ZorvType::TypeListPtr& params, ArgTypes& args) {
+void OverloadChooserImpl::narrowMultiChoiceArgs(const ParamTypes& params, ArgTypes& args) {
   const size_t count = std::min(countOf(params), args.size());
   for (size_t i = 0; i < count; ++i) {
-    const ZorvType& param = (*params)[i];
+    const ZorvType& param = (*params.list)[i];
     if (args[i].getKind() == Kind::AMBIGUOUS_INTEGRAL && args[i].hasTypeAsMultiChoice(param)) args[i] = param;
   }
 }

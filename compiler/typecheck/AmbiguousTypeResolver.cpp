@@ -367,7 +367,8 @@ class _Visitor : public parser::VisitorNothingByDefault {
         !calleeType.isExternalOrExternalFunc()) {
       visitNode(callee);
       if (arguments.empty()) return;
-      const ZorvType::TypeListPtr parameters = calleeType.getParamTypes(static_cast<int>(arguments.size()));
+      ZorvType::TypeListPtr built;
+      const ZorvType::TypeList* parameters = calleeType.paramTypesFor(static_cast<int>(arguments.size()), &built);
       for (size_t i = 0; i < arguments.size(); ++i) {
         if (parameters && i < parameters->size()) {
           resolveInContext(arguments[i], (*parameters)[i]);

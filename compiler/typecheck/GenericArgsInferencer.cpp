@@ -136,7 +136,8 @@ class GenericArgsInferencerImpl final : public IGenericArgsInferencer {
 
     const InferenceContext context{log, call, function};
     TypeVisitor visitor(castChecker, context);
-    const ZorvType::TypeListPtr params = calleeType.getParamTypes(static_cast<int>(argTypes.size()));
+    ZorvType::TypeListPtr built;
+    const ZorvType::TypeList* params = calleeType.paramTypesFor(static_cast<int>(argTypes.size()), &built);
     if (params && params->size() == argTypes.size()) {
       for (size_t i = 0; i < argTypes.size(); ++i) visitor.walk(argTypes[i], (*params)[i]);
     }

@@ -51,15 +51,17 @@ parser::FunctionDeclaration* functionDeclarationOf(const Symbol* symbol) {
 
 bool hasEntries(const GenericArgsMapPtr& map) { return map && !map->empty(); }
 
-// The parameter types of a signature for that many arguments, held by the
-// signature or built for the count; without a list, none.
+// The parameter types of a signature for that many arguments, read in place or
+// built for the count; without a list, none.
 struct ParameterTypes {
-  ParameterTypes(const ZorvType& signature, size_t count) : list(signature.getParamTypes(static_cast<int>(count))) {}
+  ParameterTypes(const ZorvType& signature, size_t count)
+      : list(signature.paramTypesFor(static_cast<int>(count), &built)) {}
   const std::vector<ZorvType>& get() const {
     static const std::vector<ZorvType> none;
-    return list ? *list : none;
+    return list != nullptr ? *list : none;
   }
-  ZorvType::TypeListPtr list;
+  ZorvType::TypeListPtr built;
+  const ZorvType::TypeList* list;
 };
 
 }  // namespace

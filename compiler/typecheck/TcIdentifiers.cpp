@@ -124,7 +124,7 @@ ZorvType TypeCheckerImpl::visitRes(parser::Identifier* node) {
       const ZorvType accessorType = TypeCreator::createFromSymbol(accessor);
       if (isError(accessorType)) return Types::ERROR();
       if (written) {
-        const ZorvType::TypeListPtr parameters = accessorType.getParamTypes(-1);
+        const ZorvType::TypeList* parameters = accessorType.declaredParamTypes();
         if (!parameters || parameters->empty()) return Types::ERROR();
         type = parameters->front();
       } else {

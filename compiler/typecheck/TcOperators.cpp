@@ -487,7 +487,7 @@ MemberLookupResult TypeCheckerImpl::resolvePropertyAccessor(parser::MemberExpres
     if (readToo && !getter) return errorAt(ErrorCode::NoGetter);
     const ZorvType setterType = TypeCreator::createFromSymbol(setter);
     if (isError(setterType)) return {nullptr, Types::ERROR()};
-    const ZorvType::TypeListPtr params = setterType.getParamTypes(-1);
+    const ZorvType::TypeList* params = setterType.declaredParamTypes();
     if (!params || params->empty()) return {nullptr, Types::ERROR()};
     std::shared_ptr<Symbol> symbol = setter;
     if (readToo) symbol = std::make_shared<symbol_table::GetterAndSetter>(getter, setter);

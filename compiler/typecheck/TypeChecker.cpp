@@ -142,9 +142,15 @@ void TypeCheckerImpl::check(const std::vector<std::unique_ptr<parser::Program>>&
 // the units run in program order on this thread.
 void TypeCheckerImpl::check(const std::vector<std::unique_ptr<parser::Program>>& programs, const TaskRunner& runTasks) {
   if (programs.empty()) return;
+  // The written types of each program are gathered on the threads (a walk that only
+  // reads the program), then validated here in program order.
+  std::vector<std::vector<parser::Type*>> topTypes(programs.size());
+  runTasks(programs.size(),
+           [&](size_t index) { topTypes[index] = TypeAnnotationCollector::getAllTopTypes(programs[index].get()); });
   checkingTypeAnnotations = true;
-  for (const auto& program : programs) {
-    for (parser::Type* type : TypeAnnotationCollector::getAllTopTypes(program.get())) visitNode(type);
+  for (std::vector<parser::Type*>& types : topTypes) {
+    for (parser::Type* type : types) visitNode(type);
+    std::vector<parser::Type*>().swap(types);
   }
   checkingTypeAnnotations = false;
   findLibrarySymbols(globalSymbolFinder);

@@ -47,10 +47,6 @@ bool Array::operator==(const Array& other) const {
   return depth == other.depth && variance == other.variance && element == other.element;
 }
 
-uint32_t Array::hashCode() const {
-  return hash.get([this] { return calcHashCode(); });
-}
-
 uint32_t Array::calcHashCode() const {
   uint32_t seed = HASH_SEED;
   common::hashCombine(&seed, element.hashCode());

@@ -31,8 +31,10 @@ class Array {
   ZorvType getArrayElType() const;
 
   bool operator==(const Array& other) const;
-  // Computed once, then cached.
-  uint32_t hashCode() const;
+  // Computed once, then cached; inline, so that a kept hash is read without a call.
+  uint32_t hashCode() const {
+    return hash.get([this] { return calcHashCode(); });
+  }
   uint32_t calcHashCode() const;
   std::string toString() const;
 

@@ -91,10 +91,6 @@ Callable& Callable::operator=(Callable&& other) noexcept {
 
 Callable::~Callable() = default;
 
-int Callable::validVariadicIndx() const {
-  return variadicParamIndx >= 0 && static_cast<size_t>(variadicParamIndx) < paramTypes->size() ? variadicParamIndx : -1;
-}
-
 std::pair<uint32_t, uint32_t> Callable::getMinMaxArity() const {
   const auto count = getFormalParamsNumber();
   if (validVariadicIndx() == -1) return {count, count};
@@ -107,9 +103,9 @@ bool Callable::matchArity(uint32_t count) const {
 }
 
 Callable::TypeListPtr Callable::getParamTypes(int count) const {
+  if (declaredParamTypesFor(count) != nullptr) return paramTypes;
   const int variadic = validVariadicIndx();
   const auto declared = static_cast<int64_t>(paramTypes->size());
-  if (count == -1 || variadic == -1 || count < declared - 1) return paramTypes;
   const auto& params = *paramTypes;
   auto expanded = std::make_shared<ZorvType::TypeList>();
   expanded->reserve(static_cast<size_t>(count));
@@ -139,10 +135,6 @@ bool Callable::operator==(const Callable& other) const {
   return returnType == other.returnType && equalLists(paramTypes, other.paramTypes) &&
          variadicParamIndx == other.variadicParamIndx && equalLists(genericParams, other.genericParams) &&
          equalLists(genericArgs, other.genericArgs);
-}
-
-uint32_t Callable::hashCode() const {
-  return hash.get([this] { return calcHashCode(); });
 }
 
 uint32_t Callable::calcHashCode() const {

@@ -67,19 +67,30 @@ class Callable : public GenericArgsHead {
   // (or left out) to fit; the declared list itself for count -1, without a
   // variadic parameter, or with too few arguments.
   TypeListPtr getParamTypes(int count) const;
+  // The declared list when getParamTypes(count) answers with it, else null.
+  const ZorvType::TypeList* declaredParamTypesFor(int count) const {
+    return count == -1 || validVariadicIndx() == -1 || count < static_cast<int64_t>(paramTypes->size()) - 1
+               ? paramTypes.get()
+               : nullptr;
+  }
   // Has generic parameters but no generic arguments.
   bool isGeneric() const;
 
   // Parameter names never count.
   bool operator==(const Callable& other) const;
-  // Computed once, then cached.
-  uint32_t hashCode() const;
+  // Computed once, then cached; inline, so that a kept hash is read without a call.
+  uint32_t hashCode() const {
+    return hash.get([this] { return calcHashCode(); });
+  }
   uint32_t calcHashCode() const;
   std::string toString() const;
 
  private:
   // The variadic index when it names a parameter, else -1.
-  int validVariadicIndx() const;
+  int validVariadicIndx() const {
+    return variadicParamIndx >= 0 && static_cast<size_t>(variadicParamIndx) < paramTypes->size() ? variadicParamIndx
+                                                                                                 : -1;
+  }
 
   ZorvType returnType;
   TypeListPtr paramTypes;

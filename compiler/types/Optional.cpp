@@ -16,14 +16,12 @@ bool Optional::operator==(const Optional& other) const {
   return kind == other.kind && base == other.base;
 }
 
-uint32_t Optional::hashCode() const {
-  return hash.get([this] {
-    uint32_t seed = HASH_SEED;
-    common::hashCombine(&seed, base.hashCode());
-    common::hashCombine(&seed, static_cast<uint32_t>(kind));
-    common::hashCombine(&seed, 5);
-    return seed;
-  });
+uint32_t Optional::calcHashCode() const {
+  uint32_t seed = HASH_SEED;
+  common::hashCombine(&seed, base.hashCode());
+  common::hashCombine(&seed, static_cast<uint32_t>(kind));
+  common::hashCombine(&seed, 5);
+  return seed;
 }
 
 std::string Optional::toString() const {

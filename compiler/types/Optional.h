@@ -19,12 +19,16 @@ class Optional : public OptionalHead {
   static Kind combineKinds(Kind a, Kind b);
 
   bool operator==(const Optional& other) const;
-  // Computed once, then cached.
-  uint32_t hashCode() const;
+  // Computed once, then cached; inline, so that a kept hash is read without a call.
+  uint32_t hashCode() const {
+    return hash.get([this] { return calcHashCode(); });
+  }
   // The base's text followed by "?", "+" or "?+".
   std::string toString() const;
 
  private:
+  uint32_t calcHashCode() const;
+
   HashCache hash;
 };
 

@@ -36,16 +36,14 @@ bool StructObj::operator==(const StructObj& other) const {
   return *genericArgs == *other.genericArgs;
 }
 
-uint32_t StructObj::hashCode() const {
-  return hash.get([this] {
-    uint32_t seed = HASH_SEED;
-    common::hashCombine(&seed, hashOfAddress(symbol.get()));
-    if (genericArgs) {
-      common::hashCombine(&seed, static_cast<uint32_t>(genericArgs->size()));
-      for (const auto& arg : *genericArgs) common::hashCombine(&seed, arg.hashCode());
-    }
-    return seed;
-  });
+uint32_t StructObj::calcHashCode() const {
+  uint32_t seed = HASH_SEED;
+  common::hashCombine(&seed, hashOfAddress(symbol.get()));
+  if (genericArgs) {
+    common::hashCombine(&seed, static_cast<uint32_t>(genericArgs->size()));
+    for (const auto& arg : *genericArgs) common::hashCombine(&seed, arg.hashCode());
+  }
+  return seed;
 }
 
 std::string StructObj::toString() const {

@@ -28,12 +28,17 @@ class StructObj : public StructHead {
 
   // The same symbol object and equal argument lists (absent only equals absent).
   bool operator==(const StructObj& other) const;
-  // Computed once, then cached: nested generic arguments make it deep.
-  uint32_t hashCode() const;
+  // Computed once, then cached (nested generic arguments make it deep); inline, so
+  // that a kept hash is read without a call.
+  uint32_t hashCode() const {
+    return hash.get([this] { return calcHashCode(); });
+  }
   // The name, then the arguments in angle brackets when a list is present.
   std::string toString() const;
 
  private:
+  uint32_t calcHashCode() const;
+
   HashCache hash;
 };
 

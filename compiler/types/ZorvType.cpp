@@ -276,8 +276,37 @@ const ZorvType& ZorvType::getReturnType() const {
 }
 
 ZorvType::TypeListPtr ZorvType::getParamTypes(int count) const {
-  (void)throughClassTypes(*this);
-  return findParamTypes(count);
+  const ZorvType& reached = throughClassTypes(*this);
+  if (reached.kind == Kind::CALLABLE) return reached.node<type::Callable>().getParamTypes(count);
+  if (reached.isExternal()) {
+    return std::make_shared<const TypeList>(count < 1 ? 0 : static_cast<size_t>(count), Types::EXTERNAL());
+  }
+  return nullptr;
+}
+
+const ZorvType::TypeList* ZorvType::declaredParamTypes() const {
+  const ZorvType& reached = throughClassTypes(*this);
+  if (reached.kind == Kind::CALLABLE) return reached.node<type::Callable>().declaredParamTypesFor(-1);
+  if (reached.isExternal()) {
+    static const TypeList none;
+    return &none;
+  }
+  return nullptr;
+}
+
+const ZorvType::TypeList* ZorvType::paramTypesFor(int count, TypeListPtr* built) const {
+  const ZorvType& reached = throughClassTypes(*this);
+  if (reached.kind == Kind::CALLABLE) {
+    const auto& callable = reached.node<type::Callable>();
+    if (const TypeList* declared = callable.declaredParamTypesFor(count)) return declared;
+    *built = callable.getParamTypes(count);
+    return built->get();
+  }
+  if (reached.isExternal()) {
+    *built = std::make_shared<const TypeList>(count < 1 ? 0 : static_cast<size_t>(count), Types::EXTERNAL());
+    return built->get();
+  }
+  return nullptr;
 }
 
 ZorvType::TypeListPtr ZorvType::findParamTypes(int count) const {

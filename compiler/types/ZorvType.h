@@ -230,6 +230,12 @@ class ZorvType {
   TypeListPtr getParamTypes(int count) const;
   // As getParamTypes, but empty for a class type without a function type behind it.
   TypeListPtr findParamTypes(int count) const;
+  // The list getParamTypes(count) gives, or null for none, without taking a share
+  // of it: a list the function type holds is read in place, one built for the
+  // count (or for an external) is kept in *built, which the answer points into.
+  const TypeList* paramTypesFor(int count, TypeListPtr* built) const;
+  // The list getParamTypes(-1) gives, read in place (an external's is empty), or null.
+  const TypeList* declaredParamTypes() const;
 
   // The class or interface of a STRUCT or of an OPTIONAL over a STRUCT.
   const std::shared_ptr<symbol_table::Struct>& getStructSymbol() const;

@@ -545,7 +545,7 @@ TypeUtilsImpl::Substituted TypeUtilsImpl::substitute(const ZorvType& type, const
 
 TypeUtilsImpl::Substituted TypeUtilsImpl::substituteCallable(const ZorvType& type, const GenericArgsMap& map) const {
   auto [returnType, changed] = substitute(type.getReturnType(), map);
-  const ZorvType::TypeListPtr declared = type.getParamTypes(-1);
+  const ZorvType::TypeList* declared = type.declaredParamTypes();
   // The parameter list is copied from the first changed parameter on: an
   // unchanged callable allocates nothing.
   std::shared_ptr<ZorvType::TypeList> params;
@@ -674,7 +674,7 @@ bool ITypeUtils::keptBySubstitution(const ZorvType& type) {
   switch (type.getKind()) {
     case Kind::CALLABLE: {
       if (!keptBySubstitution(type.getReturnType())) return false;
-      if (const ZorvType::TypeListPtr params = type.getParamTypes(-1)) {
+      if (const ZorvType::TypeList* params = type.declaredParamTypes()) {
         for (const ZorvType& param : *params) {
           if (!keptBySubstitution(param)) return false;
         }

@@ -19,8 +19,8 @@ namespace {
 bool sameParameters(const ZorvType& a, const ZorvType& b) {
   if (a.getKind() != ZorvType::Kind::CALLABLE || b.getKind() != ZorvType::Kind::CALLABLE) return a == b;
   if (a.getVariadicParamIndx() != b.getVariadicParamIndx()) return false;
-  const ZorvType::TypeListPtr first = a.getParamTypes(-1);
-  const ZorvType::TypeListPtr second = b.getParamTypes(-1);
+  const ZorvType::TypeList* first = a.declaredParamTypes();
+  const ZorvType::TypeList* second = b.declaredParamTypes();
   if (first == second) return true;
   const size_t size = first ? first->size() : 0;
   if (size != (second ? second->size() : 0)) return false;
@@ -46,7 +46,7 @@ uint32_t MethodSignature::hashCode() const {
     common::hashCombine(&seed, paramsType.hashCode());
     return seed;
   }
-  const ZorvType::TypeListPtr params = paramsType.getParamTypes(-1);
+  const ZorvType::TypeList* params = paramsType.declaredParamTypes();
   common::hashCombine(&seed, static_cast<unsigned int>(params ? params->size() : 0));
   if (params) {
     for (const ZorvType& param : *params) common::hashCombine(&seed, param.hashCode());

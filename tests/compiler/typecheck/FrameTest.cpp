@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "CheckerFixture.h"
 #include "compiler/casts/CastChecker.h"
 #include "compiler/casts/IEnumUtils.h"
@@ -118,9 +120,10 @@ TEST(TypeCheckerFrame, FunctionsHandedOutByAUnitAreMarkedAfterTheJoin) {
   size_t units = 0;
   bool markedWhileRunning = true;
   size_t runs = 0;
-  // The first run takes the units; a later one resolves the types left after checking.
+  // The first run gathers the written types, the second takes the units; a later one
+  // resolves the types left after checking.
   checker->check(front.compiler().getPrograms(), [&](size_t count, const std::function<void(size_t)>& task) {
-    const bool checkingUnits = runs++ == 0;
+    const bool checkingUnits = runs++ == 1;
     if (checkingUnits) units = count;
     for (size_t unit = count; unit-- > 0;) task(unit);
     if (checkingUnits) {
@@ -159,6 +162,39 @@ TEST(TypeCheckerFrame, FieldsAreTypedBeforeTheUnitsRun) {
   EXPECT_EQ(front.diagnostics(), std::vector<std::string>{});
   EXPECT_EQ(before, (std::vector<std::string>{"int", "string", "string", "-"}));
   EXPECT_EQ(textOf(testing::firstNodeOf<parser::VariableDeclaration>(front.program("b"))), "int");
+}
+
+// The written types of every program, library ones too, are gathered by one task per
+// program, in whatever order the tasks run; they are validated afterwards in program
+// order, so their faults come in that order, before those of the walk.
+TEST(TypeCheckerFrame, WrittenTypesAreGatheredByTasksAndValidatedInProgramOrder) {
+  testing::FrontEnd front({{"a", "int v = 1;\nv x;\n"},
+                           {"b", "int w = 1;\nw y;\nbool z = 1 - \"s\";\nw u;\n"},
+                           {"lib", "module Lib {\nvoid w() { }\nvoid f(w y) { }\n}", true}});
+  const auto services = testing::makeServices(front);
+  const auto checker = ITypeChecker::create(front.compiler().getErrorLog(), *services);
+  const size_t programs = front.compiler().getPrograms().size();
+  std::vector<size_t> counts;
+  checker->check(front.compiler().getPrograms(), [&](size_t count, const std::function<void(size_t)>& task) {
+    counts.push_back(count);
+    for (size_t index = count; index-- > 0;) task(index);
+  });
+  ASSERT_FALSE(counts.empty());
+  EXPECT_EQ(counts.front(), programs);
+  EXPECT_EQ(front.diagnostics(5040),
+            (std::vector<std::string>{"E5040 `v' cannot be used here, type is expected @ a 2:0",
+                                      "E5040 `w' cannot be used here, type is expected @ b 2:0",
+                                      "E5040 `w' cannot be used here, type is expected @ b 4:0",
+                                      "E5040 `w' cannot be used here, type is expected @ lib 3:7"}));
+  // The fault of the walk of b comes after the written-type fault of the library.
+  const std::vector<std::string> all = front.diagnostics();
+  const auto at = [&](const std::string& tail) {
+    return std::find_if(all.begin(), all.end(), [&](const std::string& line) {
+      return line.size() >= tail.size() && line.compare(line.size() - tail.size(), tail.size(), tail) == 0;
+    });
+  };
+  ASSERT_NE(at("@ b 3:9"), all.end());
+  EXPECT_LT(at("@ lib 3:7"), at("@ b 3:9"));
 }
 
 TEST(TypeCheckerFrame, TheDriverReportsWrittenTypeErrorsOfUserAndLibraryCodeAlike) {

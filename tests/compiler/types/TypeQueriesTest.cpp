@@ -174,6 +174,45 @@ TEST(FunctionQueriesTest, ParameterTypesOfExternalAndOtherKinds) {
   EXPECT_EQ(Types::ERROR().getParamTypes(-1), nullptr);
 }
 
+// The lists read in place give what getParamTypes gives for every kind and count;
+// a list held by the function type is read where it lives, with nothing built.
+TEST(FunctionQueriesTest, ParameterTypesReadInPlaceAgreeWithTheSharedList) {
+  auto function = makeClass("System.Function");
+  const auto variadic = callable(Types::VOID(), {Types::INT(), Types::STRING()}, {"a", "b"}, 1);
+  const auto plain = callable(Types::VOID(), {Types::INT(), Types::BOOLEAN()});
+  const auto wrapped = structOf(function, args({{variadic, VarianceKind::NONE}}));
+  const ZorvType kinds[] = {variadic, plain, wrapped, Types::EXTERNAL(), Types::INT(), Types::ERROR()};
+  for (const ZorvType& type : kinds) {
+    for (int count : {-1, 0, 1, 2, 3, 5}) {
+      const ZorvType::TypeListPtr shared = type.getParamTypes(count);
+      ZorvType::TypeListPtr built;
+      const ZorvType::TypeList* read = type.paramTypesFor(count, &built);
+      ASSERT_EQ(read == nullptr, shared == nullptr) << type.toString() << " " << count;
+      if (read == nullptr) continue;
+      EXPECT_EQ(*read, *shared) << type.toString() << " " << count;
+      // In place exactly when getParamTypes answers with the function type's own list.
+      const bool ownList = shared == type.getParamTypes(-1);
+      EXPECT_EQ(built == nullptr, ownList) << type.toString() << " " << count;
+      EXPECT_EQ(read == shared.get(), ownList) << type.toString() << " " << count;
+      if (!ownList) {
+        EXPECT_EQ(read, built.get()) << type.toString() << " " << count;
+      }
+    }
+    const ZorvType::TypeListPtr declared = type.getParamTypes(-1);
+    const ZorvType::TypeList* inPlace = type.declaredParamTypes();
+    ASSERT_EQ(inPlace == nullptr, declared == nullptr) << type.toString();
+    if (inPlace != nullptr) {
+      EXPECT_EQ(*inPlace, *declared) << type.toString();
+    }
+  }
+  EXPECT_EQ(variadic.declaredParamTypes(), variadic.getParamTypes(-1).get());
+  EXPECT_EQ(wrapped.declaredParamTypes(), variadic.getParamTypes(-1).get());
+
+  ZorvType::TypeListPtr built;
+  EXPECT_THROW(structOf(function).paramTypesFor(1, &built), common::InternalError);
+  EXPECT_THROW(structOf(function).declaredParamTypes(), common::InternalError);
+}
+
 TEST(FunctionQueriesTest, ExternalFunctionsFollowNestedReturnTypes) {
   const auto external = callable(Types::EXTERNAL(), {});
   const auto returnsExternal = callable(external, {Types::INT()});
