@@ -152,6 +152,8 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
     }
     lastResult = result.markedBy;
     result.usedNodes.reserve(expected);
+    // None are left from a run that ended early: they may describe edited trees.
+    dropAhead();
     if (!reGathering && taskThreads > 1 && runTasks) gatherAhead(programs);
     parser::Program* main = *mainProgram;
     runUnit(
@@ -543,12 +545,13 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
   // ---- Lists gathered ahead ----
 
   // With several threads, a marking run that starts without lists has the lists of
-  // the functions and constructors of all programs gathered first, one chunk of
-  // top-level statements per task, each chunk by a gatherer of its own with records
-  // of its own. The run takes such a list when it would gather it (takeAhead): the
-  // edges come in the order the walk makes them, and the records they name are made
-  // in that order too, so the lists and records are those the run would have made.
-  // A gathered list that the run never needs is dropped with the rest at its end.
+  // the functions, constructors (parameters and block), class member lists and
+  // variables of all programs gathered first, one chunk of top-level statements per
+  // task, each chunk by a gatherer of its own with records of its own. The run takes
+  // such a list when it would gather it (takeAhead): the edges come in the order the
+  // walk makes them, and the records they name are made in that order too, so the
+  // lists and records are those the run would have made. A gathered list that the
+  // run never needs is dropped with the rest at its end.
   struct AheadUnit {
     parser::Node* node;
     uint32_t begin;
@@ -717,9 +720,10 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
     return true;
   }
 
+  // Frees the lists gathered ahead and the table that finds them.
   void dropAhead() {
-    aheadIndex.clear();
-    aheadChunks.clear();
+    aheadIndex = common::PointerMap<parser::Node, uint64_t>();
+    aheadChunks = std::vector<AheadChunk>();
   }
 
   // Gathers the edges of the walk at the end of the edges; returns where they begin.
