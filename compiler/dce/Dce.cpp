@@ -146,9 +146,15 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
       // about one in four of the records in the programs measured; the room stays for
       // the next run.
       usedVariableSymbols.reserve(lastUsedCount / 4);
+      // The classes queued are among those declared: room made once instead of the
+      // set's repeated doubling.
+      queuedClasses.reserve(declaredStructs);
     }
     lastResult = result.markedBy;
     result.usedNodes.reserve(expected);
+    // None are left from a run that ended early: they may describe edited trees.
+    dropAhead();
+    if (!reGathering && taskThreads > 1 && runTasks) gatherAhead(programs);
     parser::Program* main = *mainProgram;
     runUnit(
         indexOf(main), [this, main] { walk(main); }, false);
@@ -157,6 +163,7 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
     traverseAllModuleScopedStaticConstructors();
     markOneConstructorInUsedClasses();
     keepTestedClassesInSubclasses();
+    dropAhead();
     lastUsedCount = result.usedNodes.size();
     // Swapped, not copied: the next run clears what *out held.
     std::swap(*out, result);
@@ -170,6 +177,7 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
       lastResult = 0;
       phase = Phase::COLLECT_CODE_INFO;
       if (hints != nullptr) {
+        declaredStructs = hints->structs.size();
         const bool skip = nothingToFind(*hints);
         // Forgets what the look at the declarations gathered.
         clear();
@@ -434,7 +442,7 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
     }
     uint32_t begin;
     uint32_t end;
-    if (decls[index].gathered == 0) {
+    if (decls[index].gathered == 0 && (aheadIndex.size() == 0 || !takeAhead(index))) {
       begin = gather(walk, foldLocals);
       end = static_cast<uint32_t>(edges.size());
       // By index: the walk may have added records.
@@ -496,19 +504,226 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
       return;
     }
     const uint32_t index = indexOf(block);
-    runUnit(index, [this, block, index] {
-      const auto first = static_cast<uint32_t>(edges.size());
-      const auto at = static_cast<uint32_t>(statementEnds.size());
-      // As visit(BlockStatement) walks them: the length taken once.
-      const size_t length = block->body.size();
-      for (size_t i = 0; i < length && i < block->body.size(); ++i) {
-        walk(block->body[i].get());
-        statementEnds.push_back(static_cast<uint32_t>(edges.size()) - first);
+    runUnit(index, [this, block, index] { walkBlock(block, index); });
+  }
+
+  // The walks of the bodies with lists, shared by the marking runs and the gatherers
+  // that gather lists ahead (gatherAhead).
+  [[gnu::always_inline]] void walkFunction(parser::FunctionDeclaration* function) {
+    walk(function->returnType.get());
+    for (const auto& param : function->params) walk(param.get());
+    walk(function->body.get());
+  }
+  [[gnu::always_inline]] void walkParameters(parser::ConstructorDeclaration* constructor) {
+    for (const auto& param : constructor->params) walk(param.get());
+  }
+  [[gnu::always_inline]] void walkVariable(parser::VariableDeclarator* declarator) {
+    walk(declarator->init.get());
+    if (auto* declaration = parser::dyn_cast<parser::VariableDeclaration>(declarator->parent)) {
+      walk(declaration->type.get());
+    }
+  }
+  // The member list of a class: its variables are not folded.
+  [[gnu::always_inline]] void walkMembers(parser::ClassDeclaration* declaration) {
+    for (const auto& member : declaration->body) walk(member.get());
+  }
+  // Notes on the block's record, the index, where the edges of each statement end.
+  [[gnu::always_inline]] void walkBlock(parser::BlockStatement* block, uint32_t index) {
+    const auto first = static_cast<uint32_t>(edges.size());
+    const auto at = static_cast<uint32_t>(statementEnds.size());
+    // As visit(BlockStatement) walks them: the length taken once.
+    const size_t length = block->body.size();
+    for (size_t i = 0; i < length && i < block->body.size(); ++i) {
+      walk(block->body[i].get());
+      statementEnds.push_back(static_cast<uint32_t>(edges.size()) - first);
+    }
+    Decl& decl = decls[index];
+    decl.ends = at;
+    decl.statements = static_cast<uint32_t>(statementEnds.size()) - at;
+  }
+
+  // ---- Lists gathered ahead ----
+
+  // With several threads, a marking run that starts without lists has the lists of
+  // the functions, constructors (parameters and block), class member lists and
+  // variables of all programs gathered first, one chunk of top-level statements per
+  // task, each chunk by a gatherer of its own with records of its own. The run takes
+  // such a list when it would gather it (takeAhead): the edges come in the order the
+  // walk makes them, and the records they name are made in that order too, so the
+  // lists and records are those the run would have made. A gathered list that the
+  // run never needs is dropped with the rest at its end.
+  struct AheadUnit {
+    parser::Node* node;
+    uint32_t begin;
+    uint32_t end;
+    // A block's list: where its statement ends lie in the gatherer's; NO_ENDS otherwise.
+    uint32_t ends;
+    uint32_t statements;
+  };
+  struct AheadChunk {
+    parser::Program* program;
+    size_t begin;
+    size_t end;
+    std::unique_ptr<PImpl> gatherer;
+    std::vector<AheadUnit> units;
+  };
+
+  void setTaskRunner(common::TaskRunner runner, size_t threads) {
+    runTasks = std::move(runner);
+    taskThreads = threads;
+  }
+
+  // Top-level statements per chunk: about this many chunks per thread, so that
+  // threads finishing early take more.
+  static constexpr size_t CHUNKS_PER_THREAD = 8;
+
+  void gatherAhead(const Programs& programs) {
+    size_t statements = 0;
+    for (const auto& program : programs) statements += program->body.size();
+    const size_t perChunk = std::max<size_t>(1, statements / (taskThreads * CHUNKS_PER_THREAD));
+    std::vector<AheadChunk> chunks;
+    for (const auto& program : programs) {
+      for (size_t begin = 0; begin < program->body.size(); begin += perChunk) {
+        chunks.push_back({program.get(), begin, std::min(program->body.size(), begin + perChunk), nullptr, {}});
       }
-      Decl& decl = decls[index];
-      decl.ends = at;
-      decl.statements = static_cast<uint32_t>(statementEnds.size()) - at;
+    }
+    if (chunks.size() < 2) return;
+    for (AheadChunk& chunk : chunks) {
+      chunk.gatherer = std::make_unique<PImpl>(finder, modifiersManager, moduleStaticConstructors, nullptr);
+      chunk.gatherer->phase = Phase::MARK_USED;
+      chunk.gatherer->originalInstanceofMarked = originalInstanceofMarked;
+    }
+    runTasks(chunks.size(), [&chunks](size_t task) {
+      AheadChunk& chunk = chunks[task];
+      for (size_t i = chunk.begin; i < chunk.end; ++i) {
+        chunk.gatherer->gatherUnitsOf(chunk.program->body[i].get(), &chunk.units);
+      }
     });
+    size_t units = 0;
+    for (const AheadChunk& chunk : chunks) units += chunk.units.size();
+    aheadIndex.reserve(units);
+    for (size_t task = 0; task < chunks.size(); ++task) {
+      for (size_t unit = 0; unit < chunks[task].units.size(); ++unit) {
+        aheadIndex.emplace(chunks[task].units[unit].node, (static_cast<uint64_t>(task) << 32) | unit);
+      }
+    }
+    aheadChunks = std::move(chunks);
+  }
+
+  // Gathers the lists of the functions, constructors, classes and variables declared
+  // by the statement, in classes and modules too, as the marking run walks them.
+  void gatherUnitsOf(parser::Node* node, std::vector<AheadUnit>* units) {
+    if (node == nullptr) return;
+    switch (node->kindId) {
+      case parser::StatementModifier::ID:
+        gatherUnitsOf(static_cast<parser::StatementModifier*>(node)->wrapped.get(), units);
+        return;
+      case parser::ClassDeclaration::ID: {
+        auto* declaration = static_cast<parser::ClassDeclaration*>(node);
+        const uint32_t begin = gather([this, declaration] { walkMembers(declaration); }, false);
+        units->push_back({node, begin, static_cast<uint32_t>(edges.size()), NO_ENDS, 0});
+        for (const auto& member : declaration->body) gatherUnitsOf(member.get(), units);
+        return;
+      }
+      case parser::VariableStatement::ID:
+        gatherUnitsOf(static_cast<parser::VariableStatement*>(node)->declaration.get(), units);
+        return;
+      case parser::VariableDeclaration::ID:
+        for (const auto& declarator : static_cast<parser::VariableDeclaration*>(node)->declarators) {
+          const uint32_t begin = gather([this, &declarator] { walkVariable(declarator.get()); }, true);
+          units->push_back({declarator.get(), begin, static_cast<uint32_t>(edges.size()), NO_ENDS, 0});
+        }
+        return;
+      case parser::ModuleDeclaration::ID:
+        for (const auto& member : static_cast<parser::ModuleDeclaration*>(node)->body)
+          gatherUnitsOf(member.get(), units);
+        return;
+      case parser::FunctionDeclaration::ID: {
+        auto* function = static_cast<parser::FunctionDeclaration*>(node);
+        const uint32_t begin = gather([this, function] { walkFunction(function); }, true);
+        units->push_back({node, begin, static_cast<uint32_t>(edges.size()), NO_ENDS, 0});
+        return;
+      }
+      case parser::ConstructorDeclaration::ID: {
+        auto* constructor = static_cast<parser::ConstructorDeclaration*>(node);
+        const uint32_t begin = gather([this, constructor] { walkParameters(constructor); }, true);
+        units->push_back({node, begin, static_cast<uint32_t>(edges.size()), NO_ENDS, 0});
+        if (parser::BlockStatement* block = constructor->body.get()) {
+          const uint32_t index = indexOf(block);
+          const uint32_t blockBegin = gather([this, block, index] { walkBlock(block, index); }, true);
+          units->push_back(
+              {block, blockBegin, static_cast<uint32_t>(edges.size()), decls[index].ends, decls[index].statements});
+        }
+        return;
+      }
+      default:
+        return;
+    }
+  }
+
+  // Appends the list gathered ahead for the body whose record is the index to the
+  // lists, with the records, operands, method calls and locals it names made here in
+  // the order the walk would have made them; false when none was gathered ahead.
+  // Out of line: runUnit, inlined in every marking step, stays as small as it was.
+  [[gnu::noinline]] bool takeAhead(uint32_t index) {
+    const uint64_t* ahead = aheadIndex.find(decls[index].node);
+    if (ahead == nullptr) return false;
+    AheadChunk& chunk = aheadChunks[*ahead >> 32];
+    const AheadUnit unit = chunk.units[*ahead & UINT32_MAX];
+    const PImpl& from = *chunk.gatherer;
+    const auto begin = static_cast<uint32_t>(edges.size());
+    for (uint32_t i = unit.begin; i < unit.end; ++i) {
+      Edge edge = from.edges[i];
+      const uint32_t at = edge.index;
+      switch (edge.kind) {
+        case Ev::CONSTRUCTOR:
+        case Ev::VARIABLE:
+          edge.index = indexOf(from.decls[at].node);
+          break;
+        case Ev::METHOD_CALL: {
+          const MethodCall call = from.methodCalls[at];
+          edge.index = static_cast<uint32_t>(methodCalls.size());
+          methodCalls.push_back({indexOf(from.decls[call.method].node), call.through});
+          break;
+        }
+        case Ev::LOCAL:
+          edge.index = static_cast<uint32_t>(locals.size());
+          locals.push_back({from.locals[at].declarator, 0, from.locals[at].length});
+          break;
+        case Ev::OWN_PROPERTY:
+        case Ev::CAST_EXCEPTION:
+        case Ev::DICTIONARY_MAKER:
+          break;
+        case Ev::CONVERSION:
+          edge.index = static_cast<uint32_t>(operands.size());
+          operands.push_back(from.operands[at]);
+          operands.push_back(from.operands[at + 1]);
+          break;
+        default:
+          edge.index = static_cast<uint32_t>(operands.size());
+          operands.push_back(from.operands[at]);
+          break;
+      }
+      edges.push_back(edge);
+    }
+    Decl& decl = decls[index];
+    decl.begin = begin;
+    decl.end = static_cast<uint32_t>(edges.size());
+    decl.gathered = walkRun;
+    if (unit.ends != NO_ENDS) {
+      decl.ends = static_cast<uint32_t>(statementEnds.size());
+      decl.statements = unit.statements;
+      statementEnds.insert(statementEnds.end(), from.statementEnds.begin() + unit.ends,
+                           from.statementEnds.begin() + unit.ends + unit.statements);
+    }
+    ++listCount;
+    return true;
+  }
+
+  // Frees the lists gathered ahead and the table that finds them.
+  void dropAhead() {
+    aheadIndex = common::PointerMap<parser::Node, uint64_t>();
+    aheadChunks = std::vector<AheadChunk>();
   }
 
   // Gathers the edges of the walk at the end of the edges; returns where they begin.
@@ -950,11 +1165,7 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
       if (!options.test(MarkOpt::NODE_ONLY)) markContainer(function->parent, options);
     }
     nested([this, function, index] {
-      runUnit(index, [this, function] {
-        walk(function->returnType.get());
-        for (const auto& param : function->params) walk(param.get());
-        walk(function->body.get());
-      });
+      runUnit(index, [this, function] { walkFunction(function); });
       // Copied: marking an overrider may add records to the function.
       const std::vector<Symbol*> overriders = global_annotation::getChildrenOverrideMethods(function);
       for (Symbol* overrider : overriders) {
@@ -990,14 +1201,10 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
       if (!pendingPrototypeFields.empty()) visitUnvisitedAssociatedSymbols(symbol);
     }
     if (phase == Phase::MARK_USED) result.markAsUsed(declarator);
-    nested([this, declarator, index] {
-      runUnit(index, [this, declarator] {
-        walk(declarator->init.get());
-        if (auto* declaration = parser::dyn_cast<parser::VariableDeclaration>(declarator->parent)) {
-          walk(declaration->type.get());
-        }
-      });
-    });
+    // Inlined, as it was before the lists gathered ahead made runUnit longer: met for
+    // every variable with a record.
+    nested([ this, declarator, index ]()
+               __attribute__((always_inline)) { runUnit(index, [this, declarator] { walkVariable(declarator); }); });
   }
 
   void markAsUsedAndVisit(parser::ConstructorDeclaration* constructor) {
@@ -1021,19 +1228,13 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
     nested([this, constructor, index, declaration, classSymbol] {
       if (declaration != nullptr) {
         runUnitOf(
-            declaration,
-            [this, declaration] {
-              for (const auto& member : declaration->body) walk(member.get());
-            },
-            false);
+            declaration, [this, declaration] { walkMembers(declaration); }, false);
       }
       if (classSymbol != nullptr && classSymbol->hasBaseClass && !classSymbol->bases.empty()) {
         auto* base = static_cast<symbol_table::Class*>(classSymbol->bases.front());
         if (auto* baseDeclaration = nodeAs<parser::ClassDeclaration>(base)) markClassAsUsed(baseDeclaration, base);
       }
-      runUnit(index, [this, constructor] {
-        for (const auto& param : constructor->params) walk(param.get());
-      });
+      runUnit(index, [this, constructor] { walkParameters(constructor); });
       // The block has a list of its own: class merging takes a leading call from its
       // front, field initialisation inserts statements there.
       if (parser::BlockStatement* body = constructor->body.get()) runBlock(body);
@@ -1897,6 +2098,8 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
   size_t lastUsedCount = 0;
   // The placeholder names the lowering made, most of them for variables it declared.
   size_t loweringNames = 0;
+  // The classes and interfaces declared in the trees, when the hints told.
+  size_t declaredStructs = 0;
   common::LinkedHashSet<parser::ExternalDeclarator*> unreferencedExternals;
   // The used classes not handed out yet, in the order first met.
   std::vector<symbol_table::Class*> newlyUsedClasses;
@@ -1958,6 +2161,14 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
   std::pair<parser::ClassDeclaration*, symbol_table::Class*> lastMarkedClass{};
   // The result of the last marking run.
   uint64_t lastResult = 0;
+  // Runs the tasks that gather lists ahead, on taskThreads threads; none gather
+  // ahead with one thread.
+  common::TaskRunner runTasks;
+  size_t taskThreads = 1;
+  // The lists gathered ahead for the current run, and where each body's lies: the
+  // chunk in the upper half, the list in the lower. Looked up only.
+  std::vector<AheadChunk> aheadChunks;
+  common::PointerMap<parser::Node, uint64_t> aheadIndex;
 };
 
 // ---- Facade ----
@@ -1980,6 +2191,8 @@ Dce::CodeInfo Dce::collectCodeInfo(Maybe<parser::Program*> mainProgram, const Pr
 void Dce::noteOriginalInstanceofMarks() { impl->noteOriginalInstanceofMarks(); }
 
 void Dce::noteLoweringNames(size_t count) { impl->noteLoweringNames(count); }
+
+void Dce::setTaskRunner(common::TaskRunner runner, size_t threads) { impl->setTaskRunner(std::move(runner), threads); }
 
 bool Dce::recordsDictionaryConversion(const GlobalSymbolFinder& finder, const parser::Expression* value,
                                       const ZorvType& target) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/Maybe.h"
+#include "common/TaskRunner.h"
 #include "compiler/astedit/DceResult.h"
 #include "compiler/dce/MultiImplInterfaceInfo.h"
 #include "compiler/dce/SystemDictionaryInfo.h"
@@ -99,6 +100,9 @@ class Dce {
   // The lowering made this many placeholder names, mostly for the variables it
   // declared: the first marking run sizes its tables by them. Changes no result.
   void noteLoweringNames(size_t count);
+  // The runner of the tasks that gather the lists of the bodies ahead, in a marking
+  // run that has none, when threads is more than one. Changes no result.
+  void setTaskRunner(common::TaskRunner runner, size_t threads);
 
  private:
   std::unique_ptr<PImpl> impl;

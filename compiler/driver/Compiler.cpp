@@ -3,6 +3,7 @@
 #include <sched.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <exception>
 #include <iostream>
 #include <optional>
@@ -588,6 +589,15 @@ class CompilerImpl final : public ICompiler {
   void ensureDce(const CompilationServices& linkedServices) {
     if (!dce) {
       dce = std::make_unique<Dce>(linkedServices.finder(), linkedServices.modifiers(), staticConstructors, &errorLog);
+      // The lists of the bodies are gathered ahead on the threads a large input gets.
+      dce->setTaskRunner(
+          [this](size_t count, const std::function<void(size_t)>& task) {
+            common::runTasksOnLargeStacks(count, chooseThreadCount(count), [&](size_t index) {
+              const Entered inCompilation(*this);
+              task(index);
+            });
+          },
+          chooseThreadCount(SIZE_MAX));
     }
   }
 

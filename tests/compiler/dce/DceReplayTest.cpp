@@ -5,14 +5,21 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
+#include "common/TaskRunner.h"
 #include "compiler/astedit/DceResult.h"
+#include "compiler/dce/Dce.h"
 #include "compiler/driver/Compiler.h"
 #include "compiler/services/AstUtilsNodeSymbols.h"
+#include "compiler/services/GlobalSymbolFinder.h"
+#include "compiler/services/NodeModifiers.h"
 #include "parser/ast/Nodes.h"
 #include "support/Compilation.h"
 #include "symbol_table/Symbol.h"
@@ -100,18 +107,93 @@ TEST(DceReplay, SecondRunEqualsAFreshRun) {
     for (char& ch : source) {
       if (ch == '|') ch = '\n';
     }
+    // With several threads the first run takes the lists gathered ahead, and the
+    // second replays them, edited.
+    for (const size_t threads : {1, 4}) {
+      SCOPED_TRACE(threads);
+      std::unique_ptr<ICompiler> compiler = ICompiler::create();
+      compiler->setThreadCount(threads);
+      ASSERT_TRUE(compiler->parseAndAnalyse({{"/t.zorv", source, false}})) << compiler->getErrorLog();
+      ASSERT_TRUE(compiler->prepareTransform());
+      compiler->runDce();
+      ASSERT_TRUE(compiler->transformAfterDce());
+      compiler->runDce();
+      const DceResult replayed = compiler->takeDceResult();
+      // A result that no run made: the next run gathers every body again.
+      compiler->runDce();
+      const DceResult& fresh = compiler->getDceResult();
+      ASSERT_NE(fresh.markedBy, 0u);
+      EXPECT_EQ(differences(compiler->getPrograms(), replayed, fresh), std::vector<std::string>{});
+    }
+  }
+}
+
+// A run that takes lists gathered ahead, by tasks in any order or at the same time,
+// keeps what a run that walks every body itself keeps: the lists name the same
+// declarations, operands and locals in the same order.
+TEST(DceReplay, ListsGatheredAheadEqualTheWalk) {
+  const char* const sources[] = {
+      // Methods called through subclasses, overriders, statics, fields and locals.
+      "class K { }|class L { public int n = 0; }|class A { public static int s = 1; public int a = 2; "
+      "public virtual int f() { L l = new L(); return l.n + A.s; } }|"
+      "class B : A { public K k = new K(); public B() { super(); int q = this.f(); } "
+      "public override int f() { return 3; } }|A x = new B();|int r = x.f();",
+      // Lambdas with locals, loops, blocks of overloaded constructors; the library's
+      // modules hold the classes it uses.
+      "import System;|class K { }|int h() { return 2; }|int apply(int(int) f) { return f(1); }|"
+      "class N { public N() { } public int g() { return apply(int(int v) { int c = h(); "
+      "return c + v; }); } }|class C { public C() { } public C(int n) { for (int i = 0; i < n; i++) { "
+      "new K(); } } }|new C(2);|int t = new N().g();|string s = t.toString();",
+      // A dictionary, a host name, a static constructor, casts between classes and interfaces.
+      "import System;|external Error;|interface I { int m(); }|class P : I { public override int m() { return 1; } }|"
+      "class S { public static int v; static S() { S.v = 4; } }|Dictionary<int> d = {};|"
+      "class C { public C() { d[\"a\"] = S.v; } }|new C();|I i = new P();|"
+      "for (string k in d) { if (k == \"b\" && i instanceof P) throw new Error(k); }",
+  };
+  // Tasks run backwards one after the other, or on threads of their own.
+  const auto backwards = [](size_t count, const std::function<void(size_t)>& task) {
+    for (size_t i = count; i > 0; --i) task(i - 1);
+  };
+  const auto together = [](size_t count, const std::function<void(size_t)>& task) {
+    std::atomic<size_t> next{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 3; ++t) {
+      threads.emplace_back([&] {
+        for (size_t i = next++; i < count; i = next++) task(i);
+      });
+    }
+    for (std::thread& thread : threads) thread.join();
+  };
+  const std::pair<const char*, common::TaskRunner> runners[] = {{"backwards", backwards}, {"together", together}};
+  for (const char* text : sources) {
+    std::string source = text;
+    for (char& ch : source) {
+      if (ch == '|') ch = '\n';
+    }
+    SCOPED_TRACE(source);
     std::unique_ptr<ICompiler> compiler = ICompiler::create();
     ASSERT_TRUE(compiler->parseAndAnalyse({{"/t.zorv", source, false}})) << compiler->getErrorLog();
     ASSERT_TRUE(compiler->prepareTransform());
-    compiler->runDce();
-    ASSERT_TRUE(compiler->transformAfterDce());
-    compiler->runDce();
-    const DceResult replayed = compiler->takeDceResult();
-    // A result that no run made: the next run gathers every body again.
-    compiler->runDce();
-    const DceResult& fresh = compiler->getDceResult();
-    ASSERT_NE(fresh.markedBy, 0u);
-    EXPECT_EQ(differences(compiler->getPrograms(), replayed, fresh), std::vector<std::string>{});
+    const GlobalSymbolFinder& finder = *compiler->getGlobalSymbolFinder();
+    NodeModifiersManager modifiers(finder);
+    const std::vector<symbol_table::Symbol*> noStaticConstructors;
+    parser::Program* main = compiler->getPrograms().front().get();
+    Dce walking(finder, modifiers, noStaticConstructors, nullptr);
+    DceResult walked;
+    walking.markAllUsedFunctions(main, compiler->getPrograms(), &walked);
+    ASSERT_GT(walked.usedNodes.size(), 10u);
+    for (const auto& [name, runner] : runners) {
+      SCOPED_TRACE(name);
+      Dce ahead(finder, modifiers, noStaticConstructors, nullptr);
+      ahead.setTaskRunner(runner, 4);
+      DceResult taken;
+      ahead.markAllUsedFunctions(main, compiler->getPrograms(), &taken);
+      EXPECT_TRUE(taken.usedNodes == walked.usedNodes);
+      EXPECT_EQ(differences(compiler->getPrograms(), taken, walked), std::vector<std::string>{});
+      // The next run replays the lists it took.
+      ahead.markAllUsedFunctions(main, compiler->getPrograms(), &taken);
+      EXPECT_TRUE(taken.usedNodes == walked.usedNodes);
+    }
   }
 }
 
