@@ -56,7 +56,7 @@ bool SemanticAnalysisImpl::visitRes(parser::VariableDeclarator* node) {
     errorLog->error(ErrorCode::FreeText, {parser::nodeutils::getLocationWithModifier(node, Modifiers::FINAL)},
                     {{"text", "Final variables and fields are not supported yet"}});
   }
-  if (node->id) node->id->accept(this);
+  if (node->id) result = visitRes(node->id.get());
   if (staticField) {
     parser::Node* declaration = nodeOf(node->symbol.get());
     if (declaration != nullptr && astutils::declarations::ifInModuleFile(declaration)) {
@@ -67,7 +67,7 @@ bool SemanticAnalysisImpl::visitRes(parser::VariableDeclarator* node) {
       });
     }
   }
-  visitNode(node->init);
+  walkExpression(node->init);
   return true;
 }
 
