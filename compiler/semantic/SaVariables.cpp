@@ -45,6 +45,8 @@ bool SemanticAnalysisImpl::visitRes(parser::VariableDeclarator* node) {
                                       ? statementModifiers
                                       : nodeModifiersManager.fromNode(node);
   const bool staticField = astutils::declarations::ifClassField(node) && modifiers.modifiers.test(Modifiers::STATIC);
+  // A static field is emitted as a global object: the later passes ask about each one.
+  astutils::declarations::rememberCompiledAsGlobalObject(node, staticField, nodeModifiersManager);
   common::VarGuard<bool> restoreStatic(&inStaticContext);
   common::VarGuard<parser::VariableDeclarator*> restoreField(&currentStaticFieldDeclarator);
   inStaticContext = inStaticContext || staticField;
