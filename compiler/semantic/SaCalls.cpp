@@ -60,7 +60,8 @@ bool SemanticAnalysisImpl::visitRes(parser::SuperExpression* node) {
 }
 
 bool SemanticAnalysisImpl::visitRes(parser::NewExpression* node) {
-  visitChildren(node);
+  walkExpression(node->callee);
+  walkExpressions(node->arguments);
   unsupportedGenericValidator->validateNewExpression(node);
   if (!node->callee) return true;
   const std::shared_ptr<Symbol>& symbol = global_annotation::getSymbolOfDecl(node->callee.get());
@@ -86,7 +87,7 @@ bool SemanticAnalysisImpl::visitRes(parser::NewExpression* node) {
 bool SemanticAnalysisImpl::visitRes(parser::CallExpression* node) {
   if (global_annotation::isTransparentCall(node)) {
     if (node->arguments.empty() || !node->arguments.back()) return false;
-    visitNode(node->arguments.back());
+    walkExpression(node->arguments.back());
     return result;
   }
   const ZorvType& calleeType = node->callee ? global_annotation::getZorvType(node->callee.get()) : Types::NONE();
@@ -98,7 +99,8 @@ bool SemanticAnalysisImpl::visitRes(parser::CallExpression* node) {
                     {node->getLoc()}, {{"keyword", viaThis ? "this" : "super"}});
     return false;
   }
-  visitChildren(node);
+  walkExpression(node->callee);
+  walkExpressions(node->arguments);
   return true;
 }
 

@@ -100,7 +100,8 @@ bool SemanticAnalysisImpl::visitRes(parser::BinaryExpression* node) {
   if (node->op == parser::BinaryExpression::Op::INSTANCEOF) {
     unsupportedGenericValidator->validateInstanceOfExpression(node);
   }
-  visitChildren(node);
+  walkExpression(node->left);
+  walkExpression(node->right);
   return true;
 }
 
@@ -112,7 +113,8 @@ bool SemanticAnalysisImpl::visitRes(parser::AssignmentExpression* node) {
       errorLog->error(ErrorCode::IllegalAssignment, {node->getLoc()}, {{"fqn", symbol->fqn}});
     }
   }
-  visitChildren(node);
+  walkExpression(node->right);
+  walkExpression(node->left);
   return true;
 }
 

@@ -258,6 +258,8 @@ bool SemanticAnalysisImpl::visitRes(parser::FunctionDeclaration* node) {
   inStaticContext = inStaticContext || isStaticMethod;
   inConstructor = false;
   if (isStaticMethod) staticMemberKind = StaticMemberKind::METHOD;
+  // A static method is emitted as a global object: the later passes ask about each one.
+  astutils::declarations::rememberCompiledAsGlobalObject(node, isStaticMethod, nodeModifiersManager);
   bool result = true;
   const std::shared_ptr<Symbol> symbol = astutils::node_symbols::getSymbolOfNode(static_cast<parser::Symboled*>(node));
 

@@ -40,7 +40,7 @@ bool isStruct(const Node* declaration) {
 
 bool SemanticAnalysisImpl::visitRes(parser::MemberExpression* node) {
   if (!node->object) return false;
-  visitNode(node->object);
+  walkExpression(node->object);
   if (!result) return false;
   if (node->computed) {
     genericVarianceValidator->validateIndexOperatorUse(node, *errorLog);

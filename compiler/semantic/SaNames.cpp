@@ -29,6 +29,7 @@ namespace {
 // share one without building either location.
 bool inSameFile(const Node* a, const Node* b) {
   if (!a->loc || !b->loc) return false;
+  if (a->loc.sameFileAs(b->loc)) return true;
   const parser::SourceFileId fileA = a->loc.file();
   const parser::SourceFileId fileB = b->loc.file();
   return fileA == fileB || parser::SourceFiles::path(fileA) == parser::SourceFiles::path(fileB);
@@ -67,9 +68,9 @@ bool initialisesStaticField(Node* context) {
   return statement != nullptr && parser::nodeutils::hasStaticModifier(statement);
 }
 
-// The use comes before the declaration in the same file.
+// The use comes before the declaration in the same file (Node::isBefore, inline).
 bool isForwardUse(const Node* user, const Node* declaration) {
-  return inSameFile(user, declaration) && user->isBefore(*declaration);
+  return inSameFile(user, declaration) && user != declaration && user->loc.startsBefore(declaration->loc);
 }
 
 bool declaresStruct(const Node* declaration) {

@@ -45,6 +45,8 @@ bool SemanticAnalysisImpl::visitRes(parser::VariableDeclarator* node) {
                                       ? statementModifiers
                                       : nodeModifiersManager.fromNode(node);
   const bool staticField = astutils::declarations::ifClassField(node) && modifiers.modifiers.test(Modifiers::STATIC);
+  // A static field is emitted as a global object: the later passes ask about each one.
+  astutils::declarations::rememberCompiledAsGlobalObject(node, staticField, nodeModifiersManager);
   common::VarGuard<bool> restoreStatic(&inStaticContext);
   common::VarGuard<parser::VariableDeclarator*> restoreField(&currentStaticFieldDeclarator);
   inStaticContext = inStaticContext || staticField;
@@ -56,7 +58,7 @@ bool SemanticAnalysisImpl::visitRes(parser::VariableDeclarator* node) {
     errorLog->error(ErrorCode::FreeText, {parser::nodeutils::getLocationWithModifier(node, Modifiers::FINAL)},
                     {{"text", "Final variables and fields are not supported yet"}});
   }
-  if (node->id) node->id->accept(this);
+  if (node->id) result = visitRes(node->id.get());
   if (staticField) {
     parser::Node* declaration = nodeOf(node->symbol.get());
     if (declaration != nullptr && astutils::declarations::ifInModuleFile(declaration)) {
@@ -67,7 +69,7 @@ bool SemanticAnalysisImpl::visitRes(parser::VariableDeclarator* node) {
       });
     }
   }
-  visitNode(node->init);
+  walkExpression(node->init);
   return true;
 }
 

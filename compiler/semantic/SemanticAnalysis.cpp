@@ -212,34 +212,20 @@ ZORV_SA_WALK(CallbackType)
 ZORV_SA_WALK(BlockStatement)
 ZORV_SA_WALK(GenericParameter)
 ZORV_SA_WALK(EmptyStatement)
-ZORV_SA_WALK(ExpressionStatement)
 ZORV_SA_WALK(ForHeaderStatement)
-ZORV_SA_WALK(IfStatement)
 ZORV_SA_WALK(BreakStatement)
 ZORV_SA_WALK(ContinueStatement)
 ZORV_SA_WALK(WithStatement)
 ZORV_SA_WALK(SwitchCase)
 ZORV_SA_WALK(SwitchStatement)
-ZORV_SA_WALK(ReturnStatement)
-ZORV_SA_WALK(ThrowStatement)
 ZORV_SA_WALK(CatchClause)
-ZORV_SA_WALK(WhileStatement)
-ZORV_SA_WALK(DoWhileStatement)
-ZORV_SA_WALK(ForStatement)
 ZORV_SA_WALK(ForInStatement)
 ZORV_SA_WALK(DebuggerStatement)
 ZORV_SA_WALK(VariableStatement)
 ZORV_SA_WALK(ExternalStatement)
 ZORV_SA_WALK(ImportStatement)
-ZORV_SA_WALK(ArrayExpression)
 ZORV_SA_WALK(Property)
 ZORV_SA_WALK(ObjectExpression)
-ZORV_SA_WALK(GroupExpression)
-ZORV_SA_WALK(SequenceExpression)
-ZORV_SA_WALK(UnaryExpression)
-ZORV_SA_WALK(UpdateExpression)
-ZORV_SA_WALK(LogicalExpression)
-ZORV_SA_WALK(ConditionalExpression)
 ZORV_SA_WALK(NullLiteral)
 ZORV_SA_WALK(UndefinedLiteral)
 ZORV_SA_WALK(RegExpLiteral)
@@ -248,6 +234,88 @@ ZORV_SA_WALK(CharLiteral)
 ZORV_SA_WALK(NumericLiteral)
 ZORV_SA_WALK(BooleanLiteral)
 #undef ZORV_SA_WALK
+
+// Visits that only walk the tree and reach expressions through walkExpression, in the
+// order of visitChildren.
+bool SemanticAnalysisImpl::visitRes(parser::ExpressionStatement* node) {
+  walkExpression(node->expression);
+  return true;
+}
+
+bool SemanticAnalysisImpl::visitRes(parser::IfStatement* node) {
+  walkExpression(node->test);
+  visitNode(node->consequent);
+  visitNode(node->alternate);
+  return true;
+}
+
+bool SemanticAnalysisImpl::visitRes(parser::ReturnStatement* node) {
+  walkExpression(node->argument);
+  return true;
+}
+
+bool SemanticAnalysisImpl::visitRes(parser::ThrowStatement* node) {
+  walkExpression(node->argument);
+  return true;
+}
+
+bool SemanticAnalysisImpl::visitRes(parser::WhileStatement* node) {
+  walkExpression(node->test);
+  visitNode(node->body);
+  return true;
+}
+
+bool SemanticAnalysisImpl::visitRes(parser::DoWhileStatement* node) {
+  visitNode(node->body);
+  walkExpression(node->test);
+  return true;
+}
+
+bool SemanticAnalysisImpl::visitRes(parser::ForStatement* node) {
+  visitNode(node->init);
+  walkExpression(node->test);
+  walkExpression(node->update);
+  visitNode(node->body);
+  return true;
+}
+
+bool SemanticAnalysisImpl::visitRes(parser::ArrayExpression* node) {
+  walkExpressions(node->elements);
+  return true;
+}
+
+bool SemanticAnalysisImpl::visitRes(parser::GroupExpression* node) {
+  walkExpression(node->expression);
+  return true;
+}
+
+bool SemanticAnalysisImpl::visitRes(parser::SequenceExpression* node) {
+  walkExpressions(node->expressions);
+  return true;
+}
+
+bool SemanticAnalysisImpl::visitRes(parser::UnaryExpression* node) {
+  walkExpression(node->argument);
+  return true;
+}
+
+bool SemanticAnalysisImpl::visitRes(parser::UpdateExpression* node) {
+  walkExpression(node->argument);
+  return true;
+}
+
+bool SemanticAnalysisImpl::visitRes(parser::LogicalExpression* node) {
+  walkExpression(node->left);
+  walkExpression(node->right);
+  return true;
+}
+
+bool SemanticAnalysisImpl::visitRes(parser::ConditionalExpression* node) {
+  walkExpression(node->test);
+  walkExpression(node->consequent);
+  walkExpression(node->alternate);
+  return true;
+}
 
 // Nodes the pass does not enter.
 #define ZORV_SA_SKIP(K) \

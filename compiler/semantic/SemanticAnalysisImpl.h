@@ -27,6 +27,7 @@
 #include "compiler/semantic/ISemanticAnalysis.h"
 #include "compiler/services/NodeModifiers.h"
 #include "compiler/services/NonExpressionAncestors.h"
+#include "parser/ast/Nodes.h"
 #include "parser/ast/Visitor.h"
 
 namespace zorv::parser {
@@ -62,8 +63,10 @@ struct SemanticAnalysisTestPeer;
 // The kind of static member whose body or initialiser is being analysed.
 enum class StaticMemberKind : uint32_t { NONE = 0, CONSTRUCTOR = 1, FIELD = 2, METHOD = 3 };
 
-class SemanticAnalysisImpl final : public ISemanticAnalysis,
-                                   public parser::VisitorWithResult<bool, parser::DumpOnAfterVisitObj<bool>> {
+// The visitor comes first among the bases, so that the visits the nodes dispatch to
+// need no adjustment of this.
+class SemanticAnalysisImpl final : public parser::VisitorWithResult<bool, parser::DumpOnAfterVisitObj<bool>>,
+                                   public ISemanticAnalysis {
  public:
   SemanticAnalysisImpl(const CompilationServices& services, DependencyGraph* dependencyGraph,
                        std::vector<symbol_table::Symbol*>* staticConstructors, ErrorLog* errorLog);
@@ -82,6 +85,12 @@ class SemanticAnalysisImpl final : public ISemanticAnalysis,
 #define ZORV_DECLARE_SA_VISIT(K, ...) bool visitRes(parser::K* node) override;
   ZORV_AST_NODE_KINDS(ZORV_DECLARE_SA_VISIT)
 #undef ZORV_DECLARE_SA_VISIT
+
+  // A visit calls this class's visitRes directly, not through a second virtual call.
+#define ZORV_DIRECT_SA_VISIT(K, ...) \
+  void visit(parser::K* node) final { result = visitRes(node); }
+  ZORV_AST_NODE_KINDS(ZORV_DIRECT_SA_VISIT)
+#undef ZORV_DIRECT_SA_VISIT
 
  private:
   friend struct SemanticAnalysisTestPeer;
@@ -104,6 +113,42 @@ class SemanticAnalysisImpl final : public ISemanticAnalysis,
   void addInitialiserDependency(const std::shared_ptr<symbol_table::Symbol>& symbol);
   // Appends a unit's log parts to the log and runs its steps between them.
   void join(UnitRecord& record);
+
+  // Visits the expression in the slot, if any, as visitNode does. A name, this or super
+  // goes to its visitRes directly; a literal, whose visit only walks its children (it
+  // has none), is passed by with the result its visit gives: the leaves, about half of
+  // the nodes, cost no dispatch through accept.
+  void walkExpression(const std::unique_ptr<parser::Expression>& slot) {
+    parser::Expression* expression = slot.get();
+    if (expression == nullptr) return;
+    switch (expression->kindId) {
+      case parser::Identifier::ID:
+        result = visitRes(static_cast<parser::Identifier*>(expression));
+        return;
+      case parser::ThisExpression::ID:
+        result = visitRes(static_cast<parser::ThisExpression*>(expression));
+        return;
+      case parser::SuperExpression::ID:
+        result = visitRes(static_cast<parser::SuperExpression*>(expression));
+        return;
+      case parser::NullLiteral::ID:
+      case parser::UndefinedLiteral::ID:
+      case parser::RegExpLiteral::ID:
+      case parser::StringLiteral::ID:
+      case parser::CharLiteral::ID:
+      case parser::NumericLiteral::ID:
+      case parser::BooleanLiteral::ID:
+        result = true;
+        return;
+      default:
+        expression->accept(this);
+    }
+  }
+  // walkExpression for each element, the length taken once as visitChildren does.
+  void walkExpressions(const std::vector<std::unique_ptr<parser::Expression>>& list) {
+    const size_t length = list.size();
+    for (size_t i = 0; i < length && i < list.size(); ++i) walkExpression(list[i]);
+  }
 
   // Appends the name to currentScopeName; the guard removes the last component.
   common::Guard enterNamedScope(const std::string& name);

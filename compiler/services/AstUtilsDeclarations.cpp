@@ -321,15 +321,29 @@ bool computeGlobalObject(Node* node, const NodeModifiersManager& modifiers) {
 // modifiers of functions are cached: from then on no pass makes a member static or
 // takes it out of its class (merged classes keep it a member), and whoever points
 // the symbol at another node clears it.
+void rememberGlobalObject(const Symbol* symbol, bool answer, const NodeModifiersManager& modifiers) {
+  if (modifiers.cacheFunctionModifiers && !modifiers.cacheReadOnly) {
+    symbol->globalObjectAnswer.store(answer ? GLOBAL_OBJECT_YES : GLOBAL_OBJECT_NO, std::memory_order_relaxed);
+  }
+}
+
 bool globalObjectOfSymbol(const Symbol* symbol, Node* node, const NodeModifiersManager& modifiers) {
   if (const uint8_t known = symbol->globalObjectAnswer.load(std::memory_order_relaxed); known != 0) {
     return known == GLOBAL_OBJECT_YES;
   }
   const bool answer = computeGlobalObject(node, modifiers);
-  if (modifiers.cacheFunctionModifiers && !modifiers.cacheReadOnly) {
-    symbol->globalObjectAnswer.store(answer ? GLOBAL_OBJECT_YES : GLOBAL_OBJECT_NO, std::memory_order_relaxed);
-  }
+  rememberGlobalObject(symbol, answer, modifiers);
   return answer;
+}
+
+// The answer is remembered only on a symbol that declares this very node, as the
+// queries read it.
+template <class Declared>
+void rememberForDeclared(Declared* declared, bool answer, const NodeModifiersManager& modifiers) {
+  const Symbol* symbol = declared->symbol.get();
+  if (symbol != nullptr && symbol->node == static_cast<symbol_table::NodeBase*>(declared)) {
+    rememberGlobalObject(symbol, answer, modifiers);
+  }
 }
 
 // Through the node's symbol when the symbol declares this very node.
@@ -344,6 +358,15 @@ bool globalObjectOfDeclared(Declared* declared, const NodeModifiersManager& modi
 }
 
 }  // namespace
+
+void rememberCompiledAsGlobalObject(FunctionDeclaration* function, bool answer, const NodeModifiersManager& modifiers) {
+  rememberForDeclared(function, answer, modifiers);
+}
+
+void rememberCompiledAsGlobalObject(VariableDeclarator* declarator, bool answer,
+                                    const NodeModifiersManager& modifiers) {
+  rememberForDeclared(declarator, answer, modifiers);
+}
 
 bool isCompiledAsGlobalObject(FunctionDeclaration* function, const NodeModifiersManager& modifiers) {
   return globalObjectOfDeclared(function, modifiers);

@@ -123,6 +123,13 @@ bool isCompiledAsGlobalObject(parser::FunctionDeclaration* function, const NodeM
 bool isCompiledAsGlobalObject(parser::VariableDeclarator* declarator, const NodeModifiersManager& modifiers);
 bool isCompiledAsGlobalObject(symbol_table::NodeBase* node, const NodeModifiersManager& modifiers);
 bool isCompiledAsGlobalObject(symbol_table::Symbol* symbol, const NodeModifiersManager& modifiers);
+// For a walk that already knows isCompiledAsGlobalObject's answer for the declaration:
+// remembers it on the declaration's symbol as the first query would, so that the
+// queries of later passes are one load.
+void rememberCompiledAsGlobalObject(parser::FunctionDeclaration* function, bool answer,
+                                    const NodeModifiersManager& modifiers);
+void rememberCompiledAsGlobalObject(parser::VariableDeclarator* declarator, bool answer,
+                                    const NodeModifiersManager& modifiers);
 // Whether the declaration is a node of the symbol dependency graph.
 bool isPresentInDependencyGraph(symbol_table::NodeBase* node, const NodeModifiersManager& modifiers);
 bool isPresentInDependencyGraph(symbol_table::Symbol* symbol, const NodeModifiersManager& modifiers);

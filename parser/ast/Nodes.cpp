@@ -59,7 +59,7 @@ Node::~Node() = default;
 
 bool Node::isBefore(const Node& other) const {
   if (!loc || !other.loc || this == &other) return false;
-  return loc.start() < other.loc.start();
+  return loc.startsBefore(other.loc);
 }
 
 Structure* Node::asStructure() {

@@ -93,6 +93,21 @@ class NodeLocation {
   Position start() const;
   Position end() const;
   SourceFileId file() const;
+  // start() < other.start() and file() == other.file(), for non-empty locations. Two
+  // locations held in their words, the usual case, are compared inline: the start line
+  // lies above the start column in the word, so the masked words order as the starts.
+  bool startsBefore(const NodeLocation& other) const {
+    if (!inSideTable() && !other.inSideTable()) [[likely]] {
+      return (word & START_BITS) < (other.word & START_BITS);
+    }
+    return start() < other.start();
+  }
+  bool sameFileAs(const NodeLocation& other) const {
+    if (!inSideTable() && !other.inSideTable()) [[likely]] {
+      return (word >> FILE_SHIFT) == (other.word >> FILE_SHIFT);
+    }
+    return file() == other.file();
+  }
 
  private:
   // The fields from the top: file 12 bits, start line 20, lines to the end 8, start
@@ -108,6 +123,8 @@ class NodeLocation {
   static constexpr uint32_t LINES_LIMIT = 0xFF;
   static constexpr uint32_t COLUMN_LIMIT = 0xFFF;
   static constexpr uint64_t SIDE = uint64_t{FILE_LIMIT} << FILE_SHIFT;
+  static constexpr uint64_t START_BITS = uint64_t{LINE_LIMIT} << LINE_SHIFT | uint64_t{COLUMN_LIMIT}
+                                                                                  << START_COLUMN_SHIFT;
   static constexpr uint64_t NONE = ~uint64_t{0};
 
   bool inSideTable() const { return (word >> FILE_SHIFT) == FILE_LIMIT; }

@@ -221,6 +221,33 @@ TEST(NodeLocationTest, IsBefore) {
   EXPECT_FALSE(farther.isBefore(far));
 }
 
+// The inline comparisons agree with the positions and files read back, for every pair
+// of locations held in the word or in the side table: the end and the file of a word
+// take no part in the order of the starts.
+TEST(NodeLocationTest, StartsBeforeAndSameFileAgreeWithTheReadBackValues) {
+  auto path = std::make_shared<std::string>("pairs.zorv");
+  const SourceFileId one = SourceFiles::add(path, false);
+  const SourceFileId two = SourceFiles::add(path, false);
+  const NodeLocation locations[] = {
+      nodeAt(2, 5, one),
+      nodeAt(2, 6, one),
+      nodeAt(2, 4095, two),
+      nodeAt(3, 0, one),
+      NodeLocation({2, 5}, {9, 9}, two),          // same start as the first, other end and file
+      NodeLocation({2, 5}, {2, 70000}, one),      // same start, end kept outside
+      nodeAt(2, 70000, one),                      // start kept outside
+      nodeAt(0xFFFFF + 1, 0, two),                // line kept outside
+      NodeLocation({1, 0}, {1, 1}, 0x80000000u),  // file kept outside
+  };
+  for (const NodeLocation& a : locations) {
+    for (const NodeLocation& b : locations) {
+      SCOPED_TRACE(::testing::Message() << a.start() << " / " << b.start());
+      EXPECT_EQ(a.startsBefore(b), a.start() < b.start());
+      EXPECT_EQ(a.sameFileAs(b), a.file() == b.file());
+    }
+  }
+}
+
 TEST(LocationKeeperTest, TakeThenMoveTransfersTheLocation) {
   Identifier from, to;
   from.loc = nodeAt(1, 1);
