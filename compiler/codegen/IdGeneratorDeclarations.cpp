@@ -118,12 +118,10 @@ const std::string& IdGenerator::getAbiName(VariableDeclarator* declarator) {
   // Follows the chain of shared names to the first declarator that is named
   // already or shares no other's name; every declarator of the chain gets its
   // name. A chain that comes back to itself ends where it closes.
-  // A generator that decides no names records only the names kept.
+  // A generator that decides no names records none: a kept name is found again at
+  // each use, so that the thread's cache does not grow with every name it writes.
   if (requests != nullptr) [[unlikely]] {
-    if (const std::string* found = recorded(declarationNameCache, declarator)) return *found;
-    if (const std::string* kept = requests->decider->keptSourceName(declarator)) {
-      return recordLasting(declarationNameCache, declarator, *kept);
-    }
+    if (const std::string* kept = requests->decider->keptSourceName(declarator)) return *kept;
     return deferred(NameRequest::Kind::NAME_VARIABLE, declarator, nullptr);
   }
   // One probe finds the record or makes the declarator's entry, empty until named; an
@@ -193,10 +191,9 @@ const std::string* IdGenerator::keptSourceName(FormalParameter* parameter) const
 }
 
 const std::string& IdGenerator::nameParameter(FormalParameter* parameter) {
+  // Recorded by no generator that decides no names, as getAbiName(VariableDeclarator*).
   if (requests != nullptr) [[unlikely]] {
-    if (const std::string* kept = requests->decider->keptSourceName(parameter)) {
-      return recordLasting(declarationNameCache, parameter, *kept);
-    }
+    if (const std::string* kept = requests->decider->keptSourceName(parameter)) return *kept;
     return deferred(NameRequest::Kind::NAME_PARAMETER, parameter, nullptr);
   }
   const std::string& name = sourceText(parameter);

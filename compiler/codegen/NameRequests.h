@@ -89,8 +89,10 @@ class NameRequests {
 
  private:
   std::vector<NameRequest> requests;
-  // The last request about each node or symbol since the last take().
-  common::PointerMap<void, uint32_t> lastAbout;
+  // The last request about each node or symbol since the last take(). Every thread
+  // holds one while the code generation's peak: kept three quarters full, it takes
+  // half the room of a half-full table.
+  common::PointerMap<void, uint32_t, 6> lastAbout;
   // The placeholder of each index: the same bytes for every chunk, made once.
   std::deque<std::string> placeholders;
 };

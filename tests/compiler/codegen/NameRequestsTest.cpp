@@ -84,6 +84,9 @@ TEST(NameRequests, RequestsPutInOrderGiveTheNamesAskedDirectly) {
       {"static field again", [&](IdGenerator& ids) { return ids.getAbiName(s); }, false},
       {"another new short name", [&](IdGenerator& ids) { return ids.getUniqIdName(); }, false},
       {"hasOwnProperty", [&](IdGenerator& ids) { return ids.getCachedHasOwnPropertyName(); }, false},
+      // Kept names are found again at each use, not recorded: asked again, the same.
+      {"plain variable again", [&](IdGenerator& ids) { return ids.getAbiName(plain); }, true},
+      {"parameter again", [&](IdGenerator& ids) { return ids.getAbiName(a); }, true},
   };
   std::vector<std::string> expected;
   std::vector<std::string> written;
@@ -96,7 +99,9 @@ TEST(NameRequests, RequestsPutInOrderGiveTheNamesAskedDirectly) {
   // The same query asked again takes the first one's placeholder; a new short name never does.
   EXPECT_EQ(written[15], written[0]);
   EXPECT_NE(written[16], written[1]);
-  EXPECT_EQ(asked.size(), queries.size() - 5);
+  EXPECT_EQ(written[18], written[3]);
+  EXPECT_EQ(written[19], written[5]);
+  EXPECT_EQ(asked.size(), queries.size() - 7);
   std::vector<std::string> names(asked.size());
   for (size_t i = 0; i < asked.size(); ++i) NameRequests::resolve(n.ids, asked[i], names[i]);
   for (size_t i = 0; i < queries.size(); ++i) {
