@@ -123,7 +123,7 @@ TEST(NameRequests, PlaceholdersAreFoundAndReplacedByTheirNames) {
   names[7] = "";
   names[299] = "a.much.longer.qualified.name";
   const struct {
-    std::vector<std::string> pieces;  // "#i" is placeholder i
+    std::vector<std::string> segments;  // "#i" is placeholder i
     const char* filled;
   } cases[] = {
       {{}, ""},
@@ -135,8 +135,8 @@ TEST(NameRequests, PlaceholdersAreFoundAndReplacedByTheirNames) {
   };
   for (const auto& c : cases) {
     std::string text;
-    for (const std::string& piece : c.pieces) {
-      text += piece.size() > 1 && piece[0] == '#' ? placeholders[std::stoul(piece.substr(1))] : piece;
+    for (const std::string& segment : c.segments) {
+      text += segment.size() > 1 && segment[0] == '#' ? placeholders[std::stoul(segment.substr(1))] : segment;
     }
     std::vector<uint32_t> offsets;
     NameRequests::findPlaceholders(text, offsets);
