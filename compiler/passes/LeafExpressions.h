@@ -1,8 +1,7 @@
 #pragma once
 
-// The expression kinds without children: names, `this`, `super` and literals. A walk
-// whose visits of them do little or nothing may pass them by instead of dispatching
-// to them.
+// A walk that passes the leaf expressions (parser::isLeafExpression) by instead of
+// dispatching to them, for walks whose visits of them do little or nothing.
 
 #include <memory>
 #include <vector>
@@ -11,24 +10,6 @@
 #include "parser/ast/Visitor.h"
 
 namespace zorv::compiler {
-
-inline bool isLeafExpression(const parser::Node* node) {
-  switch (node->kindId) {
-    case parser::Identifier::ID:
-    case parser::ThisExpression::ID:
-    case parser::SuperExpression::ID:
-    case parser::NullLiteral::ID:
-    case parser::UndefinedLiteral::ID:
-    case parser::RegExpLiteral::ID:
-    case parser::StringLiteral::ID:
-    case parser::CharLiteral::ID:
-    case parser::NumericLiteral::ID:
-    case parser::BooleanLiteral::ID:
-      return true;
-    default:
-      return false;
-  }
-}
 
 // A walk over expressions and statements, type syntax skipped, that enters the
 // children of the most frequent kinds itself, in the order of visitChildren, and
@@ -96,7 +77,7 @@ class LeafSkippingWalk : public parser::SkipTypeAnnotations<parser::VisitorVisit
  protected:
   void descend(std::unique_ptr<parser::Expression>& slot) {
     if (!slot) return;
-    if (isLeafExpression(slot.get())) {
+    if (parser::isLeafExpression(slot.get())) {
       self().leaf(slot.get());
     } else {
       slot->accept(this);

@@ -121,6 +121,10 @@ class SemanticAnalysisImpl final : public parser::VisitorWithResult<bool, parser
   void walkExpression(const std::unique_ptr<parser::Expression>& slot) {
     parser::Expression* expression = slot.get();
     if (expression == nullptr) return;
+    if (!parser::isLeafExpression(expression)) {
+      expression->accept(this);
+      return;
+    }
     switch (expression->kindId) {
       case parser::Identifier::ID:
         result = visitRes(static_cast<parser::Identifier*>(expression));
@@ -131,17 +135,8 @@ class SemanticAnalysisImpl final : public parser::VisitorWithResult<bool, parser
       case parser::SuperExpression::ID:
         result = visitRes(static_cast<parser::SuperExpression*>(expression));
         return;
-      case parser::NullLiteral::ID:
-      case parser::UndefinedLiteral::ID:
-      case parser::RegExpLiteral::ID:
-      case parser::StringLiteral::ID:
-      case parser::CharLiteral::ID:
-      case parser::NumericLiteral::ID:
-      case parser::BooleanLiteral::ID:
-        result = true;
-        return;
       default:
-        expression->accept(this);
+        result = true;
     }
   }
   // walkExpression for each element, the length taken once as visitChildren does.

@@ -257,28 +257,9 @@ class _Visitor : public parser::VisitorNothingByDefault {
     }
   }
 
-  // Kinds this walk does nothing for: the record on such a node is settled by its
-  // parent, so the walk does not dispatch into it.
-  static bool isLeaf(const Expression* expression) {
-    switch (expression->kindId) {
-      case parser::Identifier::ID:
-      case parser::ThisExpression::ID:
-      case parser::SuperExpression::ID:
-      case parser::NullLiteral::ID:
-      case parser::UndefinedLiteral::ID:
-      case parser::RegExpLiteral::ID:
-      case parser::StringLiteral::ID:
-      case parser::CharLiteral::ID:
-      case parser::NumericLiteral::ID:
-      case parser::BooleanLiteral::ID:
-        return true;
-      default:
-        return false;
-    }
-  }
-
+  // The walk does nothing for a leaf: the record on it is settled by its parent.
   void visitInner(Expression* expression) {
-    if (!isLeaf(expression)) expression->accept(this);
+    if (!parser::isLeafExpression(expression)) expression->accept(this);
   }
 
   // The first alternative of a multi-choice type; a recorded NONE becomes ERROR.

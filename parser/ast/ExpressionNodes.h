@@ -359,4 +359,36 @@ class IllegalExpression : public Expression {
   static constexpr uint32_t ID = 80;
 };
 
+// The expression kinds without children that walks may pass by instead of visiting:
+// names, `this`, `super` and the literals. (A raw expression has no children either,
+// but it is code the compiler wrote, and walks that look at it must see it.)
+constexpr bool isLeafExpressionKind(uint32_t kind) {
+  switch (kind) {
+    case Identifier::ID:
+    case ThisExpression::ID:
+    case SuperExpression::ID:
+    case NullLiteral::ID:
+    case UndefinedLiteral::ID:
+    case RegExpLiteral::ID:
+    case StringLiteral::ID:
+    case CharLiteral::ID:
+    case NumericLiteral::ID:
+    case BooleanLiteral::ID:
+      return true;
+    default:
+      return false;
+  }
+}
+
+static_assert(
+    [] {
+      for (uint32_t kind = 0; kind < ZORV_AST_NODE_KIND_COUNT; ++kind) {
+        if ((kind_family::TABLE[kind] & kind_family::LITERAL) != 0 && !isLeafExpressionKind(kind)) return false;
+      }
+      return true;
+    }(),
+    "every literal kind is a leaf");
+
+inline bool isLeafExpression(const Node* node) { return isLeafExpressionKind(node->kindId); }
+
 }  // namespace zorv::parser

@@ -887,8 +887,8 @@ std::string compileInPhases(const std::vector<ZorvInputFile>& inputs, const std:
 // JavaScript, the source map and the diagnostics are those of one thread. The names
 // handed out in output order (short names of temporaries, '$' names of host globals, a
 // catch clause's name), the declarations that one chunk writes ahead of another (a base
-// class written before the classes deriving from it) and the mappings of every chunk
-// come out as one generator writes them.
+// class written before the classes deriving from it), the chunks written again by the
+// calling thread and the mappings of every chunk come out as one generator writes them.
 TEST(Compiler, OutputWrittenInChunksIsTheOneThreadOutput) {
   std::string functions = "import System;\n";
   std::string calls;
@@ -896,6 +896,9 @@ TEST(Compiler, OutputWrittenInChunksIsTheOneThreadOutput) {
     const std::string f = "f" + std::to_string(i);
     functions += "string " + f + "(int x) {\n  string s = \"" + f + "\" + x.toString();\n  int Math = x * " +
                  std::to_string(i) + ";\n  try { s += Math.toString(); } catch (e) { s += \"!\"; }\n  return s;\n}\n";
+    // A statement that writes only a name: a chunk's generator cannot tell whether the
+    // statement is empty, and the chunk is written again on the calling thread.
+    if (i % 7 == 3) functions += f + ";\n";
     calls += (i == 0 ? "" : " + ") + f + "(" + std::to_string(i) + ")";
   }
   std::string derived = "import Y;\nmodule X {\n";
