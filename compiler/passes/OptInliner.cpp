@@ -238,9 +238,32 @@ void _CallInlineVisitor::visit(parser::GenericParameter* node) {
   visitChildren(node);
 }
 
+// The kinds below are met in nearly every statement: their children are walked
+// here, in the order of visitChildren, and the visits of children whose kinds are
+// known at compile time are made directly (the class is final).
+void _CallInlineVisitor::visit(parser::VariableStatement* node) {
+  if (node->declaration) visit(node->declaration.get());
+}
+
 void _CallInlineVisitor::visit(parser::VariableDeclaration* node) {
   if (passableNow() && typeMayChange(node->type.get())) keepForLastWalk();
-  visitChildren(node);
+  // Its other child is its type, which the walk passes over.
+  auto& declarators = node->declarators;
+  const size_t count = declarators.size();
+  for (size_t i = 0; i < count && i < declarators.size(); ++i) {
+    if (declarators[i]) visit(declarators[i].get());
+  }
+}
+
+void _CallInlineVisitor::visit(parser::StatementModifier* node) { visitNode(node->wrapped); }
+
+void _CallInlineVisitor::visit(parser::ExpressionStatement* node) { visitNode(node->expression); }
+
+void _CallInlineVisitor::visit(parser::ReturnStatement* node) { visitNode(node->argument); }
+
+void _CallInlineVisitor::visit(parser::BinaryExpression* node) {
+  visitNode(node->left);
+  visitNode(node->right);
 }
 
 void _CallInlineVisitor::visitDeclaredName(parser::Identifier* name) {

@@ -217,9 +217,14 @@ class _CallInlineVisitor final : public parser::SkipTypeAnnotations<_SlotReplaci
   void visit(parser::NewExpression* node) override;
   void visit(parser::FormalParameter* node) override;
   void visit(parser::GenericParameter* node) override;
+  void visit(parser::VariableStatement* node) override;
   void visit(parser::VariableDeclaration* node) override;
   void visit(parser::VariableDeclarator* node) override;
   void visit(parser::Enumerator* node) override;
+  void visit(parser::StatementModifier* node) override;
+  void visit(parser::ExpressionStatement* node) override;
+  void visit(parser::ReturnStatement* node) override;
+  void visit(parser::BinaryExpression* node) override;
   void visit(parser::CastExpression* node) override;
   void visit(parser::GenericInstantiation* node) override;
   void visit(parser::FunctionExpression* node) override;
