@@ -229,7 +229,8 @@ void _CallInlineVisitor::visit(NewExpression* node) {
 
 void _CallInlineVisitor::visit(parser::FormalParameter* node) {
   if (passableNow() && typeMayChange(node->type.get())) keepForLastWalk();
-  visitChildren(node);
+  // Its other child is its type, which the walk passes over.
+  visitDeclaredName(node->id.get());
 }
 
 void _CallInlineVisitor::visit(parser::GenericParameter* node) {
@@ -237,9 +238,46 @@ void _CallInlineVisitor::visit(parser::GenericParameter* node) {
   visitChildren(node);
 }
 
+// The kinds below are met in nearly every statement: their children are walked
+// here, in the order of visitChildren, and the visits of children whose kinds are
+// known at compile time are made directly (the class is final).
+void _CallInlineVisitor::visit(parser::VariableStatement* node) {
+  if (node->declaration) visit(node->declaration.get());
+}
+
 void _CallInlineVisitor::visit(parser::VariableDeclaration* node) {
   if (passableNow() && typeMayChange(node->type.get())) keepForLastWalk();
-  visitChildren(node);
+  // Its other child is its type, which the walk passes over.
+  auto& declarators = node->declarators;
+  const size_t count = declarators.size();
+  for (size_t i = 0; i < count && i < declarators.size(); ++i) {
+    if (declarators[i]) visit(declarators[i].get());
+  }
+}
+
+void _CallInlineVisitor::visit(parser::StatementModifier* node) { visitNode(node->wrapped); }
+
+void _CallInlineVisitor::visit(parser::ExpressionStatement* node) { visitNode(node->expression); }
+
+void _CallInlineVisitor::visit(parser::ReturnStatement* node) { visitNode(node->argument); }
+
+void _CallInlineVisitor::visit(parser::BinaryExpression* node) {
+  visitNode(node->left);
+  visitNode(node->right);
+}
+
+void _CallInlineVisitor::visitDeclaredName(parser::Identifier* name) {
+  if (name != nullptr && name->isReference()) visit(name);
+}
+
+void _CallInlineVisitor::visit(parser::VariableDeclarator* node) {
+  visitDeclaredName(node->id.get());
+  visitNode(node->init);
+}
+
+void _CallInlineVisitor::visit(parser::Enumerator* node) {
+  visitDeclaredName(node->id.get());
+  visitNode(node->value);
 }
 
 void _CallInlineVisitor::visit(parser::CastExpression* node) {
@@ -301,7 +339,22 @@ void _CallInlineVisitor::walkOnce(FunctionDeclaration* function, FunctionRecord&
       stack.pop_back();
     }
   } end{record, function, walkedNow};
-  visitChildren(function);
+  // The children in the order of visitChildren, the return type passed over as
+  // there: the name, the parameters (their count taken once, each read at its
+  // turn), the generic parameters, the body.
+  visitDeclaredName(function->id.get());
+  auto& params = function->params;
+  const size_t paramCount = params.size();
+  for (size_t i = 0; i < paramCount && i < params.size(); ++i) {
+    if (params[i]) params[i]->accept(this);
+  }
+  if (auto* generics = function->genericParams.get()) {
+    const size_t genericCount = generics->size();
+    for (size_t i = 0; i < genericCount && i < generics->size(); ++i) {
+      if ((*generics)[i]) visit((*generics)[i].get());
+    }
+  }
+  if (function->body) visit(function->body.get());
 }
 
 void _CallInlineVisitor::visit(parser::BlockStatement* node) {

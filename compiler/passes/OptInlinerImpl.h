@@ -217,7 +217,14 @@ class _CallInlineVisitor final : public parser::SkipTypeAnnotations<_SlotReplaci
   void visit(parser::NewExpression* node) override;
   void visit(parser::FormalParameter* node) override;
   void visit(parser::GenericParameter* node) override;
+  void visit(parser::VariableStatement* node) override;
   void visit(parser::VariableDeclaration* node) override;
+  void visit(parser::VariableDeclarator* node) override;
+  void visit(parser::Enumerator* node) override;
+  void visit(parser::StatementModifier* node) override;
+  void visit(parser::ExpressionStatement* node) override;
+  void visit(parser::ReturnStatement* node) override;
+  void visit(parser::BinaryExpression* node) override;
   void visit(parser::CastExpression* node) override;
   void visit(parser::GenericInstantiation* node) override;
   void visit(parser::FunctionExpression* node) override;
@@ -299,6 +306,10 @@ class _CallInlineVisitor final : public parser::SkipTypeAnnotations<_SlotReplaci
   void markWalked(parser::FunctionDeclaration* function) { recordOf(function).started = true; }
   // Walks the function's children the first time only.
   void walkOnce(parser::FunctionDeclaration* function, FunctionRecord& record);
+  // Visits the name a declaration declares only when it is marked as a reference:
+  // the visit of any other name finds nothing to replace, and declarations name
+  // hundreds of thousands of variables, parameters and functions.
+  void visitDeclaredName(parser::Identifier* name);
 
   // The record of the function, added empty at the first request.
   FunctionRecord& recordOf(parser::FunctionDeclaration* function) {

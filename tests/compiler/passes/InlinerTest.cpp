@@ -342,6 +342,13 @@ TEST(Inliner, WrittenJavaScript) {
       // The walk passes over a member's property name, never over its object.
       {"forced variable as a member's object and as an argument",
        "print(Fx.LIMIT.toString().length, Fx.twice(Fx.LIMIT));", "print((\"\"+(42|0)).length|0,(42|0)+(42|0)|0);"},
+      // The walk passes over the names that declarations declare, never over
+      // what follows them: initialisers, parameters, bodies.
+      {"generic function: calls in its body after its name and parameters",
+       "int gen<T>(T t, int y) { int k = Fx.inc(y); return k + Fx.LIMIT; }\nprint(gen<string>(\"a\", x));",
+       "function gen(@Z,t,y){y=y|0;var k=y+1|0;return(k+(42|0)|0);}print(gen(@H,\"a\",x)|0);"},
+      {"every declarator of a declaration, each after the one before",
+       "int v = Fx.twice(Fx.LIMIT), w = Fx.inc(v);\nprint(v, w);", "var v=(42|0)+(42|0)|0,w=v+1|0;print(v,w);"},
       {"in a function: a dictionary built in an argument that inlining drops",
        "int f(int y) {\n  int a = Fx.first(y, new System.Dictionary<int>().keys().length);\n"
        "  System.Dictionary<int> d = new System.Dictionary<int>();\n  return a + d.keys().length;\n}\nprint(f(x));",
