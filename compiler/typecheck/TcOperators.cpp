@@ -18,6 +18,7 @@
 #include "compiler/typecheck/IForInEachTypeValidator.h"
 #include "compiler/typecheck/TcUtils.h"
 #include "compiler/typecheck/TypeCheckerImpl.h"
+#include "compiler/types/Base.h"
 #include "compiler/typesyntax/ITypeUtils.h"
 #include "compiler/typesyntax/TypeCreator.h"
 #include "parser/ast/NodeUtils.h"
@@ -40,6 +41,14 @@ parser::SourceLocation locationOf(const parser::Node* node) {
 
 bool isError(const ZorvType& type) { return type.getKind() == Kind::ERROR; }
 bool isNoneOrError(const ZorvType& type) { return type.getKind() == Kind::NONE || isError(type); }
+
+// Whether two operands of the keyword type with this word meet in that type under the
+// operator: the number types but char, and string joined by '+'.
+bool isSameTypeArithmetic(uint32_t word, BinOp op) {
+  using BaseKind = type::Base::Kind;
+  if (word >= static_cast<uint32_t>(BaseKind::BYTE) && word <= static_cast<uint32_t>(BaseKind::DOUBLE)) return true;
+  return word == static_cast<uint32_t>(BaseKind::STRING) && op == BinOp::ADD;
+}
 
 // The first generic argument of a class type, NONE without one.
 ZorvType firstGenericArg(const ITypeUtils& typeUtils, const ZorvType& type) {
@@ -94,6 +103,17 @@ ZorvType TypeCheckerImpl::typeBinaryExpression(parser::BinaryExpression* node, c
 
 ZorvType TypeCheckerImpl::typeArithmetic(parser::BinaryExpression* node, const ZorvType& left, const ZorvType& right) {
   const BinOp op = node->op;
+  // Two operands of one number type, or two strings joined, meet in their type, as
+  // the rules below find: it is taken at once (a quotient may still be a double).
+  if (left.getKind() == Kind::BASE && left == right && isSameTypeArithmetic(left.valueWord(), op)) {
+    if (op == BinOp::DIV && left != Types::DOUBLE()) {
+      const ZorvType common = TypeCreator::addToMultiChoiceAsFirst(left, Types::DOUBLE());
+      annotation::setLeftRightTypes(node, common, common);
+      return common;
+    }
+    annotation::setLeftRightTypes(node, left, left);
+    return left;
+  }
   const ZorvType l = wrapperManager.unwrapIfWrapper(left);
   const ZorvType r = wrapperManager.unwrapIfWrapper(right);
   if (!tcUtils->hasArithmeticOpSupport(l)) {
@@ -177,6 +197,11 @@ ZorvType TypeCheckerImpl::typeArithmetic(parser::BinaryExpression* node, const Z
 }
 
 ZorvType TypeCheckerImpl::typeComparison(parser::BinaryExpression* node, const ZorvType& left, const ZorvType& right) {
+  // Two operands of one keyword type convert into each other; only void has no order.
+  if (left.getKind() == Kind::BASE && left == right &&
+      (!left.isVoid() || parser::nodeutils::isEqualOperator(node->op))) {
+    return Types::BOOLEAN();
+  }
   if (!parser::nodeutils::isEqualOperator(node->op)) {
     const ZorvType lc = wrapperManager.unwrapIfWrapper(left.reduceToSingleType());
     const ZorvType rc = wrapperManager.unwrapIfWrapper(right.reduceToSingleType());
@@ -250,6 +275,15 @@ ZorvType TypeCheckerImpl::typeAssignment(parser::AssignmentExpression* node, con
 ZorvType TypeCheckerImpl::typeAssignmentOperator(parser::AssignmentExpression* node, const ZorvType& target,
                                                  const ZorvType& value) {
   const AssignOp op = node->op;
+  // A value of the target's own type converts: what the rules below find, but for a
+  // whole-number literal out of the target's range. An operator joins two such
+  // operands when it would join them in a binary expression.
+  if (value == target && value.getKind() != Kind::AMBIGUOUS_INTEGRAL &&
+      (op == AssignOp::ASSIGN ||
+       (target.getKind() == Kind::BASE && parser::nodeutils::isArithmeticOperator(op) &&
+        isSameTypeArithmetic(target.valueWord(), op == AssignOp::ADD_ASSIGN ? BinOp::ADD : BinOp::SUB)))) {
+    return assignedLiteralVerdict(target, node->right.get()) == 1 ? Types::ERROR() : target;
+  }
   const ZorvType lu = wrapperManager.unwrapIfWrapper(target);
   const ZorvType ru = wrapperManager.unwrapIfWrapper(value.reduceToSingleType());
   const bool hasString = target == Types::STRING() || value == Types::STRING();

@@ -271,6 +271,22 @@ TEST(BinaryOperators, Arithmetic) {
       {"i + l", "i", "l", Types::LONG(), {Types::LONG(), Types::LONG()}, "", 0},
       {"wi + i", "wi", "i", Types::INT(), {Types::INT(), Types::INT()}, "", 0},
       {"s + t", "s", "t", Types::STRING(), {Types::STRING(), Types::STRING()}, "", 0},
+      // Operands of one type: numbers keep it (a quotient offers double first), strings
+      // only join, and neither bool, char nor external takes the numbers' way.
+      {"b * b", "b", "b", Types::BYTE(), {Types::BYTE(), Types::BYTE()}, "", 0},
+      {"l % l", "l", "l", Types::LONG(), {Types::LONG(), Types::LONG()}, "", 0},
+      {"u / u",
+       "u",
+       "u",
+       multi({Types::DOUBLE(), Types::UNSIGNED_INT()}),
+       {multi({Types::DOUBLE(), Types::UNSIGNED_INT()}), multi({Types::DOUBLE(), Types::UNSIGNED_INT()})},
+       "",
+       0},
+      {"d / d", "d", "d", Types::DOUBLE(), {Types::DOUBLE(), Types::DOUBLE()}, "", 0},
+      {"x / y", "x", "y", Types::EXTERNAL(), {Types::EXTERNAL(), Types::EXTERNAL()}, "", 0},
+      {"c * c", "c", "c", Types::CHAR(), {Types::CHAR(), Types::CHAR()}, "", 0},
+      {"f * g", "f", "g", ERR, {}, "E5015 `*' cannot be applied to type `bool'", 0},
+      {"s * t", "s", "t", ERR, {}, "E5015 `*' cannot be applied to type `string'", 0},
       {"s - t", "s", "t", ERR, {}, "E5015 `-' cannot be applied to type `string'", 0},
       {"x % s", "x", "s", ERR, {}, "E5015 `%' cannot be applied to type `string'", 0},
       {"f + 1", "f", "1", ERR, {}, "E5015 `+' cannot be applied to type `bool'", 0},
@@ -307,6 +323,9 @@ TEST(BinaryOperators, Comparisons) {
       {"e == ff", "e", "ff", BOOL, {}, "E5000 Cannot convert `F' to `E'", 5},
       {"ia == ia", "ia", "ia", BOOL, {}, "", 0},
       {"ia < ia", "ia", "ia", Types::ERROR(), {}, "E5015 `<' cannot be applied to type `int[]'", 0},
+      {"s < t", "s", "t", BOOL, {}, "", 0},
+      {"d >= d", "d", "d", BOOL, {}, "", 0},
+      {"x < y", "x", "y", BOOL, {}, "", 0},
       {"i >= a", "i", "a", Types::ERROR(), {}, "E5015 `>=' cannot be applied to type `A'", 0},
   });
 }
@@ -462,6 +481,15 @@ TEST(Assignments, Operators) {
       // An accepted literal settles the type before the bitwise rule, which refuses long.
       {"l &= 1", "l", "1", Types::LONG(), "", 0},
       {"b = 256", "b", "1", ERR, "E5013 Computed value `256' is out of range for type `byte'", 4},
+      // A value of the target's own type is still checked against the target's range.
+      {"b = 300", "b", "b", ERR, "E5013 Computed value `300' is out of range for type `byte'", 4},
+      {"b = sb", "b", "b", Types::BYTE(), "", 0},
+      {"l %= l", "l", "l", Types::LONG(), "", 0},
+      {"d /= d", "d", "d", Types::DOUBLE(), "", 0},
+      {"a = a", "a", "a", Types::NONE(), "", 0},
+      {"x -= y", "x", "y", Types::EXTERNAL(), "", 0},
+      {"f -= g", "f", "g", ERR, "E5015 `-=' cannot be applied to type `bool'", 0},
+      {"s %= t", "s", "t", ERR, "E5015 `%=' cannot be applied to type `string'", 5},
       {"c += b", "c", "b", Types::CHAR(), "", 0},
       {"c += i", "c", "i", Types::CHAR(), "", 0},
       {"c += sh", "c", "sh", ERR, "E5016 Cannot convert `short' to `char'. A cast is available", 5},
