@@ -18,6 +18,7 @@
 #include "compiler/typecheck/IForInEachTypeValidator.h"
 #include "compiler/typecheck/TcUtils.h"
 #include "compiler/typecheck/TypeCheckerImpl.h"
+#include "compiler/types/Alternatives.h"
 #include "compiler/types/Base.h"
 #include "compiler/typesyntax/ITypeUtils.h"
 #include "compiler/typesyntax/TypeCreator.h"
@@ -48,6 +49,16 @@ bool isSameTypeArithmetic(uint32_t word, BinOp op) {
   using BaseKind = type::Base::Kind;
   if (word >= static_cast<uint32_t>(BaseKind::BYTE) && word <= static_cast<uint32_t>(BaseKind::DOUBLE)) return true;
   return word == static_cast<uint32_t>(BaseKind::STRING) && op == BinOp::ADD;
+}
+
+// Whether the operand is the type (no multi-choice), or a listed multi-choice whose
+// first alternative is the type: then each converts into the other, and the operand
+// stands for the type where a multi-choice stands for its first alternative.
+bool isOrOffersFirst(const ZorvType& operand, const ZorvType& type) {
+  if (operand == type) return true;
+  if (operand.getKind() != Kind::AMBIGUOUS_INTEGRAL) return false;
+  const type::Alternatives* alternatives = operand.getAlternatives();
+  return alternatives->isListed() && alternatives->front() == type;
 }
 
 // The first generic argument of a class type, NONE without one.
@@ -104,8 +115,9 @@ ZorvType TypeCheckerImpl::typeBinaryExpression(parser::BinaryExpression* node, c
 ZorvType TypeCheckerImpl::typeArithmetic(parser::BinaryExpression* node, const ZorvType& left, const ZorvType& right) {
   const BinOp op = node->op;
   // Two operands of one number type, or two strings joined, meet in their type, as
-  // the rules below find: it is taken at once (a quotient may still be a double).
-  if (left.getKind() == Kind::BASE && left == right && isSameTypeArithmetic(left.valueWord(), op)) {
+  // the rules below find: it is taken at once (a quotient may still be a double). A
+  // right operand (a literal) that offers the left one's type first meets it there too.
+  if (left.getKind() == Kind::BASE && isSameTypeArithmetic(left.valueWord(), op) && isOrOffersFirst(right, left)) {
     if (op == BinOp::DIV && left != Types::DOUBLE()) {
       const ZorvType common = TypeCreator::addToMultiChoiceAsFirst(left, Types::DOUBLE());
       annotation::setLeftRightTypes(node, common, common);
@@ -197,9 +209,12 @@ ZorvType TypeCheckerImpl::typeArithmetic(parser::BinaryExpression* node, const Z
 }
 
 ZorvType TypeCheckerImpl::typeComparison(parser::BinaryExpression* node, const ZorvType& left, const ZorvType& right) {
-  // Two operands of one keyword type convert into each other; only void has no order.
-  if (left.getKind() == Kind::BASE && left == right &&
-      (!left.isVoid() || parser::nodeutils::isEqualOperator(node->op))) {
+  // Two operands of one keyword type, either of them perhaps a literal offering it
+  // first, convert into each other; only void has no order.
+  const ZorvType* keyword = left.getKind() == Kind::BASE && isOrOffersFirst(right, left)    ? &left
+                            : right.getKind() == Kind::BASE && isOrOffersFirst(left, right) ? &right
+                                                                                            : nullptr;
+  if (keyword != nullptr && (!keyword->isVoid() || parser::nodeutils::isEqualOperator(node->op))) {
     return Types::BOOLEAN();
   }
   if (!parser::nodeutils::isEqualOperator(node->op)) {
@@ -275,10 +290,10 @@ ZorvType TypeCheckerImpl::typeAssignment(parser::AssignmentExpression* node, con
 ZorvType TypeCheckerImpl::typeAssignmentOperator(parser::AssignmentExpression* node, const ZorvType& target,
                                                  const ZorvType& value) {
   const AssignOp op = node->op;
-  // A value of the target's own type converts: what the rules below find, but for a
-  // whole-number literal out of the target's range. An operator joins two such
-  // operands when it would join them in a binary expression.
-  if (value == target && value.getKind() != Kind::AMBIGUOUS_INTEGRAL &&
+  // A value of the target's own type, or offering it first, converts: what the rules
+  // below find, but for a whole-number literal out of the target's range. An operator
+  // joins two such operands when it would join them in a binary expression.
+  if (target.getKind() != Kind::AMBIGUOUS_INTEGRAL && isOrOffersFirst(value, target) &&
       (op == AssignOp::ASSIGN ||
        (target.getKind() == Kind::BASE && parser::nodeutils::isArithmeticOperator(op) &&
         isSameTypeArithmetic(target.valueWord(), op == AssignOp::ADD_ASSIGN ? BinOp::ADD : BinOp::SUB)))) {

@@ -285,6 +285,18 @@ TEST(BinaryOperators, Arithmetic) {
       {"d / d", "d", "d", Types::DOUBLE(), {Types::DOUBLE(), Types::DOUBLE()}, "", 0},
       {"x / y", "x", "y", Types::EXTERNAL(), {Types::EXTERNAL(), Types::EXTERNAL()}, "", 0},
       {"c * c", "c", "c", Types::CHAR(), {Types::CHAR(), Types::CHAR()}, "", 0},
+      // A right literal offering the left operand's type first meets it there; a left
+      // literal stays a literal.
+      {"i * 1", "i", "1", Types::INT(), {Types::INT(), Types::INT()}, "", 0},
+      {"i / 1",
+       "i",
+       "1",
+       multi({Types::DOUBLE(), Types::INT()}),
+       {multi({Types::DOUBLE(), Types::INT()}), multi({Types::DOUBLE(), Types::INT()})},
+       "",
+       0},
+      {"1 - i", "1", "i", smallLiteral(), {smallLiteral(), smallLiteral()}, "", 0},
+      {"l * 1", "l", "1", Types::LONG(), {Types::LONG(), Types::LONG()}, "", 0},
       {"f * g", "f", "g", ERR, {}, "E5015 `*' cannot be applied to type `bool'", 0},
       {"s * t", "s", "t", ERR, {}, "E5015 `*' cannot be applied to type `string'", 0},
       {"s - t", "s", "t", ERR, {}, "E5015 `-' cannot be applied to type `string'", 0},
@@ -326,6 +338,9 @@ TEST(BinaryOperators, Comparisons) {
       {"s < t", "s", "t", BOOL, {}, "", 0},
       {"d >= d", "d", "d", BOOL, {}, "", 0},
       {"x < y", "x", "y", BOOL, {}, "", 0},
+      {"i < 1", "i", "1", BOOL, {}, "", 0},
+      {"1 >= i", "1", "i", BOOL, {}, "", 0},
+      {"1 != s", "1", "s", BOOL, {}, "E5000 Cannot convert `string' to `int'", 5},
       {"i >= a", "i", "a", Types::ERROR(), {}, "E5015 `>=' cannot be applied to type `A'", 0},
   });
 }
@@ -484,6 +499,10 @@ TEST(Assignments, Operators) {
       // A value of the target's own type is still checked against the target's range.
       {"b = 300", "b", "b", ERR, "E5013 Computed value `300' is out of range for type `byte'", 4},
       {"b = sb", "b", "b", Types::BYTE(), "", 0},
+      {"i = 7", "i", "1", Types::INT(), "", 0},
+      {"i -= 1", "i", "1", Types::INT(), "", 0},
+      {"i = 3000000000", "i", "1", ERR, "E5013 Computed value `3000000000' is out of range for type `int'", 4},
+      {"d = 1", "d", "1", Types::DOUBLE(), "", 0},
       {"l %= l", "l", "l", Types::LONG(), "", 0},
       {"d /= d", "d", "d", Types::DOUBLE(), "", 0},
       {"a = a", "a", "a", Types::NONE(), "", 0},
