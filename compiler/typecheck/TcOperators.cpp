@@ -61,6 +61,18 @@ bool isOrOffersFirst(const ZorvType& operand, const ZorvType& type) {
   return alternatives->isListed() && alternatives->front() == type;
 }
 
+// Whether the operand and the keyword type convert into each other: the operand is
+// that type, or a listed multi-choice holding it whose first alternative (the one an
+// ordering operator tests) is a keyword type other than void.
+bool comparesAsKeyword(const ZorvType& operand, const ZorvType& keyword) {
+  if (operand == keyword) return true;
+  if (operand.getKind() != Kind::AMBIGUOUS_INTEGRAL) return false;
+  const type::Alternatives* alternatives = operand.getAlternatives();
+  if (!alternatives->isListed()) return false;
+  const ZorvType& first = alternatives->front();
+  return first.getKind() == Kind::BASE && !first.isVoid() && alternatives->contains(keyword);
+}
+
 // The first generic argument of a class type, NONE without one.
 ZorvType firstGenericArg(const ITypeUtils& typeUtils, const ZorvType& type) {
   const ZorvType::GenericArgListPtr args = typeUtils.getTypeGenericArgs(type);
@@ -209,11 +221,11 @@ ZorvType TypeCheckerImpl::typeArithmetic(parser::BinaryExpression* node, const Z
 }
 
 ZorvType TypeCheckerImpl::typeComparison(parser::BinaryExpression* node, const ZorvType& left, const ZorvType& right) {
-  // Two operands of one keyword type, either of them perhaps a literal offering it
-  // first, convert into each other; only void has no order.
-  const ZorvType* keyword = left.getKind() == Kind::BASE && isOrOffersFirst(right, left)    ? &left
-                            : right.getKind() == Kind::BASE && isOrOffersFirst(left, right) ? &right
-                                                                                            : nullptr;
+  // Two operands of one keyword type, either of them perhaps a literal that may take
+  // it, convert into each other; only void has no order.
+  const ZorvType* keyword = left.getKind() == Kind::BASE && comparesAsKeyword(right, left)    ? &left
+                            : right.getKind() == Kind::BASE && comparesAsKeyword(left, right) ? &right
+                                                                                              : nullptr;
   if (keyword != nullptr && (!keyword->isVoid() || parser::nodeutils::isEqualOperator(node->op))) {
     return Types::BOOLEAN();
   }

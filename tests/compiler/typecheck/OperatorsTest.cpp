@@ -341,6 +341,12 @@ TEST(BinaryOperators, Comparisons) {
       {"i < 1", "i", "1", BOOL, {}, "", 0},
       {"1 >= i", "1", "i", BOOL, {}, "", 0},
       {"1 != s", "1", "s", BOOL, {}, "E5000 Cannot convert `string' to `int'", 5},
+      // A literal that may take the other operand's type compares with it.
+      {"d > 1", "d", "1", BOOL, {}, "", 0},
+      {"1 <= sh", "1", "sh", BOOL, {}, "", 0},
+      {"l != 1", "l", "1", BOOL, {}, "", 0},
+      {"1 < f", "1", "f", BOOL, {}, "E5000 Cannot convert `bool' to `int'", 4},
+      {"c >= 1", "c", "1", BOOL, {}, "", 0},
       {"i >= a", "i", "a", Types::ERROR(), {}, "E5015 `>=' cannot be applied to type `A'", 0},
   });
 }
