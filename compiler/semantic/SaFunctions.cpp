@@ -328,7 +328,10 @@ bool SemanticAnalysisImpl::visitRes(parser::FunctionDeclaration* node) {
 // A getter takes no parameter; a setter takes one, not variadic, and returns void.
 bool SemanticAnalysisImpl::checkPropertyShape(parser::FunctionDeclaration* node) {
   bool result = true;
-  const SourceLocation propertyLocation = parser::nodeutils::getLocationWithModifier(node, Modifiers::PROPERTY);
+  // The location of the property word is found only for a report.
+  const auto propertyLocation = [node] {
+    return parser::nodeutils::getLocationWithModifier(node, Modifiers::PROPERTY);
+  };
   if (node->params.size() == 1) {
     const parser::FormalParameter* parameter = parser::nodeutils::getFormalParameter(node->params.front().get());
     if (parameter != nullptr && parameter->isVariadic) {
@@ -337,11 +340,11 @@ bool SemanticAnalysisImpl::checkPropertyShape(parser::FunctionDeclaration* node)
     }
     const ZorvType& returned = storedType(node->returnType.get());
     if (returned != Types::ERROR() && returned != Types::VOID()) {
-      errorLog->error(ErrorCode::SetterReturnNotVoid, {propertyLocation});
+      errorLog->error(ErrorCode::SetterReturnNotVoid, {propertyLocation()});
       result = false;
     }
   } else if (node->params.size() > 1) {
-    errorLog->error(ErrorCode::TooManyPropertyParameters, {propertyLocation});
+    errorLog->error(ErrorCode::TooManyPropertyParameters, {propertyLocation()});
     result = false;
   }
   return result;

@@ -18,6 +18,8 @@
 #include "compiler/typecheck/IForInEachTypeValidator.h"
 #include "compiler/typecheck/TcUtils.h"
 #include "compiler/typecheck/TypeCheckerImpl.h"
+#include "compiler/types/Alternatives.h"
+#include "compiler/types/Base.h"
 #include "compiler/typesyntax/ITypeUtils.h"
 #include "compiler/typesyntax/TypeCreator.h"
 #include "parser/ast/NodeUtils.h"
@@ -40,6 +42,36 @@ parser::SourceLocation locationOf(const parser::Node* node) {
 
 bool isError(const ZorvType& type) { return type.getKind() == Kind::ERROR; }
 bool isNoneOrError(const ZorvType& type) { return type.getKind() == Kind::NONE || isError(type); }
+
+// Whether two operands of the keyword type with this word meet in that type under the
+// operator: the number types but char, and string joined by '+'.
+bool isSameTypeArithmetic(uint32_t word, BinOp op) {
+  using BaseKind = type::Base::Kind;
+  if (word >= static_cast<uint32_t>(BaseKind::BYTE) && word <= static_cast<uint32_t>(BaseKind::DOUBLE)) return true;
+  return word == static_cast<uint32_t>(BaseKind::STRING) && op == BinOp::ADD;
+}
+
+// Whether the operand is the type (no multi-choice), or a listed multi-choice whose
+// first alternative is the type: then each converts into the other, and the operand
+// stands for the type where a multi-choice stands for its first alternative.
+bool isOrOffersFirst(const ZorvType& operand, const ZorvType& type) {
+  if (operand == type) return true;
+  if (operand.getKind() != Kind::AMBIGUOUS_INTEGRAL) return false;
+  const type::Alternatives* alternatives = operand.getAlternatives();
+  return alternatives->isListed() && alternatives->front() == type;
+}
+
+// Whether the operand and the keyword type convert into each other: the operand is
+// that type, or a listed multi-choice holding it whose first alternative (the one an
+// ordering operator tests) is a keyword type other than void.
+bool comparesAsKeyword(const ZorvType& operand, const ZorvType& keyword) {
+  if (operand == keyword) return true;
+  if (operand.getKind() != Kind::AMBIGUOUS_INTEGRAL) return false;
+  const type::Alternatives* alternatives = operand.getAlternatives();
+  if (!alternatives->isListed()) return false;
+  const ZorvType& first = alternatives->front();
+  return first.getKind() == Kind::BASE && !first.isVoid() && alternatives->contains(keyword);
+}
 
 // The first generic argument of a class type, NONE without one.
 ZorvType firstGenericArg(const ITypeUtils& typeUtils, const ZorvType& type) {
@@ -94,6 +126,18 @@ ZorvType TypeCheckerImpl::typeBinaryExpression(parser::BinaryExpression* node, c
 
 ZorvType TypeCheckerImpl::typeArithmetic(parser::BinaryExpression* node, const ZorvType& left, const ZorvType& right) {
   const BinOp op = node->op;
+  // Two operands of one number type, or two strings joined, meet in their type, as
+  // the rules below find: it is taken at once (a quotient may still be a double). A
+  // right operand (a literal) that offers the left one's type first meets it there too.
+  if (left.getKind() == Kind::BASE && isSameTypeArithmetic(left.valueWord(), op) && isOrOffersFirst(right, left)) {
+    if (op == BinOp::DIV && left != Types::DOUBLE()) {
+      const ZorvType common = TypeCreator::addToMultiChoiceAsFirst(left, Types::DOUBLE());
+      annotation::setLeftRightTypes(node, common, common);
+      return common;
+    }
+    annotation::setLeftRightTypes(node, left, left);
+    return left;
+  }
   const ZorvType l = wrapperManager.unwrapIfWrapper(left);
   const ZorvType r = wrapperManager.unwrapIfWrapper(right);
   if (!tcUtils->hasArithmeticOpSupport(l)) {
@@ -177,6 +221,14 @@ ZorvType TypeCheckerImpl::typeArithmetic(parser::BinaryExpression* node, const Z
 }
 
 ZorvType TypeCheckerImpl::typeComparison(parser::BinaryExpression* node, const ZorvType& left, const ZorvType& right) {
+  // Two operands of one keyword type, either of them perhaps a literal that may take
+  // it, convert into each other; only void has no order.
+  const ZorvType* keyword = left.getKind() == Kind::BASE && comparesAsKeyword(right, left)    ? &left
+                            : right.getKind() == Kind::BASE && comparesAsKeyword(left, right) ? &right
+                                                                                              : nullptr;
+  if (keyword != nullptr && (!keyword->isVoid() || parser::nodeutils::isEqualOperator(node->op))) {
+    return Types::BOOLEAN();
+  }
   if (!parser::nodeutils::isEqualOperator(node->op)) {
     const ZorvType lc = wrapperManager.unwrapIfWrapper(left.reduceToSingleType());
     const ZorvType rc = wrapperManager.unwrapIfWrapper(right.reduceToSingleType());
@@ -250,6 +302,15 @@ ZorvType TypeCheckerImpl::typeAssignment(parser::AssignmentExpression* node, con
 ZorvType TypeCheckerImpl::typeAssignmentOperator(parser::AssignmentExpression* node, const ZorvType& target,
                                                  const ZorvType& value) {
   const AssignOp op = node->op;
+  // A value of the target's own type, or offering it first, converts: what the rules
+  // below find, but for a whole-number literal out of the target's range. An operator
+  // joins two such operands when it would join them in a binary expression.
+  if (target.getKind() != Kind::AMBIGUOUS_INTEGRAL && isOrOffersFirst(value, target) &&
+      (op == AssignOp::ASSIGN ||
+       (target.getKind() == Kind::BASE && parser::nodeutils::isArithmeticOperator(op) &&
+        isSameTypeArithmetic(target.valueWord(), op == AssignOp::ADD_ASSIGN ? BinOp::ADD : BinOp::SUB)))) {
+    return assignedLiteralVerdict(target, node->right.get()) == 1 ? Types::ERROR() : target;
+  }
   const ZorvType lu = wrapperManager.unwrapIfWrapper(target);
   const ZorvType ru = wrapperManager.unwrapIfWrapper(value.reduceToSingleType());
   const bool hasString = target == Types::STRING() || value == Types::STRING();

@@ -178,15 +178,13 @@ ZorvType TypeCheckerImpl::visitRes(parser::SwitchStatement* node) {
 
 ZorvType TypeCheckerImpl::visitRes(parser::ReturnStatement* node) {
   ZorvType returned = Types::VOID();
-  parser::SourceLocation location = node->getLoc();
   if (node->argument) {
     visitNode(node->argument);
     returned = result;
-    location = node->argument->getLoc();
   }
   if (isError(returned)) return Types::ERROR();
 
-  const ZorvType expected = returnTypes.empty() ? Types::NONE() : returnTypes.back();
+  const ZorvType& expected = returnTypes.empty() ? Types::NONE() : returnTypes.back();
   if (isError(expected)) return Types::ERROR();
   if (expected.getKind() == ZorvType::Kind::NONE)
     return errorLog.error(ErrorCode::ReturnOutsideFunction, {node->getLoc()});
@@ -196,6 +194,8 @@ ZorvType TypeCheckerImpl::visitRes(parser::ReturnStatement* node) {
     return errorLog.error(ErrorCode::ReturnValueInConstructor, {node->getLoc()});
   }
   if (!castChecker->isImplicit(returned, expected)) {
+    // The location is found only for the report: the value's, else the statement's.
+    const parser::SourceLocation location = node->argument ? node->argument->getLoc() : node->getLoc();
     return castChecker->raiseWrongImplicitCastErr(returned, expected, location, errorLog);
   }
   funcMaybeSendToExternalGetter->markAllFuncs(node->argument.get());

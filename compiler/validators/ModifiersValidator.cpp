@@ -416,7 +416,8 @@ bool ModifiersValidator::validateMethodModifiers(parser::FunctionDeclaration* fu
   const bool classMember = !interfaceMember;
   const NodeModifiers::Set has = nodeModifiers.modifiers;
   const NodeModifiers::Set writes = nodeModifiers.getExplicitOnly().modifiers;
-  const SourceLocation fullLocation = parser::nodeutils::getLocationWithModifiers(function);
+  // The location with the modifiers is found only for a report.
+  const auto fullLocation = [function] { return parser::nodeutils::getLocationWithModifiers(function); };
   bool ok = true;
 
   if (has.test(Modifiers::STATIC) && has.test(Modifiers::VIRTUAL) && !has.test(Modifiers::ABSTRACT)) {
@@ -444,7 +445,7 @@ bool ModifiersValidator::validateMethodModifiers(parser::FunctionDeclaration* fu
     };
     for (const auto& [applies, code] : combinations) {
       if (applies) {
-        errorLog->error(code, {fullLocation});
+        errorLog->error(code, {fullLocation()});
         ok = false;
       }
     }
@@ -462,12 +463,12 @@ bool ModifiersValidator::validateMethodModifiers(parser::FunctionDeclaration* fu
       errorLog->error(ErrorCode::AbstractWithBody,
                       {parser::nodeutils::getLocationWithModifier(function, Modifiers::ABSTRACT)}, params);
     } else {
-      errorLog->error(ErrorCode::ConcreteWithoutBody, {fullLocation}, params);
+      errorLog->error(ErrorCode::ConcreteWithoutBody, {fullLocation()}, params);
     }
     ok = false;
   }
   if (interfaceMember && (writes.test(Modifiers::PROTECTED) || writes.test(Modifiers::PRIVATE))) {
-    errorLog->error(ErrorCode::InterfaceMemberNotPublic, {fullLocation});
+    errorLog->error(ErrorCode::InterfaceMemberNotPublic, {fullLocation()});
   }
   if (classMember && isAbstract)
     validateIllegalModifiers(function, nodeModifiers, abstractMemberList(), ErrorCode::ModifierOnAbstractMember);
