@@ -288,6 +288,15 @@ class ParamsOptimizationConversionVisitor final : public SkipTypeAnnotations<Vis
   ParamsConverter converter;
 };
 
+// About as many functions as a program of its length holds (one in four lines, a
+// little more than the library and the measured programs have): room made for
+// them at once costs less than the tables the summaries would grow through.
+size_t expectedFunctions(const Program& program) {
+  const SourceLocation location = program.getLoc();
+  if (location.isFake() || location.end.line < location.start.line) return 0;
+  return (location.end.line - location.start.line) / 4;
+}
+
 class CoercionInserterImpl final : public ICoercionInserter {
  public:
   CoercionInserterImpl(const ITypeUtils& typeUtils, AstModifyHelper& helper, IConversionGenerator& conversions)
@@ -319,7 +328,10 @@ class CoercionInserterImpl final : public ICoercionInserter {
     std::mutex typeLock;
     const auto walks = walkProgramsAsTasks<Walk>(
         programs, runTasks, [&] { return std::make_unique<Walk>(typeUtils, &typeLock, conversions, utils); },
-        [&](Walk& walk, size_t index) { walk.visitor.visitNode(programs[index].get()); });
+        [&](Walk& walk, size_t index) {
+          walk.summary.expect(expectedFunctions(*programs[index]));
+          walk.visitor.visitNode(programs[index].get());
+        });
     for (auto& walk : walks) summary.absorb(std::move(walk->summary));
   }
 
