@@ -1,12 +1,8 @@
-#include <cstddef>
-#include <memory>
-#include <vector>
-
 #include "common/Guard.h"
 #include "compiler/generators/IRttiGeneratorHelper.h"
 #include "compiler/passes/IRttiInserter.h"
-#include "compiler/passes/LeafExpressions.h"
 #include "compiler/passes/SlotInParent.h"
+#include "compiler/passes/StatementWalk.h"
 #include "compiler/services/GenericParamConstraints.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/types/ZorvType.h"
@@ -25,9 +21,9 @@ using common::VarGuard;
 // values, run-time texts of generic parameters) to the generator, with the
 // enclosing method or constructor as context. The visitor is the first base, so that
 // the many visits reach the overrides without a this-adjusting thunk.
-class RttiInserterImpl final : public LeafSkippingWalk<RttiInserterImpl>, public IRttiInserter {
+class RttiInserterImpl final : public StatementWalk<RttiInserterImpl>, public IRttiInserter {
  public:
-  using LeafSkippingWalk::visit;
+  using StatementWalk::visit;
   // Only an instanceof test is replaced in its slot, which is looked up in its
   // parent: the walk tracks no slots.
   RttiInserterImpl(const GlobalSymbolFinder& finder, IRttiGeneratorHelper& rtti) : finder(finder), rtti(rtti) {}
@@ -36,38 +32,12 @@ class RttiInserterImpl final : public LeafSkippingWalk<RttiInserterImpl>, public
     for (auto& program : programs) visitNode(program.get());
   }
 
-  // Declarations and statements hold the places only in their expressions and
-  // function bodies: the walk enters the frequent kinds itself, in the order of
-  // visitChildren, and passes by names, parameters and generic parameters, which
-  // hold none (their types are skipped anyway).
-  void visit(Program* node) override { statements(node->body); }
-  void visit(ModuleDeclaration* node) override { statements(node->body); }
-  void visit(ClassDeclaration* node) override { statements(node->body); }
-  void visit(InterfaceDeclaration* node) override { statements(node->body); }
-  void visit(BlockStatement* node) override { statements(node->body); }
-  void visit(StatementModifier* node) override { statement(node->wrapped); }
-  void visit(IfStatement* node) override {
-    descend(node->test);
-    statement(node->consequent);
-    statement(node->alternate);
-  }
-  void visit(ForStatement* node) override {
-    statement(node->init);
-    descend(node->test);
-    descend(node->update);
-    statement(node->body);
-  }
-  void visit(WhileStatement* node) override {
-    descend(node->test);
-    statement(node->body);
-  }
-
   void visit(ConstructorDeclaration* node) override {
     VarGuard<ConstructorDeclaration*> saved(&currentConstructor);
     currentConstructor = node;
     const common::Guard function = rtti.startFunction(false);
     rtti.addTypeInfoParamsToConstructor(node);
-    if (node->body) visit(node->body.get());
+    enterBody(node);
   }
 
   void visit(FunctionDeclaration* node) override {
@@ -77,12 +47,12 @@ class RttiInserterImpl final : public LeafSkippingWalk<RttiInserterImpl>, public
     const common::Guard function = rtti.startFunction(!method && context() != nullptr);
     if (method) currentMethod = node;
     rtti.addTypeInfoParamsToFunction(node);
-    if (node->body) visit(node->body.get());
+    enterBody(node);
   }
 
   void visit(FunctionExpression* node) override {
     const common::Guard function = rtti.startFunction(context() != nullptr);
-    if (node->body) visit(node->body.get());
+    enterBody(node);
   }
 
   void visit(NewExpression* node) override {
@@ -118,40 +88,6 @@ class RttiInserterImpl final : public LeafSkippingWalk<RttiInserterImpl>, public
   }
 
  private:
-  // The length is taken once and each statement read afresh, as visitChildren does.
-  void statements(std::vector<std::unique_ptr<Statement>>& list) {
-    const size_t length = list.size();
-    for (size_t i = 0; i < length && i < list.size(); ++i) statement(list[i]);
-  }
-
-  // The frequent kinds are visited without a dispatch through accept.
-  void statement(std::unique_ptr<Statement>& slot) {
-    Statement* node = slot.get();
-    if (node == nullptr) return;
-    switch (node->kindId) {
-      case StatementModifier::ID:
-        return visit(static_cast<StatementModifier*>(node));
-      case ExpressionStatement::ID:
-        return visit(static_cast<ExpressionStatement*>(node));
-      case VariableStatement::ID:
-        return visit(static_cast<VariableStatement*>(node));
-      case ReturnStatement::ID:
-        return visit(static_cast<ReturnStatement*>(node));
-      case BlockStatement::ID:
-        return visit(static_cast<BlockStatement*>(node));
-      case IfStatement::ID:
-        return visit(static_cast<IfStatement*>(node));
-      case ForStatement::ID:
-        return visit(static_cast<ForStatement*>(node));
-      case WhileStatement::ID:
-        return visit(static_cast<WhileStatement*>(node));
-      case FunctionDeclaration::ID:
-        return visit(static_cast<FunctionDeclaration*>(node));
-      default:
-        node->accept(this);
-    }
-  }
-
   Declaration* context() const {
     if (currentMethod != nullptr) return currentMethod;
     return currentConstructor;
