@@ -331,6 +331,12 @@ void ConversionGeneratorImpl::convertParamsOnEntry(const std::vector<std::unique
     if (mode == ParamMode::NONE) continue;
 
     ExprPtr value = astModifyHelper.createRefToParam(param.get(), entryScope());
+    // The assignment's target is the same reference: its name and type are taken
+    // from the first one, before the converters wrap it, instead of being worked
+    // out from the symbol again.
+    const auto* reference = static_cast<const parser::Identifier*>(value.get());
+    const common::Name name = reference->name;
+    const ZorvType referenceType = global_annotation::getZorvType(reference);
     switch (mode) {
       case ParamMode::NONE:
         break;
@@ -352,7 +358,8 @@ void ConversionGeneratorImpl::convertParamsOnEntry(const std::vector<std::unique
         convertExternalToCallback(value, type);
         break;
     }
-    auto target = astModifyHelper.createRefToParam(param.get(), entryScope());
+    auto target = astCreator.createNamedIdentifier(name, true, entryScope(), referenceType,
+                                                   astutils::node_symbols::getSymbolOfNode(param.get()));
     assignments.push_back(astCreator.createAssignStmt(std::move(target), std::move(value)));
   }
 

@@ -1,5 +1,7 @@
 #include <stdexcept>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "common/InternalError.h"
 #include "compiler/astedit/AstNodeCreator.h"
@@ -40,6 +42,22 @@ parser::ConstructorDeclaration* enclosingConstructor(parser::Node* node) {
     if (parser::isa<parser::ConstructorDeclaration>(walk)) return static_cast<parser::ConstructorDeclaration*>(walk);
   }
   return nullptr;
+}
+
+// The function type with `count` more parameters of external type, without names,
+// in front: made at once what as many insertions at the first position make.
+ZorvType withLeadingTypeInfoParams(const ZorvType& function, size_t count) {
+  ZorvType::TypeList params(count, Types::EXTERNAL());
+  if (const auto& declared = function.getParamTypes(-1))
+    params.insert(params.end(), declared->begin(), declared->end());
+  std::vector<std::string> names(count);
+  const std::vector<std::string>& own = function.getParamNames();
+  names.insert(names.end(), own.begin(), own.end());
+  names.resize(params.size());
+  int variadicIndex = function.getVariadicParamIndx();
+  if (variadicIndex >= 0) variadicIndex += static_cast<int>(count);
+  return TypeCreator::createFunctionTypeParamsByValue(function.getReturnType(), std::move(params), names,
+                                                      variadicIndex);
 }
 
 void insertFirst(std::vector<ExprPtr>& arguments, ExprPtr argument, parser::Node* parent) {
@@ -118,19 +136,24 @@ ExprPtr GenericRttiHelperImpl::createTypeInfoParamRef(parser::Declaration* decla
 void GenericRttiHelperImpl::addTypeInfoArgs(parser::Expression* node, parser::Expression* callee,
                                             std::vector<ExprPtr>& arguments, const ZorvType::GenericArgList& args,
                                             parser::Declaration* declaration) {
-  ZorvType calleeType = recordedType(callee);
+  const ZorvType calleeType = recordedType(callee);
   const ScopePtr scope = node->scope.lock();
+  // A callable callee gets a parameter for each argument beyond its parameters.
+  const bool callable = calleeType.getKind() == ZorvType::Kind::CALLABLE;
+  size_t formal = calleeType.getFormalParamsNumber();
+  size_t added = 0;
   for (size_t k = args.size(); k-- > 0;) {
     const ZorvType& argument = args[k].type;
     ExprPtr info = argument.getKind() == ZorvType::Kind::GENERIC_PARAMETER
                        ? createTypeInfoExpr(argument, scope, declaration)
                        : createRttiObjectRef(argument, scope);
     insertFirst(arguments, std::move(info), node);
-    if (calleeType.getKind() == ZorvType::Kind::CALLABLE && calleeType.getFormalParamsNumber() < arguments.size()) {
-      calleeType = TypeCreator::createFunctionTypeWithExtraParam(calleeType, Types::EXTERNAL(), 0);
+    if (callable && formal < arguments.size()) {
+      ++formal;
+      ++added;
     }
   }
-  global_annotation::insertType(callee, calleeType);
+  global_annotation::insertType(callee, added == 0 ? calleeType : withLeadingTypeInfoParams(calleeType, added));
 }
 
 void GenericRttiHelperImpl::addTypeInfoArgsToNew(parser::NewExpression* newExpr, parser::Declaration* declaration) {
@@ -180,18 +203,17 @@ bool GenericRttiHelperImpl::addTypeInfoArgsToCtorCall(parser::CallExpression* ca
     passed = astutils::symbols::getGenericParametersAsTypes(owner.get());
   }
 
-  ZorvType calleeType = recordedType(call->callee.get());
+  const ZorvType calleeType = recordedType(call->callee.get());
   for (size_t k = passed.size(); k-- > 0;) {
     const ZorvType& argument = passed[k];
     ExprPtr info = argument.getKind() == ZorvType::Kind::GENERIC_PARAMETER
                        ? createTypeInfoExpr(argument, scope, constructor)
                        : createRttiObjectRef(argument, scope);
     insertFirst(call->arguments, std::move(info), call);
-    if (calleeType.getKind() == ZorvType::Kind::CALLABLE) {
-      calleeType = TypeCreator::createFunctionTypeWithExtraParam(calleeType, Types::EXTERNAL(), 0);
-    }
   }
-  global_annotation::insertType(call->callee.get(), calleeType);
+  const bool widened = calleeType.getKind() == ZorvType::Kind::CALLABLE && !passed.empty();
+  global_annotation::insertType(call->callee.get(),
+                                widened ? withLeadingTypeInfoParams(calleeType, passed.size()) : calleeType);
   return true;
 }
 

@@ -12,6 +12,7 @@
 // walked. No function node is destroyed between the noting and the reading, so a
 // summarised address never names another function.
 
+#include <cstddef>
 #include <cstdint>
 #include <utility>
 
@@ -59,6 +60,10 @@ class BodySummary {
     current = static_cast<Bits>(outer | current | THIS_OR_NESTED | NESTED);
   }
   void add(Bits bits) { current |= bits; }
+
+  // Makes room for this many more functions, so that the summaries of a walk do not
+  // move to larger tables as they grow.
+  void expect(size_t functions) { summaries.reserve(summaries.size() + functions); }
 
   // Takes the summaries of another walk's functions (a function both hold keeps the
   // union); the other is left empty. Walks of different programs summarise

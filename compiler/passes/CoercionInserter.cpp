@@ -10,9 +10,9 @@
 #include "compiler/passes/BodySummary.h"
 #include "compiler/passes/ICoercionInserter.h"
 #include "compiler/passes/INullableTransformer.h"
-#include "compiler/passes/LeafExpressions.h"
 #include "compiler/passes/ProgramWalks.h"
 #include "compiler/passes/SlotInParent.h"
+#include "compiler/passes/StatementWalk.h"
 #include "compiler/services/AstUtilsExpressions.h"
 #include "compiler/services/AstUtilsNodeSymbols.h"
 #include "compiler/services/FunctionAnnotations.h"
@@ -78,13 +78,13 @@ class GenericMapAnswers {
 // also summarises each function body for the nullable lowering and the
 // transformation marks, which run next; a body's summary is noted after the walk
 // has left it, so it covers the conversions made in it.
-class CoercionVisitorGenericCalls final : public LeafSkippingWalk<CoercionVisitorGenericCalls> {
+class CoercionVisitorGenericCalls final : public StatementWalk<CoercionVisitorGenericCalls> {
  public:
   CoercionVisitorGenericCalls(const ITypeUtils& typeUtils, std::mutex* typeLock, IConversionGenerator& conversions,
                               const AstTransformUtils& utils, BodySummary& summary)
       : genericMaps(typeUtils, typeLock), conversions(conversions), utils(utils), summary(summary) {}
 
-  using LeafSkippingWalk::visit;
+  using StatementWalk::visit;
 
   void visit(FunctionDeclaration* node) override { visitFunction(node); }
   void visit(ConstructorDeclaration* node) override { visitFunction(node); }
@@ -92,15 +92,15 @@ class CoercionVisitorGenericCalls final : public LeafSkippingWalk<CoercionVisito
 
   // The statements of a function's body are summarised one by one.
   void visit(BlockStatement* node) override {
-    if (node != body) return visitChildren(node);
+    if (node != body) return statements(node->body);
     body = nullptr;
-    std::vector<std::unique_ptr<Statement>>& statements = node->body;
-    const size_t length = statements.size();
-    for (size_t i = 0; i < length && i < statements.size(); ++i) {
+    std::vector<std::unique_ptr<Statement>>& list = node->body;
+    const size_t length = list.size();
+    for (size_t i = 0; i < length && i < list.size(); ++i) {
       const BodySummary::Bits outer = summary.enter();
-      visitNode(statements[i]);
-      if (summary.leaveStatement(outer) && statements[i]) {
-        statements[i]->setOwnMark(Node::OwnMark::WITHOUT_NULLABLE);
+      statement(list[i]);
+      if (summary.leaveStatement(outer) && list[i]) {
+        list[i]->setOwnMark(Node::OwnMark::WITHOUT_NULLABLE);
       }
     }
   }
@@ -137,13 +137,13 @@ class CoercionVisitorGenericCalls final : public LeafSkippingWalk<CoercionVisito
   void visit(ClassDeclaration* node) override {
     auto saved = std::exchange(currentStruct, astutils::node_symbols::getSymbolOfNode(node));
     common::Guard restore([&] { currentStruct = std::move(saved); });
-    visitChildren(node);
+    statements(node->body);
   }
 
   void visit(InterfaceDeclaration* node) override {
     auto saved = std::exchange(currentStruct, astutils::node_symbols::getSymbolOfNode(node));
     common::Guard restore([&] { currentStruct = std::move(saved); });
-    visitChildren(node);
+    statements(node->body);
   }
 
   // Inner calls are coerced first, since the children are visited before the call.
@@ -172,7 +172,7 @@ class CoercionVisitorGenericCalls final : public LeafSkippingWalk<CoercionVisito
   void visitFunction(Function* node) {
     const BodySummary::Bits outer = summary.enter();
     BlockStatement* outerBody = std::exchange(body, node->body.get());
-    visitChildren(node);
+    enterBody(node);
     body = outerBody;
     summary.leave(node, outer);
   }
@@ -288,6 +288,15 @@ class ParamsOptimizationConversionVisitor final : public SkipTypeAnnotations<Vis
   ParamsConverter converter;
 };
 
+// About as many functions as a program of its length holds (one in four lines, a
+// little more than the library and the measured programs have): room made for
+// them at once costs less than the tables the summaries would grow through.
+size_t expectedFunctions(const Program& program) {
+  const SourceLocation location = program.getLoc();
+  if (location.isFake() || location.end.line < location.start.line) return 0;
+  return (location.end.line - location.start.line) / 4;
+}
+
 class CoercionInserterImpl final : public ICoercionInserter {
  public:
   CoercionInserterImpl(const ITypeUtils& typeUtils, AstModifyHelper& helper, IConversionGenerator& conversions)
@@ -319,7 +328,10 @@ class CoercionInserterImpl final : public ICoercionInserter {
     std::mutex typeLock;
     const auto walks = walkProgramsAsTasks<Walk>(
         programs, runTasks, [&] { return std::make_unique<Walk>(typeUtils, &typeLock, conversions, utils); },
-        [&](Walk& walk, size_t index) { walk.visitor.visitNode(programs[index].get()); });
+        [&](Walk& walk, size_t index) {
+          walk.summary.expect(expectedFunctions(*programs[index]));
+          walk.visitor.visitNode(programs[index].get());
+        });
     for (auto& walk : walks) summary.absorb(std::move(walk->summary));
   }
 

@@ -1,8 +1,8 @@
 #include "common/Guard.h"
 #include "compiler/generators/IRttiGeneratorHelper.h"
 #include "compiler/passes/IRttiInserter.h"
-#include "compiler/passes/LeafExpressions.h"
 #include "compiler/passes/SlotInParent.h"
+#include "compiler/passes/StatementWalk.h"
 #include "compiler/services/GenericParamConstraints.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/types/ZorvType.h"
@@ -21,9 +21,9 @@ using common::VarGuard;
 // values, run-time texts of generic parameters) to the generator, with the
 // enclosing method or constructor as context. The visitor is the first base, so that
 // the many visits reach the overrides without a this-adjusting thunk.
-class RttiInserterImpl final : public LeafSkippingWalk<RttiInserterImpl>, public IRttiInserter {
+class RttiInserterImpl final : public StatementWalk<RttiInserterImpl>, public IRttiInserter {
  public:
-  using LeafSkippingWalk::visit;
+  using StatementWalk::visit;
   // Only an instanceof test is replaced in its slot, which is looked up in its
   // parent: the walk tracks no slots.
   RttiInserterImpl(const GlobalSymbolFinder& finder, IRttiGeneratorHelper& rtti) : finder(finder), rtti(rtti) {}
@@ -37,7 +37,7 @@ class RttiInserterImpl final : public LeafSkippingWalk<RttiInserterImpl>, public
     currentConstructor = node;
     const common::Guard function = rtti.startFunction(false);
     rtti.addTypeInfoParamsToConstructor(node);
-    visitChildren(node);
+    enterBody(node);
   }
 
   void visit(FunctionDeclaration* node) override {
@@ -47,12 +47,12 @@ class RttiInserterImpl final : public LeafSkippingWalk<RttiInserterImpl>, public
     const common::Guard function = rtti.startFunction(!method && context() != nullptr);
     if (method) currentMethod = node;
     rtti.addTypeInfoParamsToFunction(node);
-    visitChildren(node);
+    enterBody(node);
   }
 
   void visit(FunctionExpression* node) override {
     const common::Guard function = rtti.startFunction(context() != nullptr);
-    visitChildren(node);
+    enterBody(node);
   }
 
   void visit(NewExpression* node) override {

@@ -275,6 +275,33 @@ TEST(ConversionParams, PlainFormConvertsPrimitivesOnly) {
             (std::vector<std::string>{"p = p | 0;", "q = q & 255;", "r = +r;", "s = s + '';", "t = !!t;", "u = u;"}));
 }
 
+// Each assignment writes back to the parameter through a reference like the one
+// it reads: the parameter's name and symbol, the symbol's type, the statement's scope.
+TEST(ConversionParams, AssignmentTargetsReferToTheParameter) {
+  for (const ConversionFixture::Opts& options :
+       {ConversionFixture::Opts{}, ConversionFixture::Opts{ConversionFixture::Opt::UNTRUSTED_VALUE}}) {
+    ConversionFixture f(FUNCTIONS);
+    auto* function = f.node<parser::FunctionDeclaration>(options.empty() ? "plain" : "guarded");
+    f.generator->convertParamsOnEntry(function->params, function->body.get(), 0, options);
+    ASSERT_GE(function->body->body.size(), 6u);
+    for (const auto& statement : function->body->body) {
+      auto* expression = static_cast<parser::ExpressionStatement*>(statement.get())->expression.get();
+      auto* target =
+          parser::dyn_cast<parser::Identifier>(static_cast<parser::AssignmentExpression*>(expression)->left.get());
+      ASSERT_NE(target, nullptr) << printed(statement.get());
+      const auto symbol = compiler::global_annotation::getSymbolOfDecl(target);
+      ASSERT_NE(symbol, nullptr) << printed(statement.get());
+      auto* param = parser::dyn_cast<parser::FormalParameter>(static_cast<parser::Node*>(symbol->node));
+      ASSERT_NE(param, nullptr) << printed(statement.get());
+      EXPECT_EQ(param->parent, function);
+      EXPECT_EQ(target->name.view(), param->id->name.view());
+      EXPECT_TRUE(target->isReference());
+      EXPECT_EQ(compiler::global_annotation::getZorvType(target), compiler::TypeCreator::createFromSymbol(symbol));
+      EXPECT_EQ(target->scope.lock(), statement->scope.lock());
+    }
+  }
+}
+
 TEST(ConversionParams, InsertedAfterTheFirstStatementTakeItsScope) {
   ConversionFixture f(FUNCTIONS);
   auto* function = f.node<parser::FunctionDeclaration>("afterFirst");

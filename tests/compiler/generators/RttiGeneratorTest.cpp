@@ -423,6 +423,45 @@ TEST(RttiTypeInfoParams, Shapes) {
   EXPECT_EQ(ga::getZorvType(call->callee.get()).getFormalParamsNumber(), 2u);
 }
 
+// The callee's new type is the one that inserting a parameter of external type in
+// front, once per added argument, makes: names, the variadic position and the
+// return type follow.
+TEST(RttiTypeInfoParams, CalleeTypeGainsOneLeadingParameterPerAddedArgument) {
+  RttiFixture f(
+      "class Pair<A, B> { Pair(A a, B b) { } }\n"
+      "class Sub<U> : Pair<U, int> { Sub(U u) { super(u, 1); } }\n"
+      "string f<T, V>(T x, ...V rest) { return ''; }\n"
+      "string r = f<int, bool>(1, true, false);\n");
+  auto* call = static_cast<parser::CallExpression*>(f.init("r").get());
+  auto* sub = f.node<parser::ClassDeclaration>("Sub");
+  parser::CallExpression* superCall = nullptr;
+  struct Find final : parser::VisitorVisitChildrenByDefault {
+    parser::CallExpression** found = nullptr;
+    void visit(parser::CallExpression* node) override {
+      if (parser::isa<parser::SuperExpression>(node->callee)) *found = node;
+      visitChildren(node);
+    }
+  } find;
+  find.found = &superCall;
+  sub->accept(&find);
+  ASSERT_NE(superCall, nullptr);
+  const auto widened = [](ZorvType type, size_t times) {
+    for (size_t k = 0; k < times; ++k) {
+      type = compiler::TypeCreator::createFunctionTypeWithExtraParam(type, Types::EXTERNAL(), 0);
+    }
+    return type;
+  };
+  const ZorvType recorded = ga::getZorvType(call->callee.get());
+  const ZorvType superRecorded = ga::getZorvType(superCall->callee.get());
+  f.walk();
+  const ZorvType& callee = ga::getZorvType(call->callee.get());
+  EXPECT_EQ(callee, widened(recorded, 2));
+  EXPECT_EQ(callee.getVariadicParamIndx(), 3);
+  EXPECT_EQ(callee.getParamNames(), widened(recorded, 2).getParamNames());
+  EXPECT_EQ(ga::getZorvType(superCall->callee.get()), widened(superRecorded, 2));
+  EXPECT_EQ(ga::getZorvType(superCall->callee.get()).getFormalParamsNumber(), 4u);
+}
+
 // The callee of a generic call loses its type arguments when it gains the
 // type-information parameters: inferred ones stay on the call for the dead-code
 // elimination, written ones stand in the callee.

@@ -29,18 +29,29 @@ TEST_P(CallResultDump, AfterTheCoercionStep) {
 
 INSTANTIATE_TEST_SUITE_P(
     Coercion, CallResultDump,
-    ::testing::Values(DumpCase{"GenericMethodResult", "int v = bx.get(0);\n", "var v = bx.get(0) | 0: int;"},
-                      DumpCase{"GenericFunctionResult", "int v = id<int>(3);\n", "var v = id<int>(3) | 0: int;"},
-                      DumpCase{"MethodOfPlainClass", "int v = p.n();\n", "var v = p.n() | 0: int;"},
-                      DumpCase{"StringMethodNot", "int v = s.indexOf(\"a\");\n", "var v = s.indexOf(\"a\"): int;"},
-                      DumpCase{"StatementCallCoercedVoidNot", "p.n();\np.z();\n", "p.n() | 0;\np.z();"},
-                      DumpCase{"ClassResultNot", "P q = p.self();\n", "var q = p.self(): P;"},
-                      DumpCase{"InnerCallFirst", "int v = bx.get(bx.get(0));\n",
-                               "var v = bx.get(bx.get(0) | 0) | 0: int;"},
-                      DumpCase{"BareStaticCallInClassButFreeFunctionNot",
-                               "class K { static int st() { return 1; } public int m() { return st() + free(); } }\n",
-                               "class K { function t1(): void {} static function st(): int { return 1; } public "
-                               "function m(): int { return (st() | 0) + free(); } constructor() { super(); } }"}),
+    ::testing::Values(
+        DumpCase{"GenericMethodResult", "int v = bx.get(0);\n", "var v = bx.get(0) | 0: int;"},
+        DumpCase{"GenericFunctionResult", "int v = id<int>(3);\n", "var v = id<int>(3) | 0: int;"},
+        DumpCase{"MethodOfPlainClass", "int v = p.n();\n", "var v = p.n() | 0: int;"},
+        DumpCase{"StringMethodNot", "int v = s.indexOf(\"a\");\n", "var v = s.indexOf(\"a\"): int;"},
+        DumpCase{"StatementCallCoercedVoidNot", "p.n();\np.z();\n", "p.n() | 0;\np.z();"},
+        DumpCase{"ClassResultNot", "P q = p.self();\n", "var q = p.self(): P;"},
+        DumpCase{"InnerCallFirst", "int v = bx.get(bx.get(0));\n", "var v = bx.get(bx.get(0) | 0) | 0: int;"},
+        DumpCase{"InEveryStatementKind",
+                 "void t() { if (p.n() > 0) { p.n(); } else { { p.n(); } }\n"
+                 "for (int i = p.n(); i < p.n(); i += p.n()) { p.n(); }\n"
+                 "while (p.n() > 1) { p.n(); }\ndo { p.n(); } while (p.n() > 2);\n"
+                 "switch (p.n()) { default: p.n(); }\ntry { p.n(); } finally { p.n(); } }\n"
+                 "class K { static int f = bx.get(0); public int m() { return p.n(); } }\n",
+                 "function t(): void { if ((p.n() | 0) > 0) { p.n() | 0; } else { { p.n() | 0; } } for (var i = p.n() "
+                 "| 0: int; i < (p.n() | 0); i += p.n() | 0) { p.n() | 0; } while ((p.n() | 0) > 1) { p.n() | 0; } do "
+                 "{ p.n() | 0; } while ((p.n() | 0) > 2); switch (p.n() | 0) { default: p.n() | 0; } try { p.n() | 0; "
+                 "} finally { p.n() | 0; } }\nclass K { function t1(): void {} static var f = bx.get(0) | 0: int; "
+                 "public function m(): int { return p.n() | 0; } constructor() { super(); } }"},
+        DumpCase{"BareStaticCallInClassButFreeFunctionNot",
+                 "class K { static int st() { return 1; } public int m() { return st() + free(); } }\n",
+                 "class K { function t1(): void {} static function st(): int { return 1; } public "
+                 "function m(): int { return (st() | 0) + free(); } constructor() { super(); } }"}),
     [](const ::testing::TestParamInfo<DumpCase>& info) { return std::string(info.param.name); });
 
 class ParamConversionDump : public ::testing::TestWithParam<DumpCase> {};

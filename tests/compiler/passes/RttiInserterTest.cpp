@@ -199,6 +199,57 @@ TEST(RttiInsertion, ReachesCallsInsideEveryOperatorInOperandOrder) {
   }
 }
 
+// Every statement kind is entered, its parts in their fixed order, also where a
+// modifier wraps the statement.
+TEST(RttiInsertion, ReachesCallsInEveryStatementKindInOrder) {
+  struct Row {
+    const char* statements;
+    Log calls;
+  };
+  const Row rows[] = {
+      {"if (p(1)) { a(2); } else if (p(3)) a(4); else { { b(5); } }",
+       {"args p(1) @null", "args a(2) @null", "args p(3) @null", "args a(4) @null", "args b(5) @null"}},
+      {"for (int i = a(1); i < a(2); i += a(3)) { b(4); }",
+       {"args a(1) @null", "args a(2) @null", "args a(3) @null", "args b(4) @null"}},
+      {"while (p(1)) b(2);", {"args p(1) @null", "args b(2) @null"}},
+      {"do { b(1); } while (p(2));", {"args b(1) @null", "args p(2) @null"}},
+      {"switch (a(1)) { case 1: b(2); break; default: b(3); }",
+       {"args a(1) @null", "args b(2) @null", "args b(3) @null"}},
+      {"try { a(1); } catch (Exception e) { a(2); } finally { a(3); }",
+       {"args a(1) @null", "instanceof t1 instanceof System.Exception @null", "args a(2) @null", "args a(3) @null"}},
+      {"outer: while (p(1)) { break outer; }", {"args p(1) @null"}},
+      {"foreach (int v in xs) { a(v); }", {"args a(v) @null"}},
+      {"{ int v = a(1); { D d = new D(a(v)); } }", {"args a(1) @null", "args a(v) @null", "new new D(a(v)) @null"}},
+  };
+  for (const Row& row : rows) {
+    const std::string text = std::string(
+                                 "import System;\nclass D { D(int x) { } }\nint a(int x) { return x; }\n"
+                                 "int b(int x) { return x; }\nbool p(int x) { return x > 0; }\nint[] xs = [0, 1];\n"
+                                 "void t() { ") +
+                             row.statements + " }\n";
+    Log expected = {"params t"};
+    expected.insert(expected.end(), row.calls.begin(), row.calls.end());
+    EXPECT_EQ(recordedCalls(text, "t"), expected) << row.statements;
+  }
+}
+
+// Members are reached through the modifiers that wrap them: a static field's
+// initialiser, and static and instance methods, in the order of the class body.
+TEST(RttiInsertion, ReachesMembersWrappedInModifiersInBodyOrder) {
+  const Log log = recordedCalls(
+      "int a(int x) { return x; }\n"
+      "class C { public static int s = a(1); private int m() { return a(2); } public static int n() { return a(3); } "
+      "}\n",
+      "C");
+  const auto at = [&](const std::string& line) { return std::find(log.begin(), log.end(), line); };
+  ASSERT_NE(at("args a(1) @null"), log.end()) << ::testing::PrintToString(log);
+  ASSERT_NE(at("args a(2) @m"), log.end()) << ::testing::PrintToString(log);
+  ASSERT_NE(at("args a(3) @n"), log.end()) << ::testing::PrintToString(log);
+  EXPECT_LT(at("params m"), at("args a(2) @m")) << ::testing::PrintToString(log);
+  EXPECT_LT(at("args a(2) @m"), at("params n")) << ::testing::PrintToString(log);
+  EXPECT_LT(at("params n"), at("args a(3) @n")) << ::testing::PrintToString(log);
+}
+
 TEST(RttiInsertion, GivesANewInAFieldInitialiserOutsideMethodsNoContext) {
   const Log log = recordedCalls("class D { }\nclass C { D d = new D(); }\n", "C");
   EXPECT_NE(std::find(log.begin(), log.end(), "new new D() @null"), log.end()) << ::testing::PrintToString(log);
