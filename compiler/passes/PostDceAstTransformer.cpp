@@ -17,7 +17,8 @@ namespace zorv::compiler {
 // modules and classes. A class is declared only at the top of a program, of a
 // module or of a class (the parser rejects one anywhere else, and the lowering
 // adds its holders to programs and modules), so the bodies of constructors and
-// functions are not walked.
+// functions are not walked, nor blocks, variables (fields and their initialisers
+// among them) or expression statements.
 class PostDceAstTransformer::Inner : public parser::VisitorVisitChildrenByDefault {
  public:
   Inner(const GlobalSymbolFinder& finder, const NodeModifiersManager& modifiers, AstModifyHelper& helper,
@@ -33,6 +34,9 @@ class PostDceAstTransformer::Inner : public parser::VisitorVisitChildrenByDefaul
   }
   void visit(parser::ConstructorDeclaration* /*node*/) override {}
   void visit(parser::FunctionDeclaration* /*node*/) override {}
+  void visit(parser::BlockStatement* /*node*/) override {}
+  void visit(parser::ExpressionStatement* /*node*/) override {}
+  void visit(parser::VariableStatement* /*node*/) override {}
   void visit(parser::ModuleDeclaration* node) override {
     if (dceResult.isUsed(node)) visitChildren(node);
   }

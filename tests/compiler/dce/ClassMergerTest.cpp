@@ -367,6 +367,21 @@ TEST(ClassMerging, MergerAndPass) {
        },
        {"B : - [] { () {} }"},
        -1},
+      {"pass: classes of a used module, wrapped in modifiers, are collected past fields",
+       "import M;#module M { private class A { int f = 1; } protected class B : A { int g = 2; } }",
+       false,
+       [](Merging& m) {
+         m.dce.markAsUsed(annotation::getMainModuleNode(m.first<parser::ModuleDeclaration>("M")));
+         return runPass(m);
+       },
+       {"B : - [] { g, () { super(); }=>M.A }"},
+       -1},
+      {"pass: classes after variables, statements and blocks of the program are collected",
+       "int x = 1;|x = 2;|{ int y = 3; }|class A { }|class B : A { }",
+       false,
+       runPass,
+       {"B : - [] { () {} }"},
+       -1},
       {"pass: no used class derives from another",
        "class A { }|class B { }",
        false,
