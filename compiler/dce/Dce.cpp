@@ -1313,16 +1313,25 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
   // class merging may have left that class unused, while the derived class that holds
   // the overrider is used. So the overriders of a waiting method are handled too.
   void markAsUsedSinceParentOverridenIsUsed(parser::FunctionDeclaration* method) {
-    std::vector<parser::FunctionDeclaration*> work{method};
+    // The method itself first, without a work list: most have no overriders of their own.
+    keepWithItsClasses(method);
+    if (wasVisited(method) || !waitingOverriders.insert(method).second) return;
+    std::vector<parser::FunctionDeclaration*> work;
+    pushOverriders(method, &work);
     while (!work.empty()) {
       parser::FunctionDeclaration* current = work.back();
       work.pop_back();
       keepWithItsClasses(current);
       if (wasVisited(current) || !waitingOverriders.insert(current).second) continue;
-      const std::vector<Symbol*>& overriders = global_annotation::getChildrenOverrideMethods(current);
-      for (auto it = overriders.rbegin(); it != overriders.rend(); ++it) {
-        if (auto* overrider = nodeAs<parser::FunctionDeclaration>(*it)) work.push_back(overrider);
-      }
+      pushOverriders(current, &work);
+    }
+  }
+
+  // Pushes the overriders of the method in reverse, so that the first is taken first.
+  static void pushOverriders(parser::FunctionDeclaration* method, std::vector<parser::FunctionDeclaration*>* work) {
+    const std::vector<Symbol*>& overriders = global_annotation::getChildrenOverrideMethods(method);
+    for (auto it = overriders.rbegin(); it != overriders.rend(); ++it) {
+      if (auto* overrider = nodeAs<parser::FunctionDeclaration>(*it)) work->push_back(overrider);
     }
   }
 

@@ -2,8 +2,9 @@
 
 #include <functional>
 #include <queue>
-#include <unordered_map>
+#include <vector>
 
+#include "common/PointerMap.h"
 #include "compiler/astedit/DceResult.h"
 #include "compiler/dce/ClassMerger.h"
 #include "compiler/services/AstUtilsNodeSymbols.h"
@@ -13,11 +14,49 @@
 
 namespace zorv::compiler {
 
+std::vector<size_t> derivedFirstOrder(const std::vector<int64_t>& parentOf) {
+  const size_t count = parentOf.size();
+  std::vector<uint32_t> waitingChildren(count, 0);
+  for (int64_t parent : parentOf) {
+    if (parent >= 0) ++waitingChildren[static_cast<size_t>(parent)];
+  }
+  // The classes ready from the start are met in index order by a scan; only the
+  // parents that their last waiting child frees wait in the heap.
+  const std::vector<uint32_t> initiallyWaiting = waitingChildren;
+  std::priority_queue<size_t, std::vector<size_t>, std::greater<>> freed;
+  std::vector<size_t> order;
+  order.reserve(count);
+  std::vector<bool> placed(count, false);
+  for (size_t scan = 0;;) {
+    while (scan < count && initiallyWaiting[scan] != 0) ++scan;
+    size_t i;
+    if (scan < count && (freed.empty() || scan < freed.top())) {
+      i = scan++;
+    } else if (!freed.empty()) {
+      i = freed.top();
+      freed.pop();
+    } else {
+      break;
+    }
+    order.push_back(i);
+    placed[i] = true;
+    if (parentOf[i] >= 0 && --waitingChildren[static_cast<size_t>(parentOf[i])] == 0) {
+      freed.push(static_cast<size_t>(parentOf[i]));
+    }
+  }
+  // Only a cycle leaves indices behind.
+  for (size_t i = 0; i < count; ++i) {
+    if (!placed[i]) order.push_back(i);
+  }
+  return order;
+}
+
 // Collects the used class declarations in walk order, looking only into used
 // modules and classes. A class is declared only at the top of a program, of a
 // module or of a class (the parser rejects one anywhere else, and the lowering
 // adds its holders to programs and modules), so the bodies of constructors and
-// functions are not walked.
+// functions are not walked, nor blocks, variables (fields and their initialisers
+// among them) or expression statements.
 class PostDceAstTransformer::Inner : public parser::VisitorVisitChildrenByDefault {
  public:
   Inner(const GlobalSymbolFinder& finder, const NodeModifiersManager& modifiers, AstModifyHelper& helper,
@@ -33,6 +72,9 @@ class PostDceAstTransformer::Inner : public parser::VisitorVisitChildrenByDefaul
   }
   void visit(parser::ConstructorDeclaration* /*node*/) override {}
   void visit(parser::FunctionDeclaration* /*node*/) override {}
+  void visit(parser::BlockStatement* /*node*/) override {}
+  void visit(parser::ExpressionStatement* /*node*/) override {}
+  void visit(parser::VariableStatement* /*node*/) override {}
   void visit(parser::ModuleDeclaration* node) override {
     if (dceResult.isUsed(node)) visitChildren(node);
   }
@@ -41,62 +83,47 @@ class PostDceAstTransformer::Inner : public parser::VisitorVisitChildrenByDefaul
   // this leaves free, the one collected first comes first.
   std::vector<parser::ClassDeclaration*> derivedFirst() const {
     const size_t count = classes.size();
-    std::unordered_map<const symbol_table::Struct*, int64_t> indexOf;
+    // Looked up only, so open-addressing tables: no order comes from them.
+    common::PointerMap<symbol_table::Struct, int64_t> indexOf;
+    indexOf.reserve(count);
     std::vector<symbol_table::Struct*> symbols(count, nullptr);
     for (size_t i = 0; i < count; ++i) {
       symbols[i] = astutils::node_symbols::getSymbolOfNode(classes[i]).get();
       if (symbols[i] != nullptr) indexOf.emplace(symbols[i], static_cast<int64_t>(i));
     }
     // The class itself when collected, else its nearest collected ancestor; -1 when none.
-    std::unordered_map<const symbol_table::Struct*, int64_t> nearest;
+    common::PointerMap<symbol_table::Struct, int64_t> nearest;
+    std::vector<const symbol_table::Struct*> path;
     auto selfOrNearestCollected = [&](symbol_table::Struct* start) {
-      std::vector<const symbol_table::Struct*> path;
+      path.clear();
       int64_t found = -1;
       for (symbol_table::Struct* s = start; s != nullptr;) {
-        if (auto it = indexOf.find(s); it != indexOf.end()) {
-          found = it->second;
+        if (const int64_t* index = indexOf.find(s)) {
+          found = *index;
           break;
         }
-        if (auto it = nearest.find(s); it != nearest.end()) {
-          found = it->second;
+        if (const int64_t* known = nearest.find(s)) {
+          found = *known;
           break;
         }
         nearest.emplace(s, -1);  // ends the walk should the chain ever loop
         path.push_back(s);
         s = s->hasBaseClass && !s->bases.empty() ? s->bases.front() : nullptr;
       }
-      for (const symbol_table::Struct* s : path) nearest[s] = found;
+      for (const symbol_table::Struct* s : path) nearest.put(s, found);
       return found;
     };
     std::vector<int64_t> parentOf(count, -1);
-    std::vector<uint32_t> waitingChildren(count, 0);
     for (size_t i = 0; i < count; ++i) {
       symbol_table::Struct* s = symbols[i];
       if (s == nullptr || !s->hasBaseClass || s->bases.empty()) continue;
       const int64_t parent = selfOrNearestCollected(s->bases.front());
       if (parent < 0 || parent == static_cast<int64_t>(i)) continue;
       parentOf[i] = parent;
-      ++waitingChildren[static_cast<size_t>(parent)];
-    }
-    std::priority_queue<size_t, std::vector<size_t>, std::greater<>> ready;
-    for (size_t i = 0; i < count; ++i) {
-      if (waitingChildren[i] == 0) ready.push(i);
     }
     std::vector<parser::ClassDeclaration*> order;
-    std::vector<bool> placed(count, false);
-    while (!ready.empty()) {
-      const size_t i = ready.top();
-      ready.pop();
-      order.push_back(classes[i]);
-      placed[i] = true;
-      if (parentOf[i] >= 0 && --waitingChildren[static_cast<size_t>(parentOf[i])] == 0) {
-        ready.push(static_cast<size_t>(parentOf[i]));
-      }
-    }
-    // Only an inheritance cycle, which the validators reject, leaves classes behind.
-    for (size_t i = 0; i < count; ++i) {
-      if (!placed[i]) order.push_back(classes[i]);
-    }
+    order.reserve(count);
+    for (size_t i : derivedFirstOrder(parentOf)) order.push_back(classes[i]);
     return order;
   }
 

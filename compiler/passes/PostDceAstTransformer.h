@@ -5,6 +5,8 @@
 // performs allow (a class cast to or from an ancestor keeps that ancestor in its
 // prototype chain) and never past an exception class.
 
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -19,6 +21,11 @@ class DceResult;
 class GlobalSymbolFinder;
 class ITypeUtils;
 class NodeModifiersManager;
+
+// The order in which the pass merges the classes, given by index the parent of each
+// (-1 when none): every index before its parent, and among the indices this leaves
+// free the smallest first. Indices on a cycle come last, in index order.
+std::vector<size_t> derivedFirstOrder(const std::vector<int64_t>& parentOf);
 
 class PostDceAstTransformer {
  public:

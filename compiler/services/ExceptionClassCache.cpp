@@ -1,7 +1,6 @@
 #include "compiler/services/ExceptionClassCache.h"
 
 #include <algorithm>
-#include <unordered_set>
 #include <vector>
 
 #include "compiler/services/GlobalSymbolFinder.h"
@@ -26,7 +25,8 @@ bool ExceptionClassCache::isException(symbol_table::Struct* symbol) {
   const symbol_table::Struct* exception = exceptionClass();
   if (exception == nullptr) return finder.isException(symbol->asStructShared());
   path.clear();
-  std::unordered_set<const symbol_table::Struct*> onPath;
+  // Filled only once a path grows past SEARCHED_PATH.
+  bool onPathFilled = false;
   const symbol_table::Struct* current = symbol;
   bool answer = false;
   while (true) {
@@ -52,7 +52,11 @@ bool ExceptionClassCache::isException(symbol_table::Struct* symbol) {
     if (path.size() < SEARCHED_PATH) {
       again = std::find(path.begin(), path.end(), current) != path.end();
     } else {
-      if (onPath.empty()) onPath.insert(path.begin(), path.end());
+      if (!onPathFilled) {
+        onPath.clear();
+        onPath.insert(path.begin(), path.end());
+        onPathFilled = true;
+      }
       again = !onPath.insert(current).second;
     }
     // Several class bases, or a cycle: the finder walks them all, for this class only.

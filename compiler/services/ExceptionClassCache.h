@@ -5,6 +5,7 @@
 // a chain of classes is walked once, not once per class.
 
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace zorv::symbol_table {
@@ -34,6 +35,9 @@ class ExceptionClassCache {
   const symbol_table::Struct* exception = nullptr;
   // The classes walked by the current question, kept for their room.
   std::vector<const symbol_table::Struct*> path;
+  // The same classes in a set, for a path too long to search: made only for such a
+  // path, not for every question.
+  std::unordered_set<const symbol_table::Struct*> onPath;
 };
 
 }  // namespace zorv::compiler

@@ -367,6 +367,21 @@ TEST(ClassMerging, MergerAndPass) {
        },
        {"B : - [] { () {} }"},
        -1},
+      {"pass: classes of a used module, wrapped in modifiers, are collected past fields",
+       "import M;#module M { private class A { int f = 1; } protected class B : A { int g = 2; } }",
+       false,
+       [](Merging& m) {
+         m.dce.markAsUsed(annotation::getMainModuleNode(m.first<parser::ModuleDeclaration>("M")));
+         return runPass(m);
+       },
+       {"B : - [] { g, () { super(); }=>M.A }"},
+       -1},
+      {"pass: classes after variables, statements and blocks of the program are collected",
+       "int x = 1;|x = 2;|{ int y = 3; }|class A { }|class B : A { }",
+       false,
+       runPass,
+       {"B : - [] { () {} }"},
+       -1},
       {"pass: no used class derives from another",
        "class A { }|class B { }",
        false,
@@ -374,6 +389,30 @@ TEST(ClassMerging, MergerAndPass) {
        {"A : - [] { () {} }", "B : - [] { () {} }"},
        0},
   });
+}
+
+// The merge order of the pass by index, from the parent of each index (-1: none).
+TEST(ClassMerging, DerivedFirstOrder) {
+  struct Row {
+    const char* name;
+    std::vector<int64_t> parentOf;
+    std::vector<size_t> order;
+  };
+  const std::vector<Row> rows = {
+      {"no parents: index order", {-1, -1, -1}, {0, 1, 2}},
+      {"a chain met derived first", {1, 2, -1}, {0, 1, 2}},
+      {"a chain met base first", {-1, 0, 1}, {2, 1, 0}},
+      {"a freed parent waits for a smaller ready index", {2, -1, -1}, {0, 1, 2}},
+      {"a freed parent goes before a larger ready index", {-1, 0, -1}, {1, 0, 2}},
+      {"a parent waits for all its children", {-1, 0, 0}, {1, 2, 0}},
+      {"freed parents among themselves: smallest first", {3, 2, -1, -1, -1}, {0, 1, 2, 3, 4}},
+      {"a cycle comes last, in index order", {1, 0, -1}, {2, 0, 1}},
+      {"none", {}, {}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(derivedFirstOrder(row.parentOf), row.order);
+  }
 }
 
 // Every class of a chain merges all its ancestors into itself. The method that each
