@@ -60,6 +60,20 @@ ImplicitCastInserter::ImplicitCastInserter(const GlobalSymbolFinder& finder, con
       string(Types::STRING()),
       boolean(Types::BOOLEAN()) {}
 
+// Inlined into the places below, which ask for nearly every value of the tree.
+[[gnu::always_inline]] inline void ImplicitCastInserter::insert(std::unique_ptr<Expression>& slot,
+                                                                const ZorvType& target) {
+  // A missing target type would make a cast to nothing.
+  if (!slot || target.getKind() == Kind::NONE) return;
+  const ZorvType& source = typeOf(slot.get());
+  // A keyword-typed value going to a keyword type, the most common case, takes a
+  // cast only when an external value goes to a string place.
+  if (source.getKind() == Kind::BASE && target.getKind() == Kind::BASE && !(source == external && target == string)) {
+    return;
+  }
+  insertIfRequired(slot, source, target);
+}
+
 // ---- Statements ----
 
 void ImplicitCastInserter::insertAt(IfStatement* node) { insert(node->test, boolean); }
@@ -172,10 +186,9 @@ void ImplicitCastInserter::insertAt(MemberExpression* node) {
   }
 }
 
-void ImplicitCastInserter::insert(std::unique_ptr<Expression>& slot, const ZorvType& target) {
-  // A missing target type would make a cast to nothing.
-  if (!slot || target.getKind() == Kind::NONE) return;
-  if (!castRequired(external, string, slot.get(), typeOf(slot.get()), target)) return;
+[[gnu::noinline]] void ImplicitCastInserter::insertIfRequired(std::unique_ptr<Expression>& slot, const ZorvType& source,
+                                                              const ZorvType& target) {
+  if (!castRequired(external, string, slot.get(), source, target)) return;
   Node* parent = slot->parent;
   auto cast = creator.createImplicitCastExpr(target, std::move(slot));
   creator.setParent(parent, cast.get());
