@@ -48,6 +48,19 @@ bool castRequired(const ZorvType& external, const ZorvType& string, Expression* 
   return castRequiredByTypes(external, string, expression, source, target) && !annotation::isMarkedAsFake(expression);
 }
 
+// The list findParamTypes(count) gives, or null, without taking a share of a list
+// the function type holds (see paramTypesFor): a class type leads to the type of its
+// first generic argument, and one without arguments to none.
+const ZorvType::TypeList* findParamTypesFor(const ZorvType& type, int count, ZorvType::TypeListPtr* built) {
+  const ZorvType* reached = &type;
+  while (reached->getKind() == Kind::STRUCT) {
+    const auto& arguments = reached->getGenericArgs();
+    if (!arguments || arguments->empty()) return nullptr;
+    reached = &arguments->front().type;
+  }
+  return reached->paramTypesFor(count, built);
+}
+
 }  // namespace
 
 ImplicitCastInserter::ImplicitCastInserter(const GlobalSymbolFinder& finder, const WrapperManager& wrappers,
@@ -199,8 +212,9 @@ void ImplicitCastInserter::insertIntoArguments(Expression* callee,
                                                std::vector<std::unique_ptr<Expression>>& arguments) {
   if (!callee) return;
   // Empty also for a class type without a callable behind it: nothing to check against.
-  const ZorvType::TypeListPtr params = typeOf(callee).findParamTypes(static_cast<int>(arguments.size()));
-  if (!params) return;
+  ZorvType::TypeListPtr built;
+  const ZorvType::TypeList* params = findParamTypesFor(typeOf(callee), static_cast<int>(arguments.size()), &built);
+  if (params == nullptr) return;
   for (size_t i = 0; i < arguments.size() && i < params->size(); ++i) insert(arguments[i], (*params)[i]);
 }
 
