@@ -91,6 +91,14 @@ void ConversionGeneratorImpl::convertBetweenTypes(ExprPtr& expr, const ZorvType&
   // a dictionary literal, an untrusted primitive value and the unsafe fallback apply,
   // and a value none of them applies to is passed before its marks are read.
   if (source == target) {
+    // A primitive value, the most common of all: only an untrusted one is converted,
+    // unless it keeps its representation or is converted already (see
+    // convertUntrusted); those cheap tests go before the marks are read.
+    if (isConvertiblePrimitive(target)) {
+      if (!opts.test(ConversionOpt::UNTRUSTED_VALUE) || keepsUntrustedValue(e, target) || isConvertedValue(e)) return;
+      if (!leftAsItIs()) applyConverter(expr, target);
+      return;
+    }
     const bool dictionary = parser::isa<parser::ObjectExpression>(e) && globalSymbolFinder.isSystemDictionary(target);
     const bool primitive = !dictionary && isConvertiblePrimitive(target);
     if (!dictionary && !(primitive ? opts.test(ConversionOpt::UNTRUSTED_VALUE) : unsafeFallback)) return;
@@ -220,9 +228,12 @@ void ConversionGeneratorImpl::wrapDictionaryLiteral(ExprPtr& expr, const ZorvTyp
 
 void ConversionGeneratorImpl::convertUntrusted(ExprPtr& expr, const ZorvType& type) {
   Expression* e = expr.get();
-  auto* cast = parser::dyn_cast<parser::CastExpression>(e);
-  const bool alreadyConverted = isConverted(e) || (cast != nullptr && isConverted(cast->expression.get()));
-  if (!keepsUntrustedValue(e, type) && !alreadyConverted) applyConverter(expr, type);
+  if (!keepsUntrustedValue(e, type) && !isConvertedValue(e)) applyConverter(expr, type);
+}
+
+bool ConversionGeneratorImpl::isConvertedValue(Expression* expression) const {
+  auto* cast = parser::dyn_cast<parser::CastExpression>(expression);
+  return isConverted(expression) || (cast != nullptr && isConverted(cast->expression.get()));
 }
 
 void ConversionGeneratorImpl::convertNullTested(ExprPtr& expr, const ZorvType& target, const ZorvType& base,
