@@ -63,12 +63,20 @@ bool mayConvertViaRule(const ZorvType& source, const ZorvType& target) {
 void ConversionGeneratorImpl::convert(ExprPtr& expr, const ZorvType& target, Statements* newStmts,
                                       ConversionOpts opts) {
   if (!expr) return;
-  // A trusted value of a primitive type with a converter, converted into that type:
-  // nothing to do, made or fake alike. The most common request of the lowering, so
-  // answered before any record of the value is read.
-  if (opts.empty() && isConvertiblePrimitive(target)) {
-    const ZorvType* recorded = global_annotation::getValidZorvType(expr.get());
-    if (recorded != nullptr && *recorded == target) return;
+  // A value of the primitive type with a converter it goes to, the most common
+  // request of the lowering: only an untrusted one is converted (see
+  // convertBetweenTypes), and not when it keeps its representation or is converted
+  // already, which the node itself tells before its marks are read.
+  if (isConvertiblePrimitive(target)) {
+    Expression* e = expr.get();
+    const ZorvType* recorded = global_annotation::getValidZorvType(e);
+    if (recorded != nullptr && *recorded == target) {
+      if (!opts.test(ConversionOpt::UNTRUSTED_VALUE) || keepsUntrustedValue(e, target) || isConvertedValue(e)) return;
+      // A fake value or an inlined call's result is left as it is.
+      if (!annotation::isMarkedAsFake(e) && !global_annotation::isAuxFullInlineFuncCall(e))
+        applyConverter(expr, target);
+      return;
+    }
   }
   parser::Node* parent = expr->parent;
   convertBetweenTypes(expr, target, newStmts, opts);
@@ -91,14 +99,6 @@ void ConversionGeneratorImpl::convertBetweenTypes(ExprPtr& expr, const ZorvType&
   // a dictionary literal, an untrusted primitive value and the unsafe fallback apply,
   // and a value none of them applies to is passed before its marks are read.
   if (source == target) {
-    // A primitive value, the most common of all: only an untrusted one is converted,
-    // unless it keeps its representation or is converted already (see
-    // convertUntrusted); those cheap tests go before the marks are read.
-    if (isConvertiblePrimitive(target)) {
-      if (!opts.test(ConversionOpt::UNTRUSTED_VALUE) || keepsUntrustedValue(e, target) || isConvertedValue(e)) return;
-      if (!leftAsItIs()) applyConverter(expr, target);
-      return;
-    }
     const bool dictionary = parser::isa<parser::ObjectExpression>(e) && globalSymbolFinder.isSystemDictionary(target);
     const bool primitive = !dictionary && isConvertiblePrimitive(target);
     if (!dictionary && !(primitive ? opts.test(ConversionOpt::UNTRUSTED_VALUE) : unsafeFallback)) return;
