@@ -63,12 +63,20 @@ bool mayConvertViaRule(const ZorvType& source, const ZorvType& target) {
 void ConversionGeneratorImpl::convert(ExprPtr& expr, const ZorvType& target, Statements* newStmts,
                                       ConversionOpts opts) {
   if (!expr) return;
-  // A trusted value of a primitive type with a converter, converted into that type:
-  // nothing to do, made or fake alike. The most common request of the lowering, so
-  // answered before any record of the value is read.
-  if (opts.empty() && isConvertiblePrimitive(target)) {
-    const ZorvType* recorded = global_annotation::getValidZorvType(expr.get());
-    if (recorded != nullptr && *recorded == target) return;
+  // A value of the primitive type with a converter it goes to, the most common
+  // request of the lowering: only an untrusted one is converted (see
+  // convertBetweenTypes), and not when it keeps its representation or is converted
+  // already, which the node itself tells before its marks are read.
+  if (isConvertiblePrimitive(target)) {
+    Expression* e = expr.get();
+    const ZorvType* recorded = global_annotation::getValidZorvType(e);
+    if (recorded != nullptr && *recorded == target) {
+      if (!opts.test(ConversionOpt::UNTRUSTED_VALUE) || keepsUntrustedValue(e, target) || isConvertedValue(e)) return;
+      // A fake value or an inlined call's result is left as it is.
+      if (!annotation::isMarkedAsFake(e) && !global_annotation::isAuxFullInlineFuncCall(e))
+        applyConverter(expr, target);
+      return;
+    }
   }
   parser::Node* parent = expr->parent;
   convertBetweenTypes(expr, target, newStmts, opts);
@@ -220,9 +228,12 @@ void ConversionGeneratorImpl::wrapDictionaryLiteral(ExprPtr& expr, const ZorvTyp
 
 void ConversionGeneratorImpl::convertUntrusted(ExprPtr& expr, const ZorvType& type) {
   Expression* e = expr.get();
-  auto* cast = parser::dyn_cast<parser::CastExpression>(e);
-  const bool alreadyConverted = isConverted(e) || (cast != nullptr && isConverted(cast->expression.get()));
-  if (!keepsUntrustedValue(e, type) && !alreadyConverted) applyConverter(expr, type);
+  if (!keepsUntrustedValue(e, type) && !isConvertedValue(e)) applyConverter(expr, type);
+}
+
+bool ConversionGeneratorImpl::isConvertedValue(Expression* expression) const {
+  auto* cast = parser::dyn_cast<parser::CastExpression>(expression);
+  return isConverted(expression) || (cast != nullptr && isConverted(cast->expression.get()));
 }
 
 void ConversionGeneratorImpl::convertNullTested(ExprPtr& expr, const ZorvType& target, const ZorvType& base,

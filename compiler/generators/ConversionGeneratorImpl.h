@@ -102,6 +102,8 @@ class ConversionGeneratorImpl final : public IConversionGenerator {
   // address, does not count as converted.
   void recordConverted(parser::Expression* expression);
   bool isConverted(parser::Expression* expression) const;
+  // Converted, or a cast of a converted value.
+  bool isConvertedValue(parser::Expression* expression) const;
 
   // An object literal stored as a dictionary becomes its backing object.
   void wrapDictionaryLiteral(ExprPtr& expr, const ZorvType& target);

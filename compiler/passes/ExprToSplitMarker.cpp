@@ -44,6 +44,13 @@ bool isSmallIntegerType(const ZorvType& type) {
 
 const ZorvType& typeOf(const Node* node) { return global_annotation::getZorvType(node); }
 
+// A member called directly, obj.m(x), is no method value: most members are, and
+// are told so here without asking the closure generator.
+bool isCalledDirectly(const MemberExpression* member) {
+  const auto* call = dyn_cast<CallExpression>(member->parent);
+  return call != nullptr && call->callee.get() == member;
+}
+
 // Keeps the current root expression for the duration of one visit.
 class RootGuard {
  public:
@@ -257,7 +264,7 @@ class _Marker final : public LeafSkippingWalk<_Marker> {
                                    !astutils::expressions::isPureLeftHandSide(node))) {
         markRoot();
       }
-    } else if (closures.isClosureRequired(node)) {
+    } else if (!isCalledDirectly(node) && closures.isClosureRequired(node)) {
       methodValues.add(MethodValueSummary::METHOD_VALUE);
       if (node->safeNavigation || !isSimple(node->object.get())) markRoot();
     } else if (node->safeNavigation) {

@@ -48,6 +48,19 @@ bool castRequired(const ZorvType& external, const ZorvType& string, Expression* 
   return castRequiredByTypes(external, string, expression, source, target) && !annotation::isMarkedAsFake(expression);
 }
 
+// The list findParamTypes(count) gives, or null, without taking a share of a list
+// the function type holds (see paramTypesFor): a class type leads to the type of its
+// first generic argument, and one without arguments to none.
+const ZorvType::TypeList* findParamTypesFor(const ZorvType& type, int count, ZorvType::TypeListPtr* built) {
+  const ZorvType* reached = &type;
+  while (reached->getKind() == Kind::STRUCT) {
+    const auto& arguments = reached->getGenericArgs();
+    if (!arguments || arguments->empty()) return nullptr;
+    reached = &arguments->front().type;
+  }
+  return reached->paramTypesFor(count, built);
+}
+
 }  // namespace
 
 ImplicitCastInserter::ImplicitCastInserter(const GlobalSymbolFinder& finder, const WrapperManager& wrappers,
@@ -59,6 +72,20 @@ ImplicitCastInserter::ImplicitCastInserter(const GlobalSymbolFinder& finder, con
       external(Types::EXTERNAL()),
       string(Types::STRING()),
       boolean(Types::BOOLEAN()) {}
+
+// Inlined into the places below, which ask for nearly every value of the tree.
+[[gnu::always_inline]] inline void ImplicitCastInserter::insert(std::unique_ptr<Expression>& slot,
+                                                                const ZorvType& target) {
+  // A missing target type would make a cast to nothing.
+  if (!slot || target.getKind() == Kind::NONE) return;
+  const ZorvType& source = typeOf(slot.get());
+  // A keyword-typed value going to a keyword type, the most common case, takes a
+  // cast only when an external value goes to a string place.
+  if (source.getKind() == Kind::BASE && target.getKind() == Kind::BASE && !(source == external && target == string)) {
+    return;
+  }
+  insertIfRequired(slot, source, target);
+}
 
 // ---- Statements ----
 
@@ -172,10 +199,9 @@ void ImplicitCastInserter::insertAt(MemberExpression* node) {
   }
 }
 
-void ImplicitCastInserter::insert(std::unique_ptr<Expression>& slot, const ZorvType& target) {
-  // A missing target type would make a cast to nothing.
-  if (!slot || target.getKind() == Kind::NONE) return;
-  if (!castRequired(external, string, slot.get(), typeOf(slot.get()), target)) return;
+[[gnu::noinline]] void ImplicitCastInserter::insertIfRequired(std::unique_ptr<Expression>& slot, const ZorvType& source,
+                                                              const ZorvType& target) {
+  if (!castRequired(external, string, slot.get(), source, target)) return;
   Node* parent = slot->parent;
   auto cast = creator.createImplicitCastExpr(target, std::move(slot));
   creator.setParent(parent, cast.get());
@@ -186,8 +212,9 @@ void ImplicitCastInserter::insertIntoArguments(Expression* callee,
                                                std::vector<std::unique_ptr<Expression>>& arguments) {
   if (!callee) return;
   // Empty also for a class type without a callable behind it: nothing to check against.
-  const ZorvType::TypeListPtr params = typeOf(callee).findParamTypes(static_cast<int>(arguments.size()));
-  if (!params) return;
+  ZorvType::TypeListPtr built;
+  const ZorvType::TypeList* params = findParamTypesFor(typeOf(callee), static_cast<int>(arguments.size()), &built);
+  if (params == nullptr) return;
   for (size_t i = 0; i < arguments.size() && i < params->size(); ++i) insert(arguments[i], (*params)[i]);
 }
 

@@ -72,6 +72,8 @@ class ImplicitCastInserter {
  private:
   // Replaces the expression in the slot by a cast to the target when the rule asks for one.
   void insert(std::unique_ptr<parser::Expression>& slot, const ZorvType& target);
+  // The same past the common case that insert answers itself.
+  void insertIfRequired(std::unique_ptr<parser::Expression>& slot, const ZorvType& source, const ZorvType& target);
   void insertIntoArguments(parser::Expression* callee, std::vector<std::unique_ptr<parser::Expression>>& arguments);
 
   const GlobalSymbolFinder& finder;

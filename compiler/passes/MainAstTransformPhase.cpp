@@ -149,29 +149,32 @@ class MainAstTransformPhase final : public IMainAstTransformPhase, public Pendin
         !modifiers.fromNode(node).modifiers.test(Modifiers::STATIC)) {
       currentMethod = annotation::getFakeConstructor(currentClass);
     }
-    visitChildren(node);
+    // The declared name refers to nothing: its visit would do nothing.
+    if (node->id && node->id->isReference()) visit(node->id.get());
+    descend(node->init);
     values.lowerDeclarator(node);
   }
 
   // ---- Stores, casts and reads ----
 
   void visit(AssignmentExpression* node) override {
-    visitChildren(node);
+    descend(node->right);
+    descend(node->left);
     if (auto* slot = ownSlot(node)) values.lowerAssignment(slot);
   }
 
   void visit(UpdateExpression* node) override {
-    visitChildren(node);
+    descend(node->argument);
     if (auto* slot = ownSlot(node)) values.lowerUpdate(slot);
   }
 
   void visit(ReturnStatement* node) override {
-    visitChildren(node);
+    descend(node->argument);
     values.lowerReturn(node);
   }
 
   void visit(UnaryExpression* node) override {
-    visitChildren(node);
+    descend(node->argument);
     values.lowerUnary(node);
   }
 
@@ -180,7 +183,8 @@ class MainAstTransformPhase final : public IMainAstTransformPhase, public Pendin
   // A product of 32-bit integers inside a larger expression wraps as well: a double
   // would round it before the conversion of the whole.
   void visit(BinaryExpression* node) override {
-    visitChildren(node);
+    descend(node->left);
+    descend(node->right);
     if (node->op == BinaryExpression::Op::MUL) {
       if (auto* slot = ownSlot(node)) conversions.convertInexactProduct(*slot);
       return;
@@ -203,14 +207,15 @@ class MainAstTransformPhase final : public IMainAstTransformPhase, public Pendin
 
   void visit(MemberExpression* node) override {
     registerGenericArgs(global_annotation::getZorvType(node));
-    visitChildren(node);
+    descend(node->object);
+    descend(node->property);
     if (auto* slot = ownSlot(node)) values.lowerMember(slot, enclosingDeclaration());
   }
 
   // ---- Literals: their elements are stored as they are ----
 
   void visit(ArrayExpression* node) override {
-    visitChildren(node);
+    descendAll(node->elements);
     for (auto& element : node->elements) values.truncateQuotient(element);
   }
 
@@ -224,7 +229,8 @@ class MainAstTransformPhase final : public IMainAstTransformPhase, public Pendin
   // ---- Calls, try statements, externals, parameters ----
 
   void visit(CallExpression* node) override {
-    visitChildren(node);
+    descend(node->callee);
+    descendAll(node->arguments);
     values.lowerArguments(node->callee.get(), node->arguments);
     variadics->packVariadicCallArgs(node);
     if (node->callee && finder.isSystemFunction(global_annotation::getZorvType(node->callee.get()))) {
@@ -233,13 +239,25 @@ class MainAstTransformPhase final : public IMainAstTransformPhase, public Pendin
   }
 
   void visit(NewExpression* node) override {
-    visitChildren(node);
+    descend(node->callee);
+    descendAll(node->arguments);
     variadics->packVariadicNewArgs(node);
   }
 
   void visit(TryStatement* node) override {
     visitChildren(node);
     tryCatch->transform(node);
+  }
+
+  void visit(ExpressionStatement* node) override { descend(node->expression); }
+  void visit(LogicalExpression* node) override {
+    descend(node->left);
+    descend(node->right);
+  }
+  void visit(ConditionalExpression* node) override {
+    descend(node->test);
+    descend(node->consequent);
+    descend(node->alternate);
   }
 
   void visit(ExternalDeclarator* node) override {
@@ -358,6 +376,42 @@ class MainAstTransformPhase final : public IMainAstTransformPhase, public Pendin
   void visit(GroupExpression*) override {}
 
  private:
+  // ---- Children ----
+
+  // Whether the visit of the expression would do nothing: a literal (a regular
+  // expression's aside), a name that refers to nothing (a member's property), or
+  // this or super outside a nested function. Such a child is passed by, with no
+  // slot tracked and no dispatch: they are most of the leaves.
+  bool passesBy(const Expression* child) const {
+    switch (child->kindId) {
+      case NullLiteral::ID:
+      case UndefinedLiteral::ID:
+      case StringLiteral::ID:
+      case CharLiteral::ID:
+      case NumericLiteral::ID:
+      case BooleanLiteral::ID:
+        return true;
+      case Identifier::ID:
+        return !static_cast<const Identifier*>(child)->isReference();
+      case ThisExpression::ID:
+      case SuperExpression::ID:
+        return !inNestedFunction;
+      default:
+        return false;
+    }
+  }
+
+  // The children are visited in the order of visitChildren.
+  void descend(std::unique_ptr<Expression>& slot) {
+    if (slot && !passesBy(slot.get())) visitNode(slot);
+  }
+
+  // The length is taken once and each element read at its turn, as visitChildren does.
+  void descendAll(std::vector<std::unique_ptr<Expression>>& list) {
+    const size_t length = list.size();
+    for (size_t i = 0; i < length && i < list.size(); ++i) descend(list[i]);
+  }
+
   // The slot that holds the node being visited; null when it was reached without one.
   std::unique_ptr<Expression>* ownSlot(Expression* node) {
     if (exprSlots.empty() || exprSlots.back()->get() != node) return nullptr;

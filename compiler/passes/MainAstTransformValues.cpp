@@ -46,6 +46,13 @@ void nameAfter(Identifier* reference, const VariableStatement* declaration) {
   }
 }
 
+// A member called directly, obj.m(x), is no method value: most members are, and
+// are told so here without asking the closure generator.
+bool isCalledDirectly(const MemberExpression* member) {
+  const auto* call = dyn_cast<CallExpression>(member->parent);
+  return call != nullptr && call->callee.get() == member;
+}
+
 }  // namespace
 
 MainAstTransformValues::MainAstTransformValues(const GlobalSymbolFinder& finder, const WrapperManager& wrappers,
@@ -411,7 +418,7 @@ void MainAstTransformValues::lowerMember(ExprSlot slot, Declaration* owner) {
   }
   if (isProperty(member) && !astutils::expressions::isLeftHandSide(member)) {
     helper.transformGetterToCall(slot);
-  } else if (closures.isClosureRequired(member)) {
+  } else if (!isCalledDirectly(member) && closures.isClosureRequired(member)) {
     closures.generateClosure(member, owner, slot);
   }
 }

@@ -236,6 +236,20 @@ TEST(MainLoweringRegExp, LiteralsBecomeConstructions) {
   });
 }
 
+// The literal is reached wherever it stands among the leaves the walk passes by.
+TEST(MainLoweringRegExp, LiteralsBecomeConstructionsInEveryPlace) {
+  const std::string declarations = "void take(RegExp r, int n, string s) {}\n";
+  const std::vector<Case> cases = {
+      {"assigned", "RegExp r = /z/; r = /a/;", "{ var r = new t1('z'): RegExp; r = new t1('a'); }"},
+      {"array elements", "RegExp[] rs = [/a/, /b/];", "{ var rs = [new t1('a'), new t1('b')]: System.RegExp[]; }"},
+      {"conditional branches", "RegExp r = c ? /a/ : /b/;", "{ var r = c ? new t1('a') : new t1('b'): RegExp; }"},
+      {"call argument among literals", "take(/a/, 1, \"s\");", "{ take(new t1('a'), 1, \"s\"); }"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(loweredTest(program(PARAMS, c.body, declarations)), c.lowered) << c.name;
+  }
+}
+
 TEST(MainLoweringRegExp, AnExternalInitialiserKeepsTheNativeLiteral) {
   LoweringHarness harness(
       "import System;\n"
