@@ -133,15 +133,18 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
       // About one record per declaration walked: the locals of the lists have none.
       declIndex.reserve(lastUsedCount);
       decls.reserve(lastUsedCount);
-      // The lists: a few edges and operands per used node, a local for most of the
-      // variables. Room that is reserved and never written costs no page, so they get
-      // plenty: grown, they would be copied whole, in the next run too, which appends
-      // the lists it gathers again.
-      edges.reserve(expected * 4);
-      operands.reserve(expected * 2);
+      // The lists: up to one and a half edges per used node, an operand, a method call
+      // or a statement end per two to seven, a local for most of the variables (both
+      // runs together, in the programs measured): grown, they would be copied whole,
+      // in the next run too, which appends the lists it gathers again. No more room
+      // than that: the compile's heap lies in 2 MiB pages, where room reserved and
+      // never written still costs the pages it shares with the rest (twice as much
+      // held 3 MB more at the peak of the type-rich program).
+      edges.reserve(expected * 2);
+      operands.reserve(expected / 2);
       locals.reserve(expected);
-      methodCalls.reserve(expected / 2);
-      statementEnds.reserve(expected / 2);
+      methodCalls.reserve(expected / 4);
+      statementEnds.reserve(expected / 4);
       // Only the variables walked outside the lists (fields and globals) are entered,
       // about one in four of the records in the programs measured; the room stays for
       // the next run.
