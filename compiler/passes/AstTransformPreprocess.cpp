@@ -187,6 +187,12 @@ class _Preprocess final : public LeafSkippingWalk<_Preprocess> {
   // so the walk tracks no slots.
   void visit(Identifier* node) override {
     if (!currentStruct) return;
+    // The own name of a parameter or function is held in no expression slot: it is
+    // never a reference, and its symbol need not be looked at.
+    if (node->parent != nullptr &&
+        (node->parent->kindId == FormalParameter::ID || node->parent->kindId == FunctionDeclaration::ID)) {
+      return;
+    }
     // Read in place: the record moves to the member expression with the others.
     const std::shared_ptr<Symbol>& symbol = global_annotation::getSymbolOfDecl(node);
     if (!symbol) return;
@@ -271,9 +277,10 @@ class _Preprocess final : public LeafSkippingWalk<_Preprocess> {
     visitChildren(node);
   }
 
+  // The declarator's own name is no reference (it is held in no expression slot):
+  // only the initial value is walked.
   void visit(VariableDeclarator* node) override {
     hints.declaration();
-    if (node->id) visit(node->id.get());
     descend(node->init);
     auto* declaration = dyn_cast<VariableDeclaration>(node->parent);
     if (declaration != nullptr && declaration->type != nullptr)
@@ -336,8 +343,9 @@ class _Preprocess final : public LeafSkippingWalk<_Preprocess> {
     auto classSymbol = astutils::node_symbols::getSymbolOfNode(node);
     auto symbol = helper.createMethodWithUniqId(
         Types::VOID_NO_ARG_CB(), classSymbol,
-        [this](FunctionDeclaration* /*method*/, const AstModifyHelper::WeakScopePtr& scope) {
-          return creator.createBlockStmt({}, scope.lock());
+        // The empty block the method was made with, in the class's scope, is its body.
+        [](FunctionDeclaration* method, const AstModifyHelper::WeakScopePtr& /*scope*/) {
+          return std::move(method->body);
         },
         AstModifyHelper::MethodCreateOpts{AstModifyHelper::MethodCreateOpt::ADD_FIRST});
     auto* method = static_cast<FunctionDeclaration*>(symbol->node);

@@ -21,10 +21,18 @@ using namespace parser;
 using BinOp = BinaryExpression::Op;
 using UnOp = UnaryExpression::Op;
 
-// The expression without transparent calls, parentheses and casts around it.
+// The expression without transparent calls, parentheses and casts around it. Any
+// other kind, such as a name, a member or a literal, wraps nothing: it is itself.
 Expression* unwrapped(Expression* expression) {
-  return expression ? astutils::expressions::unwrapNopExpr(expression, {astutils::expressions::UnwrapNopExprOpt::CAST})
-                    : nullptr;
+  if (expression == nullptr) return nullptr;
+  switch (expression->kindId) {
+    case CallExpression::ID:
+    case GroupExpression::ID:
+    case CastExpression::ID:
+      return astutils::expressions::unwrapNopExpr(expression, {astutils::expressions::UnwrapNopExprOpt::CAST});
+    default:
+      return expression;
+  }
 }
 
 // The value of an integer literal; nothing for any other expression. A one-digit
