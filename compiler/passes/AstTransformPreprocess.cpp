@@ -208,17 +208,7 @@ class _Preprocess final : public LeafSkippingWalk<_Preprocess> {
     }
     if (!astutils::declarations::ifStructMember(declaration)) return;
     if (modifiers.fromNode(declaration).modifiers.test(Modifiers::STATIC)) return;
-    std::unique_ptr<Expression>* slot = slotInParent(node);
-    if (slot == nullptr) return;
-
-    auto scope = node->scope.lock();
-    auto member = creator.createMemberExpression(creator.createThisExpr(currentStruct, scope), symbol,
-                                                 global_annotation::getZorvType(node));
-    member->parent = node->parent;
-    node->moveAllAnnotationsTo(member.get(), AnnotationsHolder::MoveStrategy::OVERWRITE);
-    MemberExpression* made = member.get();
-    *slot = std::move(member);
-    sites.leaveMember(made);
+    if (std::unique_ptr<Expression>* slot = slotInParent(node)) rewriteAsMember(node, symbol, *slot);
   }
 
   // The name after "." is a member name, never a reference of its own.
@@ -337,6 +327,20 @@ class _Preprocess final : public LeafSkippingWalk<_Preprocess> {
   void visit(EnumDeclaration* node) override { RefSiteWalk(sites).visitChildren(node); }
 
  private:
+  // The reference in the slot becomes this.member. Kept out of the visit of a name,
+  // which nearly every name leaves early, so that the visit stays small.
+  [[gnu::noinline]] void rewriteAsMember(Identifier* node, const std::shared_ptr<Symbol>& symbol,
+                                         std::unique_ptr<Expression>& slot) {
+    auto scope = node->scope.lock();
+    auto member = creator.createMemberExpression(creator.createThisExpr(currentStruct, scope), symbol,
+                                                 global_annotation::getZorvType(node));
+    member->parent = node->parent;
+    node->moveAllAnnotationsTo(member.get(), AnnotationsHolder::MoveStrategy::OVERWRITE);
+    MemberExpression* made = member.get();
+    slot = std::move(member);  // destroys the name
+    sites.leaveMember(made);
+  }
+
   // An empty method, first in the class body, that later passes fill with code to
   // run at construction.
   void addFakeConstructor(ClassDeclaration* node) {

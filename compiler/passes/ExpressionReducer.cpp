@@ -35,16 +35,21 @@ Expression* unwrapped(Expression* expression) {
   }
 }
 
+// The value of a literal of more than one digit, by the general parse.
+[[gnu::noinline]] Maybe<long long> parsedIntValue(NumericLiteral* literal) {
+  return AstModifyHelper::getIntValue(literal);
+}
+
 // The value of an integer literal; nothing for any other expression. A one-digit
 // text, the most common one, is read without the general parse.
-Maybe<long long> intLiteralValue(Expression* expression) {
+inline Maybe<long long> intLiteralValue(Expression* expression) {
   auto* literal = dyn_cast<NumericLiteral>(expression);
   if (literal == nullptr) return {};
   const std::string_view text = literal->value;
   if (text.size() == 1 && text[0] >= '0' && text[0] <= '9') {
     return Maybe<long long>(static_cast<long long>(text[0] - '0'));
   }
-  return AstModifyHelper::getIntValue(literal);
+  return parsedIntValue(literal);
 }
 
 bool isIntLiteral(Expression* expression, long long value) {
