@@ -45,15 +45,14 @@ std::unique_ptr<Statement> extractNamed(AstModifyHelper& helper, std::unique_ptr
 
 class SplitVisitor final : public SkipTypeAnnotations<PendingStatementsWalk> {
  public:
-  // Without holders (the full mode) every function is entered.
-  SplitVisitor(AstModifyHelper& helper, const NodeModifiersManager& modifiers, Mode mode,
-               const common::PointerSet<Node>* holders = nullptr)
+  // In the full mode every function is entered; in the marked mode only the marked
+  // holders (the own mark SPLIT_HOLDER).
+  SplitVisitor(AstModifyHelper& helper, const NodeModifiersManager& modifiers, Mode mode)
       : SkipTypeAnnotations(helper),
         helper(helper),
         creator(helper.getNodeCreator()),
         modifiers(modifiers),
-        mode(mode),
-        holders(holders) {}
+        mode(mode) {}
 
   using SkipTypeAnnotations::visit;
 
@@ -342,20 +341,19 @@ class SplitVisitor final : public SkipTypeAnnotations<PendingStatementsWalk> {
     }
   }
 
-  // A declaration without a marked tree is left as it is in the marked mode.
-  bool mayHoldMarks(const Node* declaration) const { return holders == nullptr || holders->contains(declaration); }
-
-  // A statement of a list may hold a marked tree: it is among the holders, or a
-  // wrapping function made here holds it.
-  bool mayHoldMarks(const Statement* statement) const {
-    return holders == nullptr || holders->contains(statement) || (!made.empty() && made.contains(statement));
+  // A declaration or a statement of a list without a marked tree is left as it is
+  // in the marked mode. A statement of a wrapping function made here is marked a
+  // holder when it is made.
+  bool mayHoldMarks(const Node* node) const {
+    return mode == Mode::FULL || node->hasOwnMark(Node::OwnMark::SPLIT_HOLDER);
   }
 
   // Walks the statements of the list that may hold a marked tree, each followed by
   // what it produced; the others would produce nothing.
   void walkHeld(Statements& list, Node* owner) {
-    if (holders == nullptr) return walkList(list, owner);
-    walkSelected(list, owner, [this](const Statement* statement) { return mayHoldMarks(statement); });
+    if (mode == Mode::FULL) return walkList(list, owner);
+    walkSelected(list, owner,
+                 [](const Statement* statement) { return statement->hasOwnMark(Node::OwnMark::SPLIT_HOLDER); });
   }
 
   // Whether the expression's visit splits it.
@@ -529,7 +527,7 @@ class SplitVisitor final : public SkipTypeAnnotations<PendingStatementsWalk> {
     Statements body;
     body.push_back(creator.createReturnStmt(std::move(expression), scope, type));
     // The walk that follows enters the function: its statement holds what the expression held.
-    if (holders != nullptr) made.insert(body.back().get());
+    if (mode == Mode::MARKED) body.back()->setOwnMark(Node::OwnMark::SPLIT_HOLDER);
     auto block = creator.createBlockStmt(std::move(body), scope);
     const ZorvType functionType = TypeCreator::createFunctionTypeParamsByValue(type, {}, {}, -1);
     auto function = creator.createAnonymousFuncExpr(functionType, std::move(block), scope);
@@ -569,9 +567,6 @@ class SplitVisitor final : public SkipTypeAnnotations<PendingStatementsWalk> {
   AstNodeCreator& creator;
   const NodeModifiersManager& modifiers;
   const Mode mode;
-  const common::PointerSet<Node>* holders;
-  // The statements of the wrapping functions made in the marked mode.
-  common::PointerSet<Node> made;
   bool splitting = false;
   AssignedParameters assignedParameters;
 };
@@ -581,8 +576,8 @@ class AstSplitterImpl final : public IAstSplitter {
   AstSplitterImpl(AstModifyHelper& helper, const NodeModifiersManager& modifiers)
       : helper(helper), modifiers(modifiers) {}
 
-  void split(Programs& programs, const common::PointerSet<Node>& holders) override {
-    SplitVisitor visitor(helper, modifiers, Mode::MARKED, &holders);
+  void split(Programs& programs) override {
+    SplitVisitor visitor(helper, modifiers, Mode::MARKED);
     for (auto& program : programs) visitor.visit(program.get());
   }
 

@@ -187,6 +187,12 @@ class _Preprocess final : public LeafSkippingWalk<_Preprocess> {
   // so the walk tracks no slots.
   void visit(Identifier* node) override {
     if (!currentStruct) return;
+    // The own name of a parameter or function is held in no expression slot: it is
+    // never a reference, and its symbol need not be looked at.
+    if (node->parent != nullptr &&
+        (node->parent->kindId == FormalParameter::ID || node->parent->kindId == FunctionDeclaration::ID)) {
+      return;
+    }
     // Read in place: the record moves to the member expression with the others.
     const std::shared_ptr<Symbol>& symbol = global_annotation::getSymbolOfDecl(node);
     if (!symbol) return;
@@ -202,17 +208,7 @@ class _Preprocess final : public LeafSkippingWalk<_Preprocess> {
     }
     if (!astutils::declarations::ifStructMember(declaration)) return;
     if (modifiers.fromNode(declaration).modifiers.test(Modifiers::STATIC)) return;
-    std::unique_ptr<Expression>* slot = slotInParent(node);
-    if (slot == nullptr) return;
-
-    auto scope = node->scope.lock();
-    auto member = creator.createMemberExpression(creator.createThisExpr(currentStruct, scope), symbol,
-                                                 global_annotation::getZorvType(node));
-    member->parent = node->parent;
-    node->moveAllAnnotationsTo(member.get(), AnnotationsHolder::MoveStrategy::OVERWRITE);
-    MemberExpression* made = member.get();
-    *slot = std::move(member);
-    sites.leaveMember(made);
+    if (std::unique_ptr<Expression>* slot = slotInParent(node)) rewriteAsMember(node, symbol, *slot);
   }
 
   // The name after "." is a member name, never a reference of its own.
@@ -271,9 +267,10 @@ class _Preprocess final : public LeafSkippingWalk<_Preprocess> {
     visitChildren(node);
   }
 
+  // The declarator's own name is no reference (it is held in no expression slot):
+  // only the initial value is walked.
   void visit(VariableDeclarator* node) override {
     hints.declaration();
-    if (node->id) visit(node->id.get());
     descend(node->init);
     auto* declaration = dyn_cast<VariableDeclaration>(node->parent);
     if (declaration != nullptr && declaration->type != nullptr)
@@ -330,14 +327,29 @@ class _Preprocess final : public LeafSkippingWalk<_Preprocess> {
   void visit(EnumDeclaration* node) override { RefSiteWalk(sites).visitChildren(node); }
 
  private:
+  // The reference in the slot becomes this.member. Kept out of the visit of a name,
+  // which nearly every name leaves early, so that the visit stays small.
+  [[gnu::noinline]] void rewriteAsMember(Identifier* node, const std::shared_ptr<Symbol>& symbol,
+                                         std::unique_ptr<Expression>& slot) {
+    auto scope = node->scope.lock();
+    auto member = creator.createMemberExpression(creator.createThisExpr(currentStruct, scope), symbol,
+                                                 global_annotation::getZorvType(node));
+    member->parent = node->parent;
+    node->moveAllAnnotationsTo(member.get(), AnnotationsHolder::MoveStrategy::OVERWRITE);
+    MemberExpression* made = member.get();
+    slot = std::move(member);  // destroys the name
+    sites.leaveMember(made);
+  }
+
   // An empty method, first in the class body, that later passes fill with code to
   // run at construction.
   void addFakeConstructor(ClassDeclaration* node) {
     auto classSymbol = astutils::node_symbols::getSymbolOfNode(node);
     auto symbol = helper.createMethodWithUniqId(
         Types::VOID_NO_ARG_CB(), classSymbol,
-        [this](FunctionDeclaration* /*method*/, const AstModifyHelper::WeakScopePtr& scope) {
-          return creator.createBlockStmt({}, scope.lock());
+        // The empty block the method was made with, in the class's scope, is its body.
+        [](FunctionDeclaration* method, const AstModifyHelper::WeakScopePtr& /*scope*/) {
+          return std::move(method->body);
         },
         AstModifyHelper::MethodCreateOpts{AstModifyHelper::MethodCreateOpt::ADD_FIRST});
     auto* method = static_cast<FunctionDeclaration*>(symbol->node);

@@ -215,8 +215,6 @@ class _Marker final : public LeafSkippingWalk<_Marker> {
   }
   void visit(ModuleDeclaration* node) override { visitList(node->body); }
 
-  ExprToSplitMarker::MarkHolders holders;
-
   void visit(CastExpression* node) override {
     RootGuard guard(root, root ? root : node);
     if (castNeedsSplit(node)) markRoot();
@@ -374,11 +372,13 @@ class _Marker final : public LeafSkippingWalk<_Marker> {
   }
 
   // Every statement and declaration being walked holds the mark. Those below one
-  // already in the set were added with it, so the climb stops there.
+  // already marked a holder were marked with it, so the climb stops there. Each
+  // is a node of the program being walked, which no other walk changes.
   void mark(Expression* expression) {
     transformation_annotation::markAsToBeSplit(expression);
     for (auto it = enclosing.rbegin(); it != enclosing.rend(); ++it) {
-      if (!holders.insert(*it)) break;
+      if ((*it)->hasOwnMark(Node::OwnMark::SPLIT_HOLDER)) break;
+      (*it)->setOwnMark(Node::OwnMark::SPLIT_HOLDER);
     }
   }
 
@@ -491,7 +491,7 @@ class _Marker final : public LeafSkippingWalk<_Marker> {
   Expression* root = nullptr;
   // The statements of lists and the function and constructor declarations being
   // walked, outermost first.
-  std::vector<const Node*> enclosing;
+  std::vector<Node*> enclosing;
   // A cache filled on demand.
   mutable AssignedParameters assignedParameters;
 };
@@ -548,15 +548,19 @@ ExprToSplitMarker::MarkHolders ExprToSplitMarker::markAndCheck(Programs& program
                                                                MethodValueSummary& methodValues) {
   _Marker marker(modifiers, finder, utils, helper, closures, methodValues, nullptr);
   for (auto& program : programs) marker.visitNode(program.get());
-  return std::move(marker.holders);
+  return {};
+}
+
+bool ExprToSplitMarker::MarkHolders::contains(const Node* node) {
+  return node->hasOwnMark(Node::OwnMark::SPLIT_HOLDER);
 }
 
 ExprToSplitMarker::MarkHolders ExprToSplitMarker::insertCastsAndMark(
     Programs& programs, NodeModifiersManager& modifiers, const GlobalSymbolFinder& finder,
     const AstTransformUtils& utils, AstModifyHelper& helper, const IClosureGenerator& closures,
     MethodValueSummary& methodValues, const TaskRunner& runTasks) {
-  // A walk of one thread: it notes into its own summary and holders, which join
-  // the caller's after every program is walked. A program's walk changes only its
+  // A walk of one thread: it notes into its own summary, which joins the caller's
+  // after every program is walked. A program's walk changes only its
   // own nodes; the nodes of other programs it reads (declarations of callees and of
   // referred symbols) no walk changes.
   struct Walk {
@@ -574,12 +578,8 @@ ExprToSplitMarker::MarkHolders ExprToSplitMarker::insertCastsAndMark(
   const auto walks = walkProgramsAsTasks<Walk>(
       programs, runTasks, [&] { return std::make_unique<Walk>(modifiers, finder, utils, helper, closures); },
       [&](Walk& walk, size_t index) { walk.marker.visitNode(programs[index].get()); });
-  MarkHolders holders;
-  for (auto& walk : walks) {
-    holders.absorb(std::move(walk->marker.holders));
-    methodValues.absorb(std::move(walk->summary));
-  }
-  return holders;
+  for (auto& walk : walks) methodValues.absorb(std::move(walk->summary));
+  return {};
 }
 
 }  // namespace zorv::compiler

@@ -11,7 +11,6 @@
 #include <memory>
 #include <vector>
 
-#include "common/PointerSet.h"
 #include "common/TaskRunner.h"
 #include "compiler/passes/MethodValueSummary.h"
 
@@ -34,9 +33,13 @@ class ExprToSplitMarker {
   using Programs = std::vector<std::unique_ptr<parser::Program>>;
   // The statements of statement lists (of a program, block, switch case, class or
   // module) and the function and constructor declarations that hold a marked
-  // tree, however deep. A statement or declaration outside the set holds none, so
-  // the splitter need not enter it.
-  using MarkHolders = common::PointerSet<parser::Node>;
+  // tree, however deep: the walk gives each the own mark SPLIT_HOLDER, which this
+  // reads. A statement or declaration without it holds none, so the splitter need
+  // not enter it.
+  class MarkHolders {
+   public:
+    static bool contains(const parser::Node* node);
+  };
   using TaskRunner = common::TaskRunner;
 
   // The same walk notes in `methodValues` the functions that take an instance

@@ -21,22 +21,35 @@ using namespace parser;
 using BinOp = BinaryExpression::Op;
 using UnOp = UnaryExpression::Op;
 
-// The expression without transparent calls, parentheses and casts around it.
+// The expression without transparent calls, parentheses and casts around it. Any
+// other kind, such as a name, a member or a literal, wraps nothing: it is itself.
 Expression* unwrapped(Expression* expression) {
-  return expression ? astutils::expressions::unwrapNopExpr(expression, {astutils::expressions::UnwrapNopExprOpt::CAST})
-                    : nullptr;
+  if (expression == nullptr) return nullptr;
+  switch (expression->kindId) {
+    case CallExpression::ID:
+    case GroupExpression::ID:
+    case CastExpression::ID:
+      return astutils::expressions::unwrapNopExpr(expression, {astutils::expressions::UnwrapNopExprOpt::CAST});
+    default:
+      return expression;
+  }
+}
+
+// The value of a literal of more than one digit, by the general parse.
+[[gnu::noinline]] Maybe<long long> parsedIntValue(NumericLiteral* literal) {
+  return AstModifyHelper::getIntValue(literal);
 }
 
 // The value of an integer literal; nothing for any other expression. A one-digit
 // text, the most common one, is read without the general parse.
-Maybe<long long> intLiteralValue(Expression* expression) {
+inline Maybe<long long> intLiteralValue(Expression* expression) {
   auto* literal = dyn_cast<NumericLiteral>(expression);
   if (literal == nullptr) return {};
   const std::string_view text = literal->value;
   if (text.size() == 1 && text[0] >= '0' && text[0] <= '9') {
     return Maybe<long long>(static_cast<long long>(text[0] - '0'));
   }
-  return AstModifyHelper::getIntValue(literal);
+  return parsedIntValue(literal);
 }
 
 bool isIntLiteral(Expression* expression, long long value) {

@@ -16,7 +16,6 @@
 #include <vector>
 
 #include "common/LinkedHashSet.h"
-#include "common/PointerSet.h"
 
 namespace zorv::parser {
 class Node;
@@ -37,9 +36,9 @@ class IAstSplitter {
   virtual ~IAstSplitter() = default;
 
   // Splits the marked trees of every program. A statement of a list or a function
-  // or constructor declaration outside `holders` holds no marked tree and is not
-  // entered.
-  virtual void split(Programs& programs, const common::PointerSet<parser::Node>& holders) = 0;
+  // or constructor declaration without the own mark SPLIT_HOLDER (given by the
+  // split marker) holds no marked tree and is not entered.
+  virtual void split(Programs& programs) = 0;
   // The statement must stand in the list of a program, block, switch case, class
   // or module; the statements made for it go right before it.
   virtual void splitStatements(parser::Statement* statement) = 0;

@@ -93,13 +93,12 @@ class AstTransformerImpl final : public IAstTransformer {
     FuncSpecializedRefReplacer(S, wrappers, H, toStringGen, *internalFuncs).specializeMethodCalls(refSites);
     step("implicit casts and split marks");
     MethodValueSummary methodValues;
-    const ExprToSplitMarker::MarkHolders markHolders =
-        ExprToSplitMarker::insertCastsAndMark(*programs, modifiers, S, U, H, *closures, methodValues, runTasks);
+    ExprToSplitMarker::insertCastsAndMark(*programs, modifiers, S, U, H, *closures, methodValues, runTasks);
     // No later step reads the operand types of the arithmetic expressions it makes.
     H.getNodeCreator().recordOperandTypes(false);
     step("split");
     auto splitter = IAstSplitter::create(H, modifiers);
-    splitter->split(*programs, markHolders);
+    splitter->split(*programs);
     step("conversion generator");
     auto conversions = IConversionGenerator::create(S, wrappers, typeUtils, castChecker, H, *rtti, enumUtils);
     step("coercions");

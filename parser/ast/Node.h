@@ -96,6 +96,9 @@ class Node : public symbol_table::NodeBase, public AnnotationsHolder {
     // A statement directly in a summarised function body that holds no node the
     // nullable lowering rewrites; a copy, made elsewhere, is walked again.
     WITHOUT_NULLABLE = 2,
+    // A statement of a statement list, or a function or constructor declaration,
+    // that holds an expression tree marked to be split, however deep.
+    SPLIT_HOLDER = 4,
   };
   bool hasOwnMark(OwnMark mark) const { return (ownMarks & static_cast<uint8_t>(mark)) != 0; }
   void setOwnMark(OwnMark mark) { ownMarks = static_cast<uint8_t>(ownMarks | static_cast<uint8_t>(mark)); }

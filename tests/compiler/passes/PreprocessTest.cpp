@@ -91,6 +91,12 @@ TEST(Preprocess, EveryClassGetsOneFakeConstructorFirst) {
     ASSERT_NE(fake->body, nullptr);
     EXPECT_TRUE(fake->body->body.empty()) << name;
     EXPECT_TRUE(fake->params.empty()) << name;
+    // Its body is a block of its own in the class's scope, like any method's.
+    EXPECT_EQ(fake->body->parent, fake) << name;
+    const auto classSymbol = compiler::astutils::node_symbols::getSymbolOfNode(declaration);
+    ASSERT_NE(classSymbol, nullptr) << name;
+    EXPECT_NE(fake->body->scope.get(), nullptr) << name;
+    EXPECT_EQ(fake->body->scope.get(), classSymbol->scope.get()) << name;
     size_t fakes = 0;
     for (auto& member : declaration->body) {
       Statement* statement = compiler::astutils::declarations::getModified(member.get());
