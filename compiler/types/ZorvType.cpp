@@ -442,14 +442,10 @@ uint32_t ZorvType::hashCode() const {
       common::hashCombine(&seed, node<type::Optional>().hashCode());
       break;
     case Kind::AMBIGUOUS_INTEGRAL: {
+      // A listed set answers the whole hash of this type, kept from its first use.
       const auto& described = node<type::Alternatives>();
-      if (!described.isListed()) {
-        common::hashCombine(&seed, described.hashCode());
-        break;
-      }
-      const auto& alternatives = described.listed();
-      common::hashCombine(&seed, static_cast<uint32_t>(alternatives.size()));
-      for (const auto& alternative : alternatives) common::hashCombine(&seed, alternative.hashCode());
+      if (described.isListed()) return described.hashCode();
+      common::hashCombine(&seed, described.hashCode());
       break;
     }
     default:
