@@ -101,7 +101,7 @@ TEST(TypeEqualityTest, ListedMultiChoicesKeepTheHashOfTheirAlternatives) {
   const ZorvType ints = multi({Types::INT(), Types::BYTE()});
   EXPECT_EQ(ints.hashCode(), 3842067164u);
   EXPECT_EQ(ints.hashCode(), 3842067164u);
-  // A copy shares the kept hash; an equal set built apart computes the same one.
+  // A copy shares the kept hash; an equal set built separately computes the same one.
   const ZorvType copy = ints;
   EXPECT_EQ(copy.hashCode(), ints.hashCode());
   const ZorvType nested = multi({arrayOf(Types::INT(), 1), optionalOf(Types::INT(), OptionalKind::NULLABLE)});
