@@ -235,11 +235,19 @@ class _Visitor : public parser::VisitorNothingByDefault {
       visitChildren(node);
       return;
     }
+    byDefault(node->property);
+    // Only a multi-choice or empty-dictionary object reads its context; for any other
+    // the context makes no difference, and the array type is not built.
+    const ZorvType* objectType = node->object ? global_annotation::getValidZorvType(node->object.get()) : nullptr;
+    const ZorvType::Kind objectKind = objectType != nullptr ? objectType->getKind() : ZorvType::Kind::ERROR;
+    if (objectKind != ZorvType::Kind::AMBIGUOUS_INTEGRAL && objectKind != ZorvType::Kind::EMPTY_DICT) {
+      byDefault(node->object);
+      return;
+    }
     const ZorvType& memberType = typeOf(node);
     const ZorvType arrayType = memberType.isRegularSingleType()
                                    ? TypeCreator::createArrayType(memberType, 1, parser::VarianceKind::NONE)
                                    : Types::ERROR();
-    byDefault(node->property);
     resolveInContext(node->object, arrayType);
   }
   void visit(parser::GlrForkExpression* node) override {

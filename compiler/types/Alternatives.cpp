@@ -510,14 +510,18 @@ bool Alternatives::operator==(const Alternatives& other) const {
 uint32_t Alternatives::hashCode() const {
   return hash.get([this] {
     uint32_t seed = HASH_SEED;
-    common::hashCombine(&seed, static_cast<uint32_t>(form));
     if (form == Form::LISTED) {
+      // The hash of the multi-choice type that holds the set: a listed set never
+      // changes, so the type keeps it here instead of hashing every alternative
+      // on each call.
+      common::hashCombine(&seed, static_cast<uint32_t>(Kind::AMBIGUOUS_INTEGRAL));
       common::hashCombine(&seed, static_cast<uint32_t>(set->size()));
       for (const auto& alternative : *set) common::hashCombine(&seed, alternative.hashCode());
-    } else {
-      common::hashCombine(&seed, flag ? 1u : 0u);
-      common::hashCombine(&seed, inner.hashCode());
+      return seed;
     }
+    common::hashCombine(&seed, static_cast<uint32_t>(form));
+    common::hashCombine(&seed, flag ? 1u : 0u);
+    common::hashCombine(&seed, inner.hashCode());
     return seed;
   });
 }

@@ -52,7 +52,7 @@ uint32_t Array::calcHashCode() const {
   common::hashCombine(&seed, element.hashCode());
   common::hashCombine(&seed, depth);
   common::hashCombine(&seed, static_cast<uint32_t>(variance));
-  return seed;
+  return hashOfKindAndPayload(static_cast<uint32_t>(ZorvType::Kind::ARRAY), seed);
 }
 
 std::string Array::toString() const {

@@ -151,7 +151,7 @@ uint32_t Callable::calcHashCode() const {
     common::hashCombine(&seed, static_cast<uint32_t>(genericArgs->size()));
     for (const auto& arg : *genericArgs) common::hashCombine(&seed, arg.hashCode());
   }
-  return seed;
+  return hashOfKindAndPayload(static_cast<uint32_t>(ZorvType::Kind::CALLABLE), seed);
 }
 
 std::string Callable::toString() const {

@@ -21,7 +21,7 @@ uint32_t Optional::calcHashCode() const {
   common::hashCombine(&seed, base.hashCode());
   common::hashCombine(&seed, static_cast<uint32_t>(kind));
   common::hashCombine(&seed, 5);
-  return seed;
+  return hashOfKindAndPayload(static_cast<uint32_t>(ZorvType::Kind::OPTIONAL), seed);
 }
 
 std::string Optional::toString() const {

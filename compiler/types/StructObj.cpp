@@ -43,7 +43,7 @@ uint32_t StructObj::calcHashCode() const {
     common::hashCombine(&seed, static_cast<uint32_t>(genericArgs->size()));
     for (const auto& arg : *genericArgs) common::hashCombine(&seed, arg.hashCode());
   }
-  return seed;
+  return hashOfKindAndPayload(static_cast<uint32_t>(ZorvType::Kind::STRUCT), seed);
 }
 
 std::string StructObj::toString() const {

@@ -415,6 +415,19 @@ bool ZorvType::equalPayloads(const ZorvType& other) const {
 }
 
 uint32_t ZorvType::hashCode() const {
+  // Payloads that keep a hash keep the whole type's (type::hashOfKindAndPayload).
+  switch (kind) {
+    case Kind::ARRAY:
+      return node<type::Array>().hashCode();
+    case Kind::CALLABLE:
+      return node<type::Callable>().hashCode();
+    case Kind::STRUCT:
+      return node<type::StructObj>().hashCode();
+    case Kind::OPTIONAL:
+      return node<type::Optional>().hashCode();
+    default:
+      break;
+  }
   uint32_t seed = type::HASH_SEED;
   common::hashCombine(&seed, static_cast<uint32_t>(kind));
   switch (kind) {
@@ -423,33 +436,17 @@ uint32_t ZorvType::hashCode() const {
     case Kind::EMPTY_DICT:
       common::hashCombine(&seed, content.word);
       break;
-    case Kind::ARRAY:
-      common::hashCombine(&seed, node<type::Array>().hashCode());
-      break;
-    case Kind::CALLABLE:
-      common::hashCombine(&seed, node<type::Callable>().hashCode());
-      break;
-    case Kind::STRUCT:
-      common::hashCombine(&seed, node<type::StructObj>().hashCode());
-      break;
     case Kind::ENUM:
       common::hashCombine(&seed, type::hashOfAddress(node<type::EnumObj>().getSymbol().get()));
       break;
     case Kind::GENERIC_PARAMETER:
       common::hashCombine(&seed, node<type::GenericParameter>().hashCode());
       break;
-    case Kind::OPTIONAL:
-      common::hashCombine(&seed, node<type::Optional>().hashCode());
-      break;
     case Kind::AMBIGUOUS_INTEGRAL: {
+      // A listed set answers the whole hash of this type, kept from its first use.
       const auto& described = node<type::Alternatives>();
-      if (!described.isListed()) {
-        common::hashCombine(&seed, described.hashCode());
-        break;
-      }
-      const auto& alternatives = described.listed();
-      common::hashCombine(&seed, static_cast<uint32_t>(alternatives.size()));
-      for (const auto& alternative : alternatives) common::hashCombine(&seed, alternative.hashCode());
+      if (described.isListed()) return described.hashCode();
+      common::hashCombine(&seed, described.hashCode());
       break;
     }
     default:

@@ -241,6 +241,39 @@ TEST(AmbiguousTypeResolution, MissingContextNodesResolveByDefault) {
   EXPECT_EQ(Linked::typeText(loop->right.get()), "int");
 }
 
+// The object of an indexing takes the array of the element type recorded for the
+// indexing; only a multi-choice object is rewritten by that context.
+TEST(AmbiguousTypeResolution, IndexedObjectsTakeTheArrayOfTheElement) {
+  const ZorvType intArray = TypeCreator::createArrayType(Types::INT(), 1, parser::VarianceKind::NONE);
+  const ZorvType byteArray = TypeCreator::createArrayType(Types::BYTE(), 1, parser::VarianceKind::NONE);
+  struct Case {
+    const char* what;
+    ZorvType element;
+    ZorvType object;
+    std::string objectAfter;
+  } cases[] = {
+      {"multi-choice object, element of an alternative", Types::BYTE(), multiChoice({intArray, byteArray}), "byte[]"},
+      {"multi-choice object, element of none", Types::STRING(), multiChoice({intArray, byteArray}), "int[]"},
+      {"multi-choice object, untyped element", Types::ERROR(), multiChoice({byteArray, intArray}), "byte[]"},
+      {"object recorded NONE", Types::BYTE(), Types::NONE(), "<ERROR>"},
+      {"settled object", Types::BYTE(), intArray, "int[]"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Linked program("[5][0];", false);
+    auto* member = program.first<parser::MemberExpression>();
+    ASSERT_NE(member, nullptr);
+    ASSERT_TRUE(member->computed);
+    global_annotation::insertType(member, c.element);
+    global_annotation::insertType(member->object.get(), c.object);
+    global_annotation::insertType(member->property.get(), multiChoice({Types::INT(), Types::BYTE()}));
+    program.resolve();
+    EXPECT_EQ(Linked::typeText(member->object.get()), c.objectAfter);
+    // The index has no context: it takes its first alternative.
+    EXPECT_EQ(Linked::typeText(member->property.get()), "int");
+  }
+}
+
 TEST(AmbiguousTypeResolution, ArgumentsOfDeclaredFunctionsTakeTheParameterTypes) {
   for (bool withSymbol : {true, false}) {
     SCOPED_TRACE(withSymbol ? "callee with symbol" : "callee without symbol");

@@ -95,5 +95,21 @@ TEST(TypeEqualityTest, HashesFollowTheSeedAndTheKind) {
   EXPECT_NE(multi({Types::INT(), Types::BYTE()}).hashCode(), multi({Types::BYTE(), Types::INT()}).hashCode());
 }
 
+// A listed multi-choice keeps its hash after the first use: the kept value is the one
+// the alternatives give (hash tables order by it), and asking again answers the same.
+TEST(TypeEqualityTest, ListedMultiChoicesKeepTheHashOfTheirAlternatives) {
+  const ZorvType ints = multi({Types::INT(), Types::BYTE()});
+  EXPECT_EQ(ints.hashCode(), 3842067164u);
+  EXPECT_EQ(ints.hashCode(), 3842067164u);
+  // A copy shares the kept hash; an equal set built separately computes the same one.
+  const ZorvType copy = ints;
+  EXPECT_EQ(copy.hashCode(), ints.hashCode());
+  const ZorvType nested = multi({arrayOf(Types::INT(), 1), optionalOf(Types::INT(), OptionalKind::NULLABLE)});
+  const uint32_t first = nested.hashCode();
+  EXPECT_EQ(multi({arrayOf(Types::INT(), 1), optionalOf(Types::INT(), OptionalKind::NULLABLE)}).hashCode(), first);
+  EXPECT_EQ(nested.hashCode(), first);
+  EXPECT_NE(multi({Types::INT(), Types::BYTE(), Types::LONG()}).hashCode(), ints.hashCode());
+}
+
 }  // namespace
 }  // namespace zorv::compiler::testing
