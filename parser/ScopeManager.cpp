@@ -40,10 +40,39 @@ ScopeManager::Guard ScopeManager::pushNamedScope(Type type, const std::string& n
 void ScopeManager::declareObject(std::string qualified) {
   longestDeclared = std::max(longestDeclared, qualified.size());
   const size_t dot = qualified.rfind('.');
-  const std::string_view last = std::string_view(qualified).substr(dot == std::string::npos ? 0 : dot + 1);
-  // Looked up before it is entered: emplace would build the node of a name already there.
-  if (!declaredLastParts.contains(last)) declaredLastParts.emplace(last);
-  declaredObjects.insert(std::move(qualified));
+  declaredLastParts.insert(std::string_view(qualified).substr(dot == std::string::npos ? 0 : dot + 1));
+  declaredObjects.insert(qualified);
+}
+
+bool ScopeManager::TextSet::insert(std::string_view text) {
+  const uint64_t hash = common::hashName(text);
+  if (find(text, hash) != NONE) return false;
+  if (2 * (entries.size() + 1) > slots.size()) {
+    slots.assign(slots.empty() ? 64 : 2 * slots.size(), NONE);
+    for (uint32_t i = 0; i != entries.size(); ++i) place(i);
+  }
+  entries.push_back({hash, static_cast<uint32_t>(chars.size()), static_cast<uint32_t>(text.size())});
+  chars.append(text);
+  place(static_cast<uint32_t>(entries.size() - 1));
+  return true;
+}
+
+uint32_t ScopeManager::TextSet::find(std::string_view text, uint64_t hash) const {
+  if (slots.empty()) return NONE;
+  const size_t mask = slots.size() - 1;
+  for (size_t i = hash & mask;; i = (i + 1) & mask) {
+    const uint32_t at = slots[i];
+    if (at == NONE) return NONE;
+    const Entry& entry = entries[at];
+    if (entry.hash == hash && std::string_view(chars).substr(entry.offset, entry.size) == text) return at;
+  }
+}
+
+void ScopeManager::TextSet::place(uint32_t index) {
+  const size_t mask = slots.size() - 1;
+  size_t i = entries[index].hash & mask;
+  while (slots[i] != NONE) i = (i + 1) & mask;
+  slots[i] = index;
 }
 
 void ScopeManager::pop() {

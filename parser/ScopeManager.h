@@ -7,8 +7,8 @@
 #include <set>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 #include <utility>
+#include <vector>
 
 #include "common/Guard.h"
 #include "common/Name.h"
@@ -99,13 +99,35 @@ class ScopeManager {
   // Inserts the label; the guard erases it again. Duplicates are the caller's concern.
   [[nodiscard]] common::ObjGuard<std::set<std::string>> labelSetInsert(const std::string& label);
 
-  // Hashes a name's text as the name tables do, a word at a time: the sets below are
-  // probed at every class and module name and by lookahead on every candidate type.
-  struct TextHash {
-    using is_transparent = void;
-    size_t operator()(std::string_view text) const noexcept { return common::hashName(text); }
+  // A set of texts, probed at every class and module name and by lookahead on every
+  // candidate type: open addressing with linear probing over the texts' hashName, at
+  // most half full, the texts kept one after another in one buffer, so that adding a
+  // text makes no node nor string and a look-up takes one or two probes. Only asked
+  // whether it holds a text: never iterated.
+  class TextSet {
+   public:
+    bool contains(std::string_view text) const { return find(text, common::hashName(text)) != NONE; }
+    size_t count(std::string_view text) const { return contains(text) ? 1 : 0; }
+    // False (and nothing kept) when the text is held already.
+    bool insert(std::string_view text);
+    size_t size() const { return entries.size(); }
+    bool empty() const { return entries.empty(); }
+
+   private:
+    static constexpr uint32_t NONE = ~uint32_t{0};
+    struct Entry {
+      uint64_t hash;
+      uint32_t offset;  // in chars
+      uint32_t size;
+    };
+    // The index in entries of the text, or NONE.
+    uint32_t find(std::string_view text, uint64_t hash) const;
+    void place(uint32_t index);
+
+    std::string chars;  // the texts, one after another
+    std::vector<Entry> entries;
+    std::vector<uint32_t> slots;  // an index of entries, or NONE; a power of two in size, or empty
   };
-  using TextSet = std::unordered_set<std::string, TextHash, std::equal_to<>>;
 
   std::deque<Type> scopeTypes;
   std::deque<std::pair<std::string, Type>> namedScopes;

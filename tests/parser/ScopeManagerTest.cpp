@@ -127,6 +127,34 @@ TEST(ScopeManagerTest, LastPartsAndLengthsOfDeclaredNames) {
   EXPECT_EQ(m.longestDeclaredObject(), std::string("P.Q.Rest").size());
 }
 
+// Enough names to grow the set of declared names several times, each declared twice:
+// every one is found afterwards, a name declared again changes no answer and leaves
+// the signature as it was, and names never declared stay unknown.
+TEST(ScopeManagerTest, ManyDeclaredNamesAreFoundAndCountedOnce) {
+  ScopeManager m;
+  auto global = m.pushScope(S::GLOBAL);
+  constexpr int COUNT = 1000;
+  for (int i = 0; i < COUNT; ++i) {
+    const std::string name = "Name" + std::to_string(i);
+    m.declareObject("M" + std::to_string(i % 7) + "." + name);
+    const uint64_t before = m.namesSignature();
+    m.declareObject("M" + std::to_string(i % 7) + "." + name);
+    EXPECT_EQ(m.namesSignature(), before) << name;
+  }
+  EXPECT_EQ(m.declaredObjects.size(), static_cast<size_t>(COUNT));
+  for (int i = 0; i < COUNT; ++i) {
+    const std::string name = "Name" + std::to_string(i);
+    EXPECT_TRUE(m.mayBeDeclared(name)) << name;
+    EXPECT_TRUE(m.isDeclaredObject("M" + std::to_string(i % 7) + "." + name)) << name;
+    EXPECT_FALSE(m.isDeclaredObject("M" + std::to_string((i + 1) % 7) + "." + name)) << name;
+    EXPECT_FALSE(m.isDeclaredObject(name)) << name;
+  }
+  for (const char* absent : {"Name1000", "Name", "ame1", "M0", "", "M0.Name1."}) {
+    EXPECT_FALSE(m.isDeclaredObject(absent)) << absent;
+    EXPECT_FALSE(m.mayBeDeclared(absent)) << absent;
+  }
+}
+
 // The parent class's name is the simple name of the innermost named entry while a
 // class is on top, and empty otherwise; the view and the copy agree.
 TEST(ScopeManagerTest, ParentClassNameOnlyDirectlyInsideAClass) {
