@@ -346,6 +346,16 @@ class CompilerImpl final : public ICompiler {
         unreachable == LeaveOut::UNREACHABLE && linkedServices->fileTypes().getMainProgram();
     if (debugMode) pruneOptions.userDeclarationOptions.set(UserDeclarationReach::Opt::FILE_CLASSES_WITH_FIELDS_STAY);
     pruneOptions.libraryPrograms = userSourceBytes <= MAX_SOURCE_BYTES_FOR_LIBRARY_REACH;
+    // The walks that find the unreachable user declarations only read the trees: on
+    // several threads when the input gets them.
+    if (chooseThreadCount(SIZE_MAX) > 1) {
+      pruneOptions.runTasks = [this](size_t count, const std::function<void(size_t)>& task) {
+        common::runTasksOnLargeStacks(count, chooseThreadCount(count), [&](size_t index) {
+          const Entered inCompilation(*this);
+          task(index);
+        });
+      };
+    }
     pruned.push_back(prune::pruneBeforeLowering(&programs, firstLibraryProgram, linkedServices->finder(),
                                                 staticConstructors, uncheckedLibrary, pruneOptions));
     multiImplInterfaceInfo = transformer->transform(&programs);

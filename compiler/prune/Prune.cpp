@@ -10,8 +10,8 @@ Pruned pruneBeforeLowering(LibraryProgramReach::Programs* programs, size_t first
                            const LibraryProgramReach::Programs& uncheckedLibrary, const Options& options) {
   Pruned pruned;
   if (options.userDeclarations) {
-    pruned.declarations =
-        UserDeclarationReach::takeUnreachable(*programs, firstLibraryProgram, options.userDeclarationOptions);
+    pruned.declarations = UserDeclarationReach::takeUnreachable(*programs, firstLibraryProgram,
+                                                                options.userDeclarationOptions, options.runTasks);
   }
   if (options.libraryPrograms) {
     pruned.libraryPrograms = LibraryProgramReach::takeUnreachable(programs, firstLibraryProgram, finder,

@@ -20,6 +20,8 @@ struct Options {
   // meaningful with a main program, as without one elimination keeps nothing.
   bool userDeclarations = false;
   UserDeclarationReach::Opts userDeclarationOptions;
+  // When set, runs the walks of UserDeclarationReach as its tasks.
+  common::TaskRunner runTasks;
   // Take out the library programs that nothing reaches (LibraryProgramReach).
   bool libraryPrograms = false;
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <type_traits>
 #include <unordered_set>
@@ -141,6 +142,14 @@ class DeclarationReach final : public parser::VisitorVisitChildrenByDefault {
   explicit DeclarationReach(DeclaredInScopes declared)
       : extended(std::move(declared.bases)), declaredSymbols(declared.symbols) {}
 
+  // A walk for a task of walkInWaves: it reads the candidates of `owner` and records
+  // what it would keep instead of keeping it.
+  struct TaskWalk {};
+  DeclarationReach(TaskWalk /*unused*/, const DeclarationReach& owner)
+      : owner(&owner),
+        recordedCandidates(owner.candidates.size(), false),
+        recordedMembers(owner.members.size(), false) {}
+
   // With classesWithFieldsStay, a class that declares a field stays, its plain
   // methods left out when not named.
   void addCandidates(Body* body, bool classesWithFieldsStay) {
@@ -173,11 +182,11 @@ class DeclarationReach final : public parser::VisitorVisitChildrenByDefault {
 
   using VisitorVisitChildrenByDefault::visit;
 
-#define ZORV_USER_REACH_VISIT(K, ...)                     \
-  void visit(parser::K* node) override {                  \
-    if (everythingKept || isOtherCandidate(node)) return; \
-    noteReference(node);                                  \
-    visitChildren(node);                                  \
+#define ZORV_USER_REACH_VISIT(K, ...)                            \
+  void visit(parser::K* node) override {                         \
+    if (owner->everythingKept || isOtherCandidate(node)) return; \
+    noteReference(node);                                         \
+    visitChildren(node);                                         \
   }
   ZORV_AST_NODE_KINDS(ZORV_USER_REACH_VISIT)
 #undef ZORV_USER_REACH_VISIT
@@ -187,13 +196,13 @@ class DeclarationReach final : public parser::VisitorVisitChildrenByDefault {
     for (; node != nullptr && node->parent != nullptr; node = node->parent) {
       const uint32_t parentKind = node->parent->kindId;
       if (parentKind == parser::ClassDeclaration::ID) {
-        if (const size_t* found = memberIndexOf.find(node)) {
+        if (const size_t* found = owner->memberIndexOf.find(node)) {
           keepMember(*found);
           return;
         }
       }
       if (parentKind != parser::Program::ID && parentKind != parser::ModuleDeclaration::ID) continue;
-      if (const size_t* found = indexOf.find(node)) {
+      if (const size_t* found = owner->indexOf.find(node)) {
         keep(*found);
         return;
       }
@@ -235,6 +244,56 @@ class DeclarationReach final : public parser::VisitorVisitChildrenByDefault {
     walking = nullptr;
   }
 
+  // Walks the roots, then the kept candidates and methods, as walkKept does, with the
+  // statements due at a time (a wave) walked as tasks of runTasks, each by a walk
+  // that records what it would keep; the records join in the order of the wave.
+  // What is kept in the end is all that walked code names, reached through kept
+  // code only, whatever the order of the walks: the same as the walks one by one.
+  void walkInWaves(const std::vector<parser::Node*>& roots, const common::TaskRunner& runTasks) {
+    std::mutex lock;
+    std::vector<std::unique_ptr<DeclarationReach>> walks;
+    std::vector<DeclarationReach*> idle;
+    std::vector<parser::Node*> wave = roots;
+    std::vector<std::vector<uint32_t>> records;
+    while (!wave.empty() && !everythingKept) {
+      records.assign(wave.size(), {});
+      runTasks(wave.size(), [&](size_t task) {
+        DeclarationReach* walk = nullptr;
+        {
+          const std::lock_guard<std::mutex> hold(lock);
+          if (idle.empty()) {
+            walks.push_back(std::make_unique<DeclarationReach>(TaskWalk{}, *this));
+            idle.push_back(walks.back().get());
+          }
+          walk = idle.back();
+          idle.pop_back();
+        }
+        walk->record = &records[task];
+        walk->walking = wave[task];
+        wave[task]->accept(walk);
+        walk->walking = nullptr;
+        walk->record = nullptr;
+        const std::lock_guard<std::mutex> hold(lock);
+        idle.push_back(walk);
+      });
+      for (const std::vector<uint32_t>& recorded : records) {
+        for (const uint32_t entry : recorded) {
+          if ((entry & MEMBER_BIT) != 0) {
+            keepMember(entry & ~MEMBER_BIT);
+          } else {
+            keep(entry);
+          }
+        }
+      }
+      wave.clear();
+      while (nextFunction < functionWork.size()) wave.push_back(functionWork[nextFunction++]);
+      while (!typeWork.empty()) {
+        wave.push_back(typeWork.back());
+        typeWork.pop_back();
+      }
+    }
+  }
+
   // Moves the candidates not kept out of their bodies, and the methods not walked
   // out of the classes kept, keeping the order of the statements that stay; returns
   // them in the order of the candidates.
@@ -257,10 +316,11 @@ class DeclarationReach final : public parser::VisitorVisitChildrenByDefault {
     return taken;
   }
 
-  void startWalks() {
+  // With walksHere, the walks run on this reach (not in waves).
+  void startWalks(bool walksHere) {
     // The noted symbols are mostly those the user programs declare: room for all of
     // them is made at once instead of by repeated growth.
-    notedSymbols.reserve(declaredSymbols);
+    if (walksHere) notedSymbols.reserve(declaredSymbols);
     kept.assign(candidates.size(), false);
     memberKept.assign(members.size(), false);
     for (size_t index : staying) keep(index);
@@ -279,6 +339,13 @@ class DeclarationReach final : public parser::VisitorVisitChildrenByDefault {
   }
 
   void keep(size_t index) {
+    if (record != nullptr) {
+      if (!recordedCandidates[index]) {
+        recordedCandidates[index] = true;
+        record->push_back(static_cast<uint32_t>(index));
+      }
+      return;
+    }
     if (kept[index]) return;
     kept[index] = true;
     parser::Statement* statement = candidates[index].statement;
@@ -291,6 +358,13 @@ class DeclarationReach final : public parser::VisitorVisitChildrenByDefault {
   }
 
   void keepMember(size_t index) {
+    if (record != nullptr) {
+      if (!recordedMembers[index]) {
+        recordedMembers[index] = true;
+        record->push_back(static_cast<uint32_t>(index) | MEMBER_BIT);
+      }
+      return;
+    }
     keep(members[index].owner);
     if (memberKept[index]) return;
     memberKept[index] = true;
@@ -322,9 +396,9 @@ class DeclarationReach final : public parser::VisitorVisitChildrenByDefault {
   bool isOtherCandidate(const parser::Node* node) const {
     if (node == walking || node->parent == nullptr) return false;
     const uint32_t parentKind = node->parent->kindId;
-    if (parentKind == parser::ClassDeclaration::ID) return memberIndexOf.find(node) != nullptr;
+    if (parentKind == parser::ClassDeclaration::ID) return owner->memberIndexOf.find(node) != nullptr;
     if (parentKind != parser::Program::ID && parentKind != parser::ModuleDeclaration::ID) return false;
-    return indexOf.find(node) != nullptr;
+    return owner->indexOf.find(node) != nullptr;
   }
 
   template <class K>
@@ -376,6 +450,17 @@ class DeclarationReach final : public parser::VisitorVisitChildrenByDefault {
 
   // Types nest no deeper than this in any program that type checks in reasonable time.
   static constexpr uint32_t MAX_TYPE_DEPTH = 64;
+  // Marks a method in a record of walkInWaves; the other entries are candidates.
+  static constexpr uint32_t MEMBER_BIT = uint32_t{1} << 31;
+
+  // The reach whose candidates this one walks for: itself, or the owner of a task's walk.
+  const DeclarationReach* owner = this;
+  // While a task's walk runs: where it records the candidates (index) and methods
+  // (index | MEMBER_BIT) it would keep, each once over all of its tasks, as every
+  // record joins before the next wave.
+  std::vector<uint32_t>* record = nullptr;
+  std::vector<bool> recordedCandidates;
+  std::vector<bool> recordedMembers;
 
   std::vector<Candidate> candidates;
   // Looked up only, never iterated.
@@ -398,7 +483,7 @@ class DeclarationReach final : public parser::VisitorVisitChildrenByDefault {
   // The classes another class or interface extends.
   std::unordered_set<const Symbol*> extended;
   // How many symbols the scopes of the user programs hold.
-  size_t declaredSymbols;
+  size_t declaredSymbols = 0;
   // The candidate being walked, else null.
   const parser::Node* walking = nullptr;
   // Symbols already followed or found local; looked up only, never iterated.
@@ -414,7 +499,8 @@ Body* moduleBody(parser::Statement* statement) {
 }  // namespace
 
 UserDeclarationReach::Statements UserDeclarationReach::takeUnreachable(const Programs& programs,
-                                                                       size_t firstLibraryProgram, Opts options) {
+                                                                       size_t firstLibraryProgram, Opts options,
+                                                                       const common::TaskRunner& runTasks) {
   const size_t userPrograms = std::min(firstLibraryProgram, programs.size());
   DeclarationReach reach(declaredInScopes(programs, userPrograms));
   for (size_t i = 0; i < userPrograms; ++i) {
@@ -425,8 +511,15 @@ UserDeclarationReach::Statements UserDeclarationReach::takeUnreachable(const Pro
     }
   }
   if (reach.candidateCount() == 0) return {};
-  reach.startWalks();
+  reach.startWalks(!runTasks);
   // Every statement that is no candidate is walked as a root.
+  if (runTasks) {
+    std::vector<parser::Node*> roots;
+    roots.reserve(userPrograms);
+    for (size_t i = 0; i < userPrograms; ++i) roots.push_back(programs[i].get());
+    reach.walkInWaves(roots, runTasks);
+    return reach.takeNotKept();
+  }
   for (size_t i = 0; i < userPrograms; ++i) programs[i]->accept(&reach);
   reach.walkKept();
   return reach.takeNotKept();

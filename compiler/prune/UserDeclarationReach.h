@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "common/EnumBitSet.h"
+#include "common/TaskRunner.h"
 
 namespace zorv::parser {
 class Program;
@@ -45,7 +46,10 @@ class UserDeclarationReach {
   enum class Opt : uint32_t { FILE_CLASSES_WITH_FIELDS_STAY = 0 };
   using Opts = common::EnumBitSet<Opt>;
 
-  static Statements takeUnreachable(const Programs& programs, size_t firstLibraryProgram, Opts options = {});
+  // With runTasks, the walks over the programs and then over the code kept so far
+  // run as its tasks, with the same result.
+  static Statements takeUnreachable(const Programs& programs, size_t firstLibraryProgram, Opts options = {},
+                                    const common::TaskRunner& runTasks = {});
 };
 
 }  // namespace zorv::compiler

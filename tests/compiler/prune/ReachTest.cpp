@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "common/TaskRunner.h"
 #include "compiler/driver/Compiler.h"
 #include "compiler/prune/LibraryProgramReach.h"
 #include "compiler/prune/UserDeclarationReach.h"
@@ -239,16 +241,24 @@ TEST(Compiler, UserDeclarationsNothingReachesAreTakenOutBeforeTheLowering) {
        {"H", "F.m"},
        UserDeclarationReach::Opts{UserDeclarationReach::Opt::FILE_CLASSES_WITH_FIELDS_STAY}},
   };
-  for (const auto& c : cases) {
-    std::vector<ZorvInputFile> inputs;
-    for (const auto& [path, source] : c.files) inputs.push_back({path, source, false});
-    auto compiler = ICompiler::create();
-    ASSERT_TRUE(compiler->parseAndAnalyse(inputs)) << c.files.front().second;
-    const UserDeclarationReach::Statements taken =
-        UserDeclarationReach::takeUnreachable(compiler->getPrograms(), inputs.size(), c.options);
-    std::vector<std::string> names;
-    for (const auto& statement : taken) names.push_back(takenName(statement.get()));
-    EXPECT_EQ(names, c.taken) << c.files.front().second;
+  // The walks one by one, and as tasks run last first: the records of a wave join in
+  // its order, and a task's walk records nothing that a later task of the same walk
+  // recorded before, so any order of the tasks must take out the same.
+  const common::TaskRunner lastFirst = [](size_t count, const std::function<void(size_t)>& task) {
+    for (size_t i = count; i-- > 0;) task(i);
+  };
+  for (const common::TaskRunner& runTasks : {common::TaskRunner{}, lastFirst}) {
+    for (const auto& c : cases) {
+      std::vector<ZorvInputFile> inputs;
+      for (const auto& [path, source] : c.files) inputs.push_back({path, source, false});
+      auto compiler = ICompiler::create();
+      ASSERT_TRUE(compiler->parseAndAnalyse(inputs)) << c.files.front().second;
+      const UserDeclarationReach::Statements taken =
+          UserDeclarationReach::takeUnreachable(compiler->getPrograms(), inputs.size(), c.options, runTasks);
+      std::vector<std::string> names;
+      for (const auto& statement : taken) names.push_back(takenName(statement.get()));
+      EXPECT_EQ(names, c.taken) << c.files.front().second << (runTasks ? " (as tasks)" : "");
+    }
   }
 }
 
