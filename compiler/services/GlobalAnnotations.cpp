@@ -117,19 +117,20 @@ std::atomic<const SharedTypes*> sharedTypes{nullptr};
 
 const ZorvType* detail::sharedType(const ZorvType& type) { return lookUpShared(type); }
 
+// The node holds no block of its own: the value it holds, if any, is left as it is.
 void detail::holdType(parser::Node* node, const ZorvType& type) {
   if (const ZorvType* shared = lookUpShared(type)) {
-    node->holdShared(shared);
+    node->holdSharedOverUnowned(shared);
   } else {
-    node->holdValue<ZorvType>(type);
+    node->holdValueOverUnowned<ZorvType>(type);
   }
 }
 
 void detail::holdType(parser::Node* node, ZorvType&& type) {
   if (const ZorvType* shared = lookUpShared(type)) {
-    node->holdShared(shared);
+    node->holdSharedOverUnowned(shared);
   } else {
-    node->holdValue<ZorvType>(std::move(type));
+    node->holdValueOverUnowned<ZorvType>(std::move(type));
   }
 }
 
@@ -143,8 +144,13 @@ ZorvType* getZorvTypeToChange(parser::Node* node) {
 
 namespace {
 
+// A missing record is made holding the symbol, with no empty one assigned to.
 void storeSymbol(parser::Node* node, const SymbolPtr& symbol) {
-  node->setAnnotationFieldTo(&SymbolInfo::symbol, symbol);
+  if (auto* record = node->getAnnotation<SymbolInfo>()) {
+    record->symbol = symbol;
+  } else {
+    node->makeAnnotation<SymbolInfo>(symbol);
+  }
 }
 
 using detail::storedSymbol;

@@ -45,6 +45,8 @@ class SymbolInfo final : public parser::AnnotationsHolder::Annotation {
   static const std::string KEY;  // "symbol-info-global"
   static constexpr uint32_t FIXED_KIND = 0;
 
+  SymbolInfo() = default;
+  explicit SymbolInfo(const SymbolPtr& symbol) : symbol(symbol) {}
   std::unique_ptr<Annotation> clone() const override;
 
   SymbolPtr symbol;

@@ -57,10 +57,6 @@ KeyIds& keyIds() {
 
 }  // namespace
 
-void* AnnotationsHolder::Annotation::operator new(std::size_t size) { return takeBlock(size); }
-
-void AnnotationsHolder::Annotation::operator delete(void* block, std::size_t size) noexcept { giveBack(block, size); }
-
 uint32_t AnnotationsHolder::keyId(const std::string& key) {
   KeyIds& table = keyIds();
   const std::lock_guard<std::mutex> lock(table.guard);
@@ -93,7 +89,7 @@ void AnnotationsHolder::useHeldClass(const HeldOps* ops) {
 std::atomic<uintptr_t> AnnotationsHolder::sharedBegin{0};
 std::atomic<uintptr_t> AnnotationsHolder::sharedBytes{0};
 
-void AnnotationsHolder::shareValues(const void* begin, const void* end) {
+void AnnotationsHolder::shareBytes(const void* begin, const void* end) {
   if (sharedBytes.load(std::memory_order_relaxed) != 0) {
     common::internalError("Internal Error: AST nodes share values twice.");
   }
@@ -128,7 +124,7 @@ uint32_t AnnotationsHolder::newClassId() {
 }
 
 AnnotationsHolder::AnnotationsHolder(const AnnotationsHolder& other) {
-  if (other.links.held != nullptr) links.held = copyHeld(other.links.held);
+  if (void* held = other.links.held; held != nullptr) links.held = isShared(held) ? held : copyHeld(held);
   const uint32_t mask = other.links.mask;
   if (mask == 0) return;
   try {
@@ -222,13 +218,11 @@ AnnotationsHolder::Annotation* AnnotationsHolder::exchangeAt(uint32_t index, Ann
   return previous;
 }
 
-void AnnotationsHolder::add(uint32_t key, Annotation* record) {
+void AnnotationsHolder::addToSome(uint32_t key, Annotation* record) {
   const uint32_t mask = links.mask;
   const uint32_t bit = uint32_t{1} << key;
   const uint32_t count = countBits(mask);
-  if (count == 0) {
-    links.store.single = record;
-  } else if (count == 1) {
+  if (count == 1) {
     Array* many = newArray(capacityFor(2));
     const bool below = bit < mask;
     many[below ? 0 : 1] = record;
@@ -252,10 +246,8 @@ void AnnotationsHolder::add(uint32_t key, Annotation* record) {
   links.mask = mask | bit;
 }
 
-void AnnotationsHolder::insert(uint32_t key, std::unique_ptr<Annotation>&& record) {
-  if (find(key) != nullptr) common::internalError("Internal Error: AST annotation was already inserted.");
-  add(key, record.get());
-  record.release();
+void AnnotationsHolder::alreadyInserted() {
+  common::internalError("Internal Error: AST annotation was already inserted.");
 }
 
 void AnnotationsHolder::put(uint32_t key, std::unique_ptr<Annotation>&& record, MoveStrategy strategy) {

@@ -148,9 +148,10 @@ class AnnotationsHolder {
     virtual ~Annotation() = default;
     virtual std::unique_ptr<Annotation> clone() const = 0;
 
-    // Every record, of whatever family, lives in a block of the pool.
-    static void* operator new(std::size_t size);
-    static void operator delete(void* block, std::size_t size) noexcept;
+    // Every record, of whatever family, lives in a block of the pool. Inline, so
+    // that making a record of a known size is a pop from a list.
+    static void* operator new(std::size_t size) { return takePooledBlock(size); }
+    static void operator delete(void* block, std::size_t size) noexcept { givePooledBlockBack(block, size); }
 
    private:
     friend class AnnotationsHolder;
@@ -229,18 +230,7 @@ class AnnotationsHolder {
   // another class.
   template <class V, class... Args>
   V* holdValue(Args&&... args) {
-    static_assert(alignof(V) <= pool::GRAIN, "a pooled block is aligned to GRAIN bytes");
-    if (heldOps.load(std::memory_order_relaxed) != &HELD_OPS<V>) [[unlikely]] {
-      useHeldClass(&HELD_OPS<V>);
-    }
-    void* block = takePooledBlock(sizeof(V));
-    V* value;
-    try {
-      value = ::new (block) V(std::forward<Args>(args)...);
-    } catch (...) {
-      givePooledBlockBack(block, sizeof(V));
-      throw;
-    }
+    V* value = makeHeld<V>(std::forward<Args>(args)...);
     dropHeldValue();
     links.held = value;
     return value;
@@ -258,11 +248,32 @@ class AnnotationsHolder {
     dropHeldValue();
     links.held = const_cast<V*>(value);
   }
+  // holdShared for a holder whose held value, if any, is a shared one: nothing is
+  // destroyed, and the class is the run's since its shared values were made.
+  template <class V>
+  void holdSharedOverUnowned(const V* value) {
+    assert(heldOps.load(std::memory_order_relaxed) == &HELD_OPS<V> && isShared(value) &&
+           (links.held == nullptr || holdsShared()) && "held value owned or of another class");
+    links.held = const_cast<V*>(value);
+  }
+  // holdValue for a holder whose held value, if any, is a shared one: nothing is
+  // destroyed.
+  template <class V, class... Args>
+  V* holdValueOverUnowned(Args&&... args) {
+    assert((links.held == nullptr || holdsShared()) && "held value owned");
+    V* value = makeHeld<V>(std::forward<Args>(args)...);
+    links.held = value;
+    return value;
+  }
   // Whether the held value is a shared one.
   bool holdsShared() const { return isShared(links.held); }
-  // Makes the values of the class held by this run in the bytes [begin, end) the
-  // shared ones; once per process, before holdShared.
-  static void shareValues(const void* begin, const void* end);
+  // Makes the values in [begin, end) the shared ones and V the class of the run's
+  // held values (throws when another is); once per process, before holdShared.
+  template <class V>
+  static void shareValues(const V* begin, const V* end) {
+    useHeldClass(&HELD_OPS<V>);
+    shareBytes(begin, end);
+  }
   // Destroys the held value, if any.
   void dropHeldValue() noexcept {
     if (links.held == nullptr) return;
@@ -320,6 +331,23 @@ class AnnotationsHolder {
   }
   // Makes the class the run's class of held values, or throws when another is.
   static void useHeldClass(const HeldOps* ops);
+  // Makes the bytes [begin, end) those of the shared values.
+  static void shareBytes(const void* begin, const void* end);
+  // A value of class V made from the arguments in a block of its own.
+  template <class V, class... Args>
+  static V* makeHeld(Args&&... args) {
+    static_assert(alignof(V) <= pool::GRAIN, "a pooled block is aligned to GRAIN bytes");
+    if (heldOps.load(std::memory_order_relaxed) != &HELD_OPS<V>) [[unlikely]] {
+      useHeldClass(&HELD_OPS<V>);
+    }
+    void* block = takePooledBlock(sizeof(V));
+    try {
+      return ::new (block) V(std::forward<Args>(args)...);
+    } catch (...) {
+      givePooledBlockBack(block, sizeof(V));
+      throw;
+    }
+  }
   // A copy of a held value in a block of its own.
   static void* copyHeld(const void* value);
   static void releaseHeld(void* value) noexcept;
@@ -401,9 +429,26 @@ class AnnotationsHolder {
   }
   // Puts the record at the index in kind order, giving back the one there.
   Annotation* exchangeAt(uint32_t index, Annotation* record);
-  // Stores the record under the kind, which the holder does not hold.
-  void add(uint32_t key, Annotation* record);
-  void insert(uint32_t key, std::unique_ptr<Annotation>&& record);
+  // Stores the record under the kind, which the holder does not hold. The first
+  // record of a holder is stored inline: most nodes get one or none.
+  void add(uint32_t key, Annotation* record) {
+    if (links.mask == 0) {
+      links.store.single = record;
+      links.mask = uint32_t{1} << key;
+    } else {
+      addToSome(key, record);
+    }
+  }
+  // add() for a holder that holds records.
+  void addToSome(uint32_t key, Annotation* record);
+  void insert(uint32_t key, std::unique_ptr<Annotation>&& record) {
+    if (find(key) != nullptr) [[unlikely]] {
+      alreadyInserted();
+    }
+    add(key, record.get());
+    record.release();
+  }
+  [[noreturn]] static void alreadyInserted();
   // Stores the record under the key, replacing the one there (OVERWRITE) or
   // leaving it (KEEP_EXISTING, the record is then destroyed).
   void put(uint32_t key, std::unique_ptr<Annotation>&& record, MoveStrategy strategy);

@@ -608,7 +608,18 @@ const Held* sharedHeld() {
 
 TEST(AnnotationsTest, SharedHeldValueIsNeitherCopiedNorDestroyed) {
   using Strategy = AnnotationsHolder::MoveStrategy;
-  enum class Step { CLONE, COPY_ASSIGN, MOVE_ASSIGN, MOVE_ALL_OVERWRITE, MOVE_ALL_KEEP, DROP, REPLACE, OWN_OVER };
+  enum class Step {
+    CLONE,
+    COPY_ASSIGN,
+    MOVE_ASSIGN,
+    MOVE_ALL_OVERWRITE,
+    MOVE_ALL_KEEP,
+    DROP,
+    REPLACE,
+    OWN_OVER,
+    REPLACE_UNOWNED,
+    OWN_OVER_UNOWNED,
+  };
   struct Case {
     const char* name;
     Step step;
@@ -624,6 +635,9 @@ TEST(AnnotationsTest, SharedHeldValueIsNeitherCopiedNorDestroyed) {
       {"drop", Step::DROP, "<none>", false},
       {"another shared one", Step::REPLACE, "shared two", true},
       {"an owned one over it", Step::OWN_OVER, "owned", false},
+      // The paths for a holder known to own no value destroy nothing.
+      {"another shared one, over no owned one", Step::REPLACE_UNOWNED, "shared two", true},
+      {"an owned one, over no owned one", Step::OWN_OVER_UNOWNED, "owned", false},
   };
   const Held* shared = sharedHeld();
   for (const Case& c : cases) {
@@ -665,6 +679,14 @@ TEST(AnnotationsTest, SharedHeldValueIsNeitherCopiedNorDestroyed) {
           break;
         case Step::OWN_OVER:
           source.holdValue<Held>("owned");
+          result = &source;
+          break;
+        case Step::REPLACE_UNOWNED:
+          source.holdSharedOverUnowned(&shared[1]);
+          result = &source;
+          break;
+        case Step::OWN_OVER_UNOWNED:
+          source.holdValueOverUnowned<Held>("owned");
           result = &source;
           break;
       }
