@@ -15,6 +15,7 @@
 #include "common/InternalError.h"
 #include "common/LargeStack.h"
 #include "common/Name.h"
+#include "common/TaskRunner.h"
 #include "compiler/astedit/DceResult.h"
 #include "compiler/casts/CastChecker.h"
 #include "compiler/casts/CompilationServices.h"
@@ -285,18 +286,28 @@ class CompilerImpl final : public ICompiler {
     services = std::make_unique<CompilationServices>(*globalSymbolFinder, std::move(linkedProgram.fileTypes));
   }
 
+  // Runs count tasks on up to `threads` threads, each working for this compilation
+  // while it runs a task.
+  void runTasks(size_t count, size_t threads, const std::function<void(size_t)>& task) {
+    common::runTasksOnLargeStacks(count, threads, [&](size_t index) {
+      const Entered inCompilation(*this);
+      task(index);
+    });
+  }
+
+  // A phase's task runner: as many threads as its tasks can use.
+  common::TaskRunner tasksOnThreads() {
+    return [this](size_t count, const std::function<void(size_t)>& task) {
+      runTasks(count, chooseThreadCount(count), task);
+    };
+  }
+
   // The user programs are checked on several threads, each into a log of its own; the
   // logs join in program order.
   void check() {
     const CompilationServices* linkedServices = servicesToRun(OnErrors::RUN);
     if (linkedServices == nullptr) return;
-    ITypeChecker::create(errorLog, *linkedServices)
-        ->check(programs, [&](size_t count, const std::function<void(size_t)>& task) {
-          common::runTasksOnLargeStacks(count, chooseThreadCount(count), [&](size_t index) {
-            const Entered inCompilation(*this);
-            task(index);
-          });
-        });
+    ITypeChecker::create(errorLog, *linkedServices)->check(programs, tasksOnThreads());
   }
 
   // The user programs are analysed on several threads, each into a log of its own; the
@@ -307,12 +318,7 @@ class CompilerImpl final : public ICompiler {
     // From here on the modifiers of function declarations are cached like all others.
     linkedServices->modifiers().cacheFunctionModifiers = true;
     ISemanticAnalysis::create(*linkedServices, &dependencyGraph, &staticConstructors, &errorLog)
-        ->analyze(programs, [&](size_t count, const std::function<void(size_t)>& task) {
-          common::runTasksOnLargeStacks(count, chooseThreadCount(count), [&](size_t index) {
-            const Entered inCompilation(*this);
-            task(index);
-          });
-        });
+        ->analyze(programs, tasksOnThreads());
   }
 
   void validateInitialization() {
@@ -323,12 +329,7 @@ class CompilerImpl final : public ICompiler {
     for (const auto& program : programs) all.push_back(program.get());
     const size_t threads = chooseThreadCount(all.size());
     IInitializationValidator::create(*linkedServices, errorLog)
-        ->validate(all, [&](size_t count, const std::function<void(size_t)>& task) {
-          common::runTasksOnLargeStacks(count, threads, [&](size_t index) {
-            const Entered inCompilation(*this);
-            task(index);
-          });
-        });
+        ->validate(all, [&](size_t count, const std::function<void(size_t)>& task) { runTasks(count, threads, task); });
   }
 
   // The lowering up to dead-code elimination; false when there is no program (nothing
@@ -349,12 +350,7 @@ class CompilerImpl final : public ICompiler {
     // The walks that find the unreachable user declarations only read the trees: on
     // several threads when the input gets them.
     if (chooseThreadCount(SIZE_MAX) > 1) {
-      pruneOptions.runTasks = [this](size_t count, const std::function<void(size_t)>& task) {
-        common::runTasksOnLargeStacks(count, chooseThreadCount(count), [&](size_t index) {
-          const Entered inCompilation(*this);
-          task(index);
-        });
-      };
+      pruneOptions.runTasks = tasksOnThreads();
     }
     pruned.push_back(prune::pruneBeforeLowering(&programs, firstLibraryProgram, linkedServices->finder(),
                                                 staticConstructors, uncheckedLibrary, pruneOptions));
@@ -420,14 +416,8 @@ class CompilerImpl final : public ICompiler {
     const size_t threads = chooseThreadCount(SIZE_MAX);
     builder->setTaskRunner(
         [&](size_t count, const std::function<void(size_t)>& task) {
-          NodeModifiersManager& modifiers = linkedServices->modifiers();
-          const bool readOnly = modifiers.cacheReadOnly;
-          modifiers.cacheReadOnly = true;
-          const common::Guard writableAfter([&] { modifiers.cacheReadOnly = readOnly; });
-          common::runTasksOnLargeStacks(count, threads, [&](size_t index) {
-            const Entered inCompilation(*this);
-            task(index);
-          });
+          const NodeModifiersManager::ReadOnlyScope readOnly(linkedServices->modifiers());
+          runTasks(count, threads, task);
         },
         threads);
     std::unique_ptr<SourceMapBuilder> sourceMapBuilder;
@@ -504,8 +494,7 @@ class CompilerImpl final : public ICompiler {
     for (size_t i = 0; i < inputs.size(); ++i) {
       if (i != longest) tasks.push_back(i);
     }
-    common::runTasksOnLargeStacks(tasks.size(), threads, [&](size_t task) {
-      const Entered inCompilation(*this);
+    runTasks(tasks.size(), threads, [&](size_t task) {
       const size_t input = tasks[task];
       if (input == LIBRARY_TASK) {
         try {
@@ -560,10 +549,7 @@ class CompilerImpl final : public ICompiler {
     if (!buildAlongside) return parser::parse(input.content, file, {});
     return parser::parse(input.content, file, {},
                          [this](const std::function<void()>& first, const std::function<void()>& second) {
-                           common::runTasksOnLargeStacks(2, 2, [&](size_t task) {
-                             const Entered inCompilation(*this);
-                             (task == 0 ? first : second)();
-                           });
+                           runTasks(2, 2, [&](size_t task) { (task == 0 ? first : second)(); });
                          });
   }
 
@@ -600,14 +586,7 @@ class CompilerImpl final : public ICompiler {
     if (!dce) {
       dce = std::make_unique<Dce>(linkedServices.finder(), linkedServices.modifiers(), staticConstructors, &errorLog);
       // The lists of the bodies are gathered ahead on the threads a large input gets.
-      dce->setTaskRunner(
-          [this](size_t count, const std::function<void(size_t)>& task) {
-            common::runTasksOnLargeStacks(count, chooseThreadCount(count), [&](size_t index) {
-              const Entered inCompilation(*this);
-              task(index);
-            });
-          },
-          chooseThreadCount(SIZE_MAX));
+      dce->setTaskRunner(tasksOnThreads(), chooseThreadCount(SIZE_MAX));
     }
   }
 
@@ -622,12 +601,7 @@ class CompilerImpl final : public ICompiler {
         [this](std::string_view step) {
           if (stepListener) stepListener(step);
         },
-        [this](size_t count, const std::function<void(size_t)>& task) {
-          common::runTasksOnLargeStacks(count, chooseThreadCount(count), [&](size_t index) {
-            const Entered inCompilation(*this);
-            task(index);
-          });
-        });
+        tasksOnThreads());
   }
 
   // Makes the calling thread work for this compilation while it lives: its nodes come
