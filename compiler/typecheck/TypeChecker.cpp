@@ -22,6 +22,7 @@
 #include "compiler/typesyntax/TypeCreator.h"
 #include "parser/ast/NodeUtils.h"
 #include "parser/ast/Nodes.h"
+#include "symbol_table/StructAncestors.h"
 
 namespace zorv::compiler {
 
@@ -155,13 +156,25 @@ void TypeCheckerImpl::check(const std::vector<std::unique_ptr<parser::Program>>&
   checkingTypeAnnotations = false;
   findLibrarySymbols(globalSymbolFinder);
   const size_t userPrograms = parser::nodeutils::countUserPrograms(programs);
+  // Each program's declarations are typed on the threads (only its own nodes take a
+  // record); the ancestors of their classes are then listed here in program order, as
+  // an entry of a cyclic hierarchy depends on which struct is asked first.
+  std::vector<SharedDeclarations> sharedOf(programs.size());
+  runTasks(programs.size(), [&](size_t index) {
+    sharedOf[index].user = index < userPrograms;
+    typeSharedDeclarations(programs[index]->body, false, sharedOf[index]);
+  });
   SharedDeclarations shared;
-  found = &shared;
-  for (size_t i = 0; i < programs.size(); ++i) {
-    shared.user = i < userPrograms;
-    typeSharedDeclarations(programs[i]->body, false);
+  const symbol_table::StructAncestors& ancestors = globalSymbolFinder.getStructAncestors();
+  for (SharedDeclarations& part : sharedOf) {
+    for (const symbol_table::Struct* structure : part.structures) {
+      ancestors.forEach(structure, [](const symbol_table::Struct*) { return true; });
+    }
+    shared.declarators.insert(shared.declarators.end(), part.declarators.begin(), part.declarators.end());
+    shared.enumerations.insert(shared.enumerations.end(), part.enumerations.begin(), part.enumerations.end());
+    shared.inOrder = shared.inOrder || part.inOrder;
+    part = SharedDeclarations();
   }
-  found = nullptr;
 
   // The checkers of the units, one per thread.
   struct UnitChecker {

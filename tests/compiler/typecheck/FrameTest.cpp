@@ -14,6 +14,8 @@
 #include "compiler/services/GlobalSymbolFinder.h"
 #include "support/Compilation.h"
 #include "support/Services.h"
+#include "symbol_table/StructAncestors.h"
+#include "symbol_table/Symbol.h"
 
 namespace zorv::compiler {
 namespace {
@@ -120,10 +122,10 @@ TEST(TypeCheckerFrame, FunctionsHandedOutByAUnitAreMarkedAfterTheJoin) {
   size_t units = 0;
   bool markedWhileRunning = true;
   size_t runs = 0;
-  // The first run gathers the written types, the second takes the units; a later one
-  // resolves the types left after checking.
+  // The first run gathers the written types, the second types the shared declarations,
+  // the third takes the units; a later one resolves the types left after checking.
   checker->check(front.compiler().getPrograms(), [&](size_t count, const std::function<void(size_t)>& task) {
-    const bool checkingUnits = runs++ == 1;
+    const bool checkingUnits = runs++ == 2;
     if (checkingUnits) units = count;
     for (size_t unit = count; unit-- > 0;) task(unit);
     if (checkingUnits) {
@@ -162,6 +164,60 @@ TEST(TypeCheckerFrame, FieldsAreTypedBeforeTheUnitsRun) {
   EXPECT_EQ(front.diagnostics(), std::vector<std::string>{});
   EXPECT_EQ(before, (std::vector<std::string>{"int", "string", "string", "-"}));
   EXPECT_EQ(textOf(testing::firstNodeOf<parser::VariableDeclaration>(front.program("b"))), "int");
+}
+
+// The declarations another program reads are typed by one task per program, in
+// whatever order the tasks run, before the units; the ancestors of their classes are
+// listed afterwards in program order, as the lists of a cyclic hierarchy depend on
+// which class is asked first.
+TEST(TypeCheckerFrame, SharedDeclarationsAreTypedByTasksAndAncestorsListedInProgramOrder) {
+  const std::vector<testing::FrontEnd::Snippet> sources = {
+      {"a", "class A : B {\n  int f(int x) { return x; }\n}\n"},
+      {"b", "class B : C { }\nclass C : A { }\nclass D : C { }\n"}};
+  struct Outcome {
+    std::vector<std::string> ancestors;  // per class: the fqns of its ancestors, in order
+    std::string typedBeforeUnits;        // the type of A.f when the units start; "-" without one
+    std::vector<std::string> diagnostics;
+    bool operator==(const Outcome&) const = default;
+  };
+  const auto checkWith = [&](bool reversed) {
+    testing::FrontEnd front(sources);
+    const auto services = testing::makeServices(front);
+    const auto checker = ITypeChecker::create(front.compiler().getErrorLog(), *services);
+    auto* f = testing::firstNodeOf<parser::FunctionDeclaration>(front.program("a"), "f");
+    Outcome outcome;
+    size_t runs = 0;
+    checker->check(front.compiler().getPrograms(), [&](size_t count, const std::function<void(size_t)>& task) {
+      if (runs++ == 2) {
+        outcome.typedBeforeUnits = f != nullptr && global_annotation::hasTypeAnnotation(f)
+                                       ? global_annotation::getZorvType(f).toString()
+                                       : "-";
+      }
+      for (size_t i = 0; i < count; ++i) task(reversed ? count - 1 - i : i);
+    });
+    for (const auto& [program, name] :
+         std::vector<std::pair<std::string, std::string>>{{"a", "A"}, {"b", "B"}, {"b", "C"}, {"b", "D"}}) {
+      auto* declaration = testing::firstNodeOf<parser::ClassDeclaration>(front.program(program), name);
+      std::string list = name + ":";
+      if (declaration != nullptr && declaration->symbol &&
+          declaration->symbol->kind == symbol_table::Symbol::Kind::CLASS) {
+        services->finder().getStructAncestors().forEach(declaration->symbol->asStruct(),
+                                                        [&](const symbol_table::Struct* ancestor) {
+                                                          list += " " + ancestor->fqn;
+                                                          return true;
+                                                        });
+      }
+      outcome.ancestors.push_back(list);
+    }
+    outcome.diagnostics = front.diagnostics();
+    return outcome;
+  };
+  const Outcome inOrder = checkWith(false);
+  EXPECT_NE(inOrder.typedBeforeUnits, "-");
+  // The link stage leaves the base that closes the cycle out.
+  EXPECT_EQ(inOrder.ancestors, (std::vector<std::string>{"A: System.Object", "B: C System.Object", "C: System.Object",
+                                                         "D: C System.Object"}));
+  EXPECT_EQ(checkWith(true), inOrder);
 }
 
 // The written types of every program, library ones too, are gathered by one task per
