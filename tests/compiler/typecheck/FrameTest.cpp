@@ -119,21 +119,21 @@ TEST(TypeCheckerFrame, FunctionsHandedOutByAUnitAreMarkedAfterTheJoin) {
   auto* g = testing::firstNodeOf<parser::FunctionDeclaration>(a, "g");
   auto* h = testing::firstNodeOf<parser::FunctionDeclaration>(a, "h");
   ASSERT_TRUE(f != nullptr && g != nullptr && h != nullptr);
-  size_t units = 0;
+  size_t units = 0;  // runs of two tasks
   bool markedWhileRunning = true;
-  size_t runs = 0;
-  // The first run gathers the written types, the second types the shared declarations,
-  // the third takes the units; a later one resolves the types left after checking.
+  // The runs over the programs with the library (gathering, typing, resolving the types
+  // left after checking) hold more tasks than the user programs; the last run of two is
+  // the units'.
   checker->check(front.compiler().getPrograms(), [&](size_t count, const std::function<void(size_t)>& task) {
-    const bool checkingUnits = runs++ == 2;
-    if (checkingUnits) units = count;
+    const bool userRun = count == 2;
+    if (userRun) ++units;
     for (size_t unit = count; unit-- > 0;) task(unit);
-    if (checkingUnits) {
+    if (userRun) {
       markedWhileRunning = annotation::isMarkedAsMaybeSendToExternal(f) || annotation::isMarkedAsMaybeSendToExternal(g);
     }
   });
   EXPECT_EQ(front.diagnostics(), std::vector<std::string>{});
-  EXPECT_EQ(units, 2u);
+  EXPECT_GE(units, 1u);
   EXPECT_FALSE(markedWhileRunning);
   EXPECT_TRUE(annotation::isMarkedAsMaybeSendToExternal(f));
   EXPECT_TRUE(annotation::isMarkedAsMaybeSendToExternal(g));
@@ -186,9 +186,9 @@ TEST(TypeCheckerFrame, SharedDeclarationsAreTypedByTasksAndAncestorsListedInProg
     const auto checker = ITypeChecker::create(front.compiler().getErrorLog(), *services);
     auto* f = testing::firstNodeOf<parser::FunctionDeclaration>(front.program("a"), "f");
     Outcome outcome;
-    size_t runs = 0;
+    // The last run of as many tasks as user programs is the units'.
     checker->check(front.compiler().getPrograms(), [&](size_t count, const std::function<void(size_t)>& task) {
-      if (runs++ == 2) {
+      if (count == 2) {
         outcome.typedBeforeUnits = f != nullptr && global_annotation::hasTypeAnnotation(f)
                                        ? global_annotation::getZorvType(f).toString()
                                        : "-";
@@ -251,6 +251,36 @@ TEST(TypeCheckerFrame, WrittenTypesAreGatheredByTasksAndValidatedInProgramOrder)
   };
   ASSERT_NE(at("@ b 3:9"), all.end());
   EXPECT_LT(at("@ lib 3:7"), at("@ b 3:9"));
+}
+
+// Runs of programs are validated by tasks; a program whose written types name members
+// is validated alone between them. Whatever order the tasks of a run take, the faults
+// come in program order.
+TEST(TypeCheckerFrame, WrittenTypesNamingMembersAreValidatedInTheirTurn) {
+  testing::FrontEnd front({{"a", "int v = 1;\nv x;\n"},
+                           {"b", "int w = 1;\nw y;\n"},
+                           {"m", "class K { public static int n = 1; }\nK.n z;\nint u = 1;\nu t;\n"},
+                           {"c", "int s = 1;\ns r;\n"},
+                           {"d", "int q = 1;\nq p;\n"}});
+  const auto services = testing::makeServices(front);
+  const auto checker = ITypeChecker::create(front.compiler().getErrorLog(), *services);
+  std::vector<size_t> counts;
+  checker->check(front.compiler().getPrograms(), [&](size_t count, const std::function<void(size_t)>& task) {
+    counts.push_back(count);
+    for (size_t index = count; index-- > 0;) task(index);
+  });
+  // The gathering, then the runs before and after the program naming a member (the
+  // latter with library programs).
+  ASSERT_GE(counts.size(), 3u);
+  EXPECT_EQ(counts[1], 2u);
+  EXPECT_GE(counts[2], 2u);
+  EXPECT_EQ(front.diagnostics(5040),
+            (std::vector<std::string>{"E5040 `v' cannot be used here, type is expected @ a 2:0",
+                                      "E5040 `w' cannot be used here, type is expected @ b 2:0",
+                                      "E5040 `K.n' cannot be used here, type is expected @ m 2:0",
+                                      "E5040 `u' cannot be used here, type is expected @ m 4:0",
+                                      "E5040 `s' cannot be used here, type is expected @ c 2:0",
+                                      "E5040 `q' cannot be used here, type is expected @ d 2:0"}));
 }
 
 TEST(TypeCheckerFrame, TheDriverReportsWrittenTypeErrorsOfUserAndLibraryCodeAlike) {
