@@ -299,7 +299,10 @@ TypeAnnotationCollector::ProgramTypes TypeAnnotationCollector::gather(parser::Pr
   _ProgramTypesVisitor visitor;
   visitor.VisitorVisitChildrenByDefault::visit(program);
   ProgramTypes gathered;
-  gathered.namesMembers = std::any_of(visitor.types.begin(), visitor.types.end(), namesMember);
+  // Most written types are plain names: they are passed over without a call.
+  gathered.namesMembers = std::any_of(visitor.types.begin(), visitor.types.end(), [](const Type* type) {
+    return !isa<parser::IdentifierType>(type) && namesMember(type);
+  });
   gathered.types = std::move(visitor.types);
   gathered.structures = std::move(visitor.structures);
   gathered.enumerations = std::move(visitor.enumerations);

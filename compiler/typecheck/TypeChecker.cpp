@@ -172,11 +172,19 @@ void TypeCheckerImpl::check(const std::vector<std::unique_ptr<parser::Program>>&
 // the units run in program order on this thread.
 void TypeCheckerImpl::check(const std::vector<std::unique_ptr<parser::Program>>& programs, const TaskRunner& runTasks) {
   if (programs.empty()) return;
+  const size_t userPrograms = parser::nodeutils::countUserPrograms(programs);
+  // With one unit at most, little would run beside the validation of its program: the
+  // written types are validated on this checker.
+  const bool severalUnits = userPrograms > 1;
   // The written types of each program are gathered on the threads (a walk that only
-  // reads the program), with the types of its classes and interfaces, which requests
-  // from other programs then only read.
+  // reads the program), with several units also the types of its classes and
+  // interfaces, which requests from other programs then only read.
   std::vector<TypeAnnotationCollector::ProgramTypes> written(programs.size());
   runTasks(programs.size(), [&](size_t index) {
+    if (!severalUnits) {
+      written[index].types = TypeAnnotationCollector::getAllTopTypes(programs[index].get());
+      return;
+    }
     written[index] = TypeAnnotationCollector::gather(programs[index].get());
     for (parser::Node* structure : written[index].structures) recordOwnStructType(structure);
   });
@@ -207,9 +215,10 @@ void TypeCheckerImpl::check(const std::vector<std::unique_ptr<parser::Program>>&
     checker.checkingTypeAnnotations = false;
     std::vector<parser::Type*>().swap(types);
   };
-  const bool onThreads = std::all_of(written.begin(), written.end(), [](const auto& gathered) {
-    return std::all_of(gathered.enumerations.begin(), gathered.enumerations.end(), hasKeywordUnderlyingType);
-  });
+  const bool onThreads =
+      severalUnits && std::all_of(written.begin(), written.end(), [](const auto& gathered) {
+        return std::all_of(gathered.enumerations.begin(), gathered.enumerations.end(), hasKeywordUnderlyingType);
+      });
   if (onThreads) {
     for (const TypeAnnotationCollector::ProgramTypes& gathered : written) {
       for (parser::EnumDeclaration* enumeration : gathered.enumerations) {
@@ -237,7 +246,6 @@ void TypeCheckerImpl::check(const std::vector<std::unique_ptr<parser::Program>>&
     start = end + 1;
   }
   std::vector<TypeAnnotationCollector::ProgramTypes>().swap(written);
-  const size_t userPrograms = parser::nodeutils::countUserPrograms(programs);
   // Each program's declarations are typed on the threads (only its own nodes take a
   // record); the ancestors of their classes are then listed here in program order, as
   // an entry of a cyclic hierarchy depends on which struct is asked first.
