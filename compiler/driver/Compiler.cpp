@@ -276,6 +276,8 @@ class CompilerImpl final : public ICompiler {
     options.requireMainFile = mainFileRequired;
     options.firstLibraryProgram = firstLibraryProgram;
     options.leaveOutUnreachableLibrary = unreachableLibrary == LeaveOut::UNREACHABLE;
+    // The names of several user programs are looked up ahead on several threads.
+    if (chooseThreadCount(std::min(firstLibraryProgram, programs.size())) > 1) options.runTasks = tasksOnThreads();
     // The services made over a finder before are dropped with it.
     services.reset();
     link::LinkedProgram linkedProgram = link::linkProgram(programs, errorLog, options);

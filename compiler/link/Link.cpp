@@ -64,6 +64,11 @@ void resolveNames(Programs& programs, ErrorLog& log, const Options& options, Lin
   ICastGlrResolver::create(linker)->resolve(programs);
   for (const auto& program : programs) linker.saveInheritInfoIntoSymbolsOfAllClasses(program.get());
   const size_t firstLibraryProgram = options.firstLibraryProgram;
+  if (options.runTasks) {
+    std::vector<parser::Program*> userPrograms;
+    for (size_t i = 0; i < programs.size() && i < firstLibraryProgram; ++i) userPrograms.push_back(programs[i].get());
+    linker.lookUpOwnScopesAhead(userPrograms, options.runTasks);
+  }
   if (options.leaveOutUnreachableLibrary && firstLibraryProgram < programs.size()) {
     for (size_t i = 0; i < firstLibraryProgram; ++i) linker.resolveAndCheckRelocate(programs[i].get());
     // The names of a library program are resolved when the walk reaches it.

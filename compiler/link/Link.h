@@ -14,6 +14,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "common/TaskRunner.h"
 #include "compiler/link/FileTypes.h"
 #include "compiler/services/GlobalSymbolFinder.h"
 
@@ -41,6 +42,9 @@ struct Options {
   // Library programs that nothing reaches are taken out before their names are
   // resolved: they are neither linked, checked nor lowered.
   bool leaveOutUnreachableLibrary = false;
+  // Runs the lookups of the user programs' open names in their own scopes, which only
+  // read, ahead of the resolution; they run with it when empty.
+  common::TaskRunner runTasks;
 };
 
 // What the later phases need of the link stage.

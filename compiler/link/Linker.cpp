@@ -183,17 +183,64 @@ void Linker::resolveRelocates(parser::Program* program) {
     Kept(FileCandidates*& slot, FileCandidates* kept) : slot(slot) { slot = kept; }
     ~Kept() { slot = nullptr; }
   } kept(fileCandidates, candidates.path != nullptr ? &candidates : nullptr);
-  for (parser::Identifier* identifier : record->identifiersToRelocate) {
-    resolveRelocate(identifier, importScope, importList);
+  std::vector<OwnLookup> own;
+  if (auto ahead = ownLookups.find(program); ahead != ownLookups.end()) {
+    own = std::move(ahead->second);
+    ownLookups.erase(ahead);
   }
-  for (parser::IdentifierType* type : record->identifierTypesToRelocate) {
-    resolveRelocate(type, importScope, importList);
-  }
+  const auto& identifiers = record->identifiersToRelocate;
+  const auto& types = record->identifierTypesToRelocate;
+  // Answers made for other lists than these are not taken.
+  if (own.size() != identifiers.size() + types.size()) own.clear();
+  size_t next = 0;
+  const auto ownOf = [&]() -> const OwnLookup* { return own.empty() ? nullptr : &own[next++]; };
+  for (parser::Identifier* identifier : identifiers) resolveRelocate(identifier, importScope, importList, ownOf());
+  for (parser::IdentifierType* type : types) resolveRelocate(type, importScope, importList, ownOf());
   parser::annotation::clearNodesToRelocate(program);
 }
 
+void Linker::lookUpOwnScopesAhead(const std::vector<parser::Program*>& programs, const common::TaskRunner& runTasks) {
+  // The slots are made here: the tasks only fill their own.
+  std::vector<std::vector<OwnLookup>*> slots;
+  slots.reserve(programs.size());
+  for (parser::Program* program : programs) slots.push_back(&ownLookups[program]);
+  runTasks(programs.size(), [&](size_t index) {
+    parser::Program* program = programs[index];
+    auto* record = program->getAnnotation<parser::annotation::RelocateInfo>();
+    const symbol_table::Scope* importScope = program->symbolTable ? program->symbolTable->importScope.get() : nullptr;
+    if (record == nullptr || importScope == nullptr) return;
+    std::vector<OwnLookup>& answers = *slots[index];
+    answers.resize(record->identifiersToRelocate.size() + record->identifierTypesToRelocate.size());
+    size_t next = 0;
+    // Names of one scope mostly come in a row: its way to the import scope is walked once.
+    const symbol_table::Scope* lastScope = nullptr;
+    bool lastLeads = false;
+    const auto lookUp = [&](parser::Named* named) {
+      OwnLookup& answer = answers[next++];
+      const auto scope = scopeOf(named->node());
+      if (!scope) return;
+      if (scope.get() != lastScope) {
+        const symbol_table::Scope* root = scope.get();
+        bool otherImports = false;
+        for (const symbol_table::Scope* up; (up = root->parent.get()) != nullptr; root = up) {
+          otherImports = otherImports || root->isImportScope;
+        }
+        lastScope = scope.get();
+        lastLeads = !otherImports && root == importScope;
+      }
+      if (!lastLeads) return;
+      answer.valid = true;
+      SymbolPtr found = scope->lookupSymbol(named->name, {symbol_table::Scope::LookupOpt::SKIP_IMPORT_SCOPE});
+      answer.complete = found && parser::nodeutils::lookups::canFoundAllMembers(named, found, {});
+      if (!answer.complete) answer.found = std::move(found);
+    };
+    for (parser::Identifier* identifier : record->identifiersToRelocate) lookUp(identifier);
+    for (parser::IdentifierType* type : record->identifierTypesToRelocate) lookUp(type);
+  });
+}
+
 bool Linker::resolveRelocate(parser::Named* named, const std::shared_ptr<symbol_table::Scope>& importScope,
-                             const ImportList& importList) {
+                             const ImportList& importList, const OwnLookup* own) {
   parser::Node* node = named->node();
   // Only a name of the library can be an intrinsic: one in the user's file being
   // linked is passed by without the library's checks.
@@ -203,9 +250,20 @@ bool Linker::resolveRelocate(parser::Named* named, const std::shared_ptr<symbol_
     auto* identifier = parser::dyn_cast<parser::Identifier>(node);
     if (identifier != nullptr && setFakeSymbol(identifier)) return true;
   }
+  if (own != nullptr && own->valid && own->complete) return true;
   const auto scope = scopeOf(node);
-  SymbolPtr found = scope ? scope->lookupSymbol(named->name, {}) : nullptr;
-  if (found && parser::nodeutils::lookups::canFoundAllMembers(named, found, {})) return true;
+  SymbolPtr found;
+  if (own != nullptr && own->valid) {
+    // The import scope ends the name's scopes: only there may the name be found anew.
+    found = own->found;
+    if (!found) {
+      found = importScope->lookupSymbol(named->name, {});
+      if (found && parser::nodeutils::lookups::canFoundAllMembers(named, found, {})) return true;
+    }
+  } else {
+    found = scope ? scope->lookupSymbol(named->name, {}) : nullptr;
+    if (found && parser::nodeutils::lookups::canFoundAllMembers(named, found, {})) return true;
+  }
 
   std::vector<Hit> scratch;
   const std::vector<Hit>& hits = openNameHits(named, scope.get(), importList, scratch);

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "common/EnumBitSet.h"
+#include "common/TaskRunner.h"
 
 namespace zorv::parser {
 class BlockStatement;
@@ -78,8 +79,20 @@ class Linker {
   Linker& operator=(const Linker&) = delete;
   ~Linker();
 
+  // What an open name denotes in its own scopes short of the import scope, found ahead.
+  struct OwnLookup {
+    bool valid = false;     // the name's scopes lead to its program's import scope, the only one among them
+    bool complete = false;  // found, and every member of the name's dotted path too
+    SymbolPtr found;        // what those scopes find, when not complete
+  };
+
   // Imports, open names, conflicts, then the imported modules into the import scope.
   void resolveAndCheckRelocate(parser::Program* program);
+  // Looks the open names of the programs up in their own scopes short of the import
+  // scope, one task per program, which only reads the scopes. While names are resolved
+  // only import scopes change, so resolveAndCheckRelocate then takes these answers and
+  // looks only into the import scope for a name they do not find.
+  void lookUpOwnScopesAhead(const std::vector<parser::Program*>& programs, const common::TaskRunner& runTasks);
   // Built and reported (ModuleNotFound, NotAModule, ModuleImportedTwice) on the
   // first request for the program.
   const ImportList& getImportedModulesList(parser::Program* program);
@@ -87,8 +100,9 @@ class Linker {
   void setSymbolOfTypeForFirstObjectId(parser::Expression* expression);
 
   void resolveRelocates(parser::Program* program);
+  // With `own`, the name's own scopes are not looked into again.
   bool resolveRelocate(parser::Named* named, const std::shared_ptr<symbol_table::Scope>& importScope,
-                       const ImportList& importList);
+                       const ImportList& importList, const OwnLookup* own = nullptr);
   // The symbol the name would resolve to, without reporting or recording anything.
   SymbolPtr findWithoutRelocate(parser::Named* named, parser::Program* program);
   // The same, with the scopes searched from `from` outwards (none: the imports only).
@@ -327,6 +341,9 @@ class Linker {
   std::unordered_set<const symbol_table::Struct*> structsWithInheritInfo;
   SymbolPtr unsafeCastSymbol;
   std::unordered_map<const parser::Program*, std::unique_ptr<ImportList>> importListCache;
+  // The answers of lookUpOwnScopesAhead, in the order of the program's lists of open
+  // names (identifiers, then types); dropped once the program's names are resolved.
+  std::unordered_map<const parser::Program*, std::vector<OwnLookup>> ownLookups;
   // The first table of each import scope, made on the first import entered.
   std::unordered_map<const symbol_table::Scope*, uint32_t> tableOfImportScope;
   mutable ImportLookups importLookups;

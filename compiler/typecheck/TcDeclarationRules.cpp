@@ -20,7 +20,6 @@
 #include "parser/ast/NodeUtils.h"
 #include "parser/ast/Nodes.h"
 #include "symbol_table/Scope.h"
-#include "symbol_table/StructAncestors.h"
 #include "symbol_table/Symbol.h"
 
 namespace zorv::compiler {
@@ -40,13 +39,13 @@ std::shared_ptr<Symbol> lookupInOwnScope(const parser::Node* node, const NameTex
 }  // namespace
 
 void TypeCheckerImpl::typeSharedDeclarations(const std::vector<std::unique_ptr<parser::Statement>>& body,
-                                             bool classBody) {
+                                             bool classBody, SharedDeclarations& found) {
   for (const std::unique_ptr<parser::Statement>& statement : body) {
     parser::Statement* node = statement.get();
     while (auto* modifier = parser::dyn_cast<parser::StatementModifier>(node)) node = modifier->wrapped.get();
     if (node == nullptr) continue;
     if (auto* module = parser::dyn_cast<parser::ModuleDeclaration>(node)) {
-      typeSharedDeclarations(module->body, false);
+      typeSharedDeclarations(module->body, false, found);
     } else if (auto* variables = parser::dyn_cast<parser::VariableStatement>(node)) {
       // A field's type is its written one; an auto variable's is deduced by the walk.
       // Variables outside classes are those of a main program, which no other reads.
@@ -57,16 +56,15 @@ void TypeCheckerImpl::typeSharedDeclarations(const std::vector<std::unique_ptr<p
         if (declarator) TypeCreator::getTypeOfNode(declarator.get());
       }
     } else if (auto* externals = parser::dyn_cast<parser::ExternalStatement>(node)) {
-      if (found == nullptr) continue;
       for (const auto& declarator : externals->declarators) {
-        if (declarator) found->declarators.push_back(declarator.get());
+        if (declarator) found.declarators.push_back(declarator.get());
       }
     } else if (auto* enumeration = parser::dyn_cast<parser::EnumDeclaration>(node)) {
-      if (found != nullptr && found->user) {
-        found->enumerations.push_back(enumeration);
-      } else if (found != nullptr) {
+      if (found.user) {
+        found.enumerations.push_back(enumeration);
+      } else {
         for (const auto& enumerator : enumeration->enumerators) {
-          if (enumerator) found->declarators.push_back(enumerator.get());
+          if (enumerator) found.declarators.push_back(enumerator.get());
         }
       }
     } else if (auto* function = parser::dyn_cast<parser::FunctionDeclaration>(node)) {
@@ -76,11 +74,11 @@ void TypeCheckerImpl::typeSharedDeclarations(const std::vector<std::unique_ptr<p
     } else if (auto* rule = parser::dyn_cast<parser::ConversionRule>(node)) {
       TypeCreator::getTypeOfNode(rule);
     } else if (auto* structure = parser::dyn_cast<parser::ClassDeclaration>(node)) {
-      if (classBody && found != nullptr) found->inOrder = found->inOrder || found->user;
-      typeSharedMembers(structure);
+      if (classBody) found.inOrder = found.inOrder || found.user;
+      typeSharedMembers(structure, found);
     } else if (auto* structure = parser::dyn_cast<parser::InterfaceDeclaration>(node)) {
-      if (classBody && found != nullptr) found->inOrder = found->inOrder || found->user;
-      typeSharedMembers(structure);
+      if (classBody) found.inOrder = found.inOrder || found.user;
+      typeSharedMembers(structure, found);
     }
   }
 }
@@ -88,15 +86,15 @@ void TypeCheckerImpl::typeSharedDeclarations(const std::vector<std::unique_ptr<p
 // The members of a class or interface whose rule walks them: neither nested in
 // another nor a second declaration of its name (see visitStructureDeclaration).
 template <class D>
-void TypeCheckerImpl::typeSharedMembers(D* node) {
+void TypeCheckerImpl::typeSharedMembers(D* node, SharedDeclarations& found) {
   constexpr Symbol::Kind kind =
       std::is_same_v<D, parser::InterfaceDeclaration> ? Symbol::Kind::INTERFACE : Symbol::Kind::CLASS;
   const parser::Node* enclosing = tree_steps::nearestDeclaration(node);
   if (isa<parser::ClassDeclaration>(enclosing) || isa<parser::InterfaceDeclaration>(enclosing)) return;
   const std::shared_ptr<Symbol> symbol = node->id ? lookupInOwnScope(node, node->id->name) : nullptr;
   if (!symbol || symbol->node != static_cast<symbol_table::NodeBase*>(node) || symbol->kind != kind) return;
-  globalSymbolFinder.getStructAncestors().forEach(symbol->asStruct(), [](const symbol_table::Struct*) { return true; });
-  typeSharedDeclarations(node->body, true);
+  found.structures.push_back(symbol->asStruct());
+  typeSharedDeclarations(node->body, true, found);
 }
 
 common::Guard TypeCheckerImpl::enterFunctionDeclarationContext() {

@@ -252,7 +252,62 @@ class _CallInlineVisitor : public parser::VisitorVisitChildrenByDefault {
   std::vector<Type*> types;
 };
 
+// Also collects the declarations of classes, interfaces and enumerations it passes.
+class _ProgramTypesVisitor : public _CallInlineVisitor {
+ public:
+  using _CallInlineVisitor::visit;
+
+  void visit(parser::ClassDeclaration* node) override {
+    structures.push_back(node);
+    VisitorVisitChildrenByDefault::visit(node);
+  }
+  void visit(parser::InterfaceDeclaration* node) override {
+    structures.push_back(node);
+    VisitorVisitChildrenByDefault::visit(node);
+  }
+  void visit(parser::EnumDeclaration* node) override {
+    enumerations.push_back(node);
+    VisitorVisitChildrenByDefault::visit(node);
+  }
+
+  std::vector<Node*> structures;
+  std::vector<parser::EnumDeclaration*> enumerations;
+};
+
+// Whether a MemberedType is part of the written type; a kind not known here counts as one.
+bool namesMember(const Type* type) {
+  if (type == nullptr || isa<parser::IdentifierType>(type)) return false;
+  if (const auto* nullable = dyn_cast<parser::NullableType>(type)) return namesMember(nullable->type.get());
+  if (const auto* existent = dyn_cast<parser::ExistentType>(type)) return namesMember(existent->type.get());
+  if (const auto* array = dyn_cast<parser::ArrayType>(type)) return namesMember(array->elementType.get());
+  if (const auto* callback = dyn_cast<parser::CallbackType>(type)) {
+    return namesMember(callback->returnType.get()) ||
+           std::any_of(callback->cbParams.begin(), callback->cbParams.end(),
+                       [](const std::unique_ptr<Type>& parameter) { return namesMember(parameter.get()); });
+  }
+  if (const auto* instantiation = dyn_cast<parser::GenericInstantiationType>(type)) {
+    return namesMember(instantiation->genericType.get()) ||
+           std::any_of(instantiation->arguments.begin(), instantiation->arguments.end(),
+                       [](const std::unique_ptr<Type>& argument) { return namesMember(argument.get()); });
+  }
+  return true;
+}
+
 }  // namespace
+
+TypeAnnotationCollector::ProgramTypes TypeAnnotationCollector::gather(parser::Program* program) {
+  _ProgramTypesVisitor visitor;
+  visitor.VisitorVisitChildrenByDefault::visit(program);
+  ProgramTypes gathered;
+  // Most written types are plain names: they are passed over without a call.
+  gathered.namesMembers = std::any_of(visitor.types.begin(), visitor.types.end(), [](const Type* type) {
+    return !isa<parser::IdentifierType>(type) && namesMember(type);
+  });
+  gathered.types = std::move(visitor.types);
+  gathered.structures = std::move(visitor.structures);
+  gathered.enumerations = std::move(visitor.enumerations);
+  return gathered;
+}
 
 std::vector<Type*> TypeAnnotationCollector::getAllTopTypes(parser::Program* program) {
   _CallInlineVisitor visitor;

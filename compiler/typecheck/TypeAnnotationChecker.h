@@ -21,6 +21,8 @@ class ArrayType;
 class CallbackType;
 class GenericInstantiationType;
 class GenericInstantiation;
+class EnumDeclaration;
+class Node;
 }  // namespace zorv::parser
 
 namespace zorv::symbol_table {
@@ -113,6 +115,18 @@ class TypeAnnotationCollector {
 
   static std::vector<parser::Type*> getAllTopTypes(parser::Program* program);
   static std::vector<parser::Type*> getAllTopTypes(symbol_table::Module* module);
+
+  // What one walk of a program gathers ahead of the validation of its written types.
+  struct ProgramTypes {
+    std::vector<parser::Type*> types;  // as getAllTopTypes gives them
+    // The class and interface declarations, in walk order.
+    std::vector<parser::Node*> structures;
+    std::vector<parser::EnumDeclaration*> enumerations;
+    // Some written type names a member (a MemberedType), whose validation may type
+    // declarations of other programs.
+    bool namesMembers = false;
+  };
+  static ProgramTypes gather(parser::Program* program);
 };
 
 }  // namespace zorv::compiler

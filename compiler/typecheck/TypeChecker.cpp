@@ -19,9 +19,12 @@
 #include "compiler/typecheck/TcUtils.h"
 #include "compiler/typecheck/TypeAnnotationChecker.h"
 #include "compiler/typecheck/TypeCheckerImpl.h"
+#include "compiler/types/Base.h"
+#include "compiler/types/TreeSteps.h"
 #include "compiler/typesyntax/TypeCreator.h"
 #include "parser/ast/NodeUtils.h"
 #include "parser/ast/Nodes.h"
+#include "symbol_table/StructAncestors.h"
 
 namespace zorv::compiler {
 
@@ -73,6 +76,33 @@ void findLibrarySymbols(const GlobalSymbolFinder& finder) {
   finder.getSystemObjectType();
   finder.getSystemExceptionType();
   finder.getSystemRegExpType();
+}
+
+// Records the type of a class or interface on its declaration, as TypeCreator does on
+// the first request, when the declaration's symbol is declared by it.
+void recordOwnStructType(parser::Node* declaration) {
+  const std::shared_ptr<symbol_table::Symbol>* symbol = nullptr;
+  symbol_table::Symbol::Kind kind = symbol_table::Symbol::Kind::CLASS;
+  if (auto* structure = parser::dyn_cast<parser::ClassDeclaration>(declaration)) {
+    symbol = &structure->symbol;
+  } else if (auto* structure = parser::dyn_cast<parser::InterfaceDeclaration>(declaration)) {
+    symbol = &structure->symbol;
+    kind = symbol_table::Symbol::Kind::INTERFACE;
+  }
+  if (symbol == nullptr || !*symbol || (*symbol)->kind != kind || tree_steps::nodeOf(symbol->get()) != declaration) {
+    return;
+  }
+  TypeCreator::createFromSymbol(*symbol);
+}
+
+// Whether the enumeration's underlying type is absent or a keyword type: TypeCreator
+// records that type alike whether a use of the enumeration or its validation asks first.
+bool hasKeywordUnderlyingType(const parser::EnumDeclaration* enumeration) {
+  const parser::Type* underlying = enumeration->underlyingType.get();
+  if (underlying == nullptr) return true;
+  const auto* name = parser::dyn_cast<parser::IdentifierType>(underlying);
+  return name != nullptr && name->isBuiltIn() && name->name != "auto" &&
+         type::Base::keywordOf(name->name) != type::Base::Kind::NONE;
 }
 
 }  // namespace
@@ -142,26 +172,23 @@ void TypeCheckerImpl::check(const std::vector<std::unique_ptr<parser::Program>>&
 // the units run in program order on this thread.
 void TypeCheckerImpl::check(const std::vector<std::unique_ptr<parser::Program>>& programs, const TaskRunner& runTasks) {
   if (programs.empty()) return;
-  // The written types of each program are gathered on the threads (a walk that only
-  // reads the program), then validated here in program order.
-  std::vector<std::vector<parser::Type*>> topTypes(programs.size());
-  runTasks(programs.size(),
-           [&](size_t index) { topTypes[index] = TypeAnnotationCollector::getAllTopTypes(programs[index].get()); });
-  checkingTypeAnnotations = true;
-  for (std::vector<parser::Type*>& types : topTypes) {
-    for (parser::Type* type : types) visitNode(type);
-    std::vector<parser::Type*>().swap(types);
-  }
-  checkingTypeAnnotations = false;
-  findLibrarySymbols(globalSymbolFinder);
   const size_t userPrograms = parser::nodeutils::countUserPrograms(programs);
-  SharedDeclarations shared;
-  found = &shared;
-  for (size_t i = 0; i < programs.size(); ++i) {
-    shared.user = i < userPrograms;
-    typeSharedDeclarations(programs[i]->body, false);
-  }
-  found = nullptr;
+  // With one unit at most, little would run beside the validation of its program: the
+  // written types are validated on this checker.
+  const bool severalUnits = userPrograms > 1;
+  // The written types of each program are gathered on the threads (a walk that only
+  // reads the program), with several units also the types of its classes and
+  // interfaces, which requests from other programs then only read.
+  std::vector<TypeAnnotationCollector::ProgramTypes> written(programs.size());
+  runTasks(programs.size(), [&](size_t index) {
+    if (!severalUnits) {
+      written[index].types = TypeAnnotationCollector::getAllTopTypes(programs[index].get());
+      return;
+    }
+    written[index] = TypeAnnotationCollector::gather(programs[index].get());
+    for (parser::Node* structure : written[index].structures) recordOwnStructType(structure);
+  });
+  findLibrarySymbols(globalSymbolFinder);
 
   // The checkers of the units, one per thread.
   struct UnitChecker {
@@ -175,6 +202,69 @@ void TypeCheckerImpl::check(const std::vector<std::unique_ptr<parser::Program>>&
     made->checker->createComponents();
     return made;
   });
+  // The written types are validated as if in program order. What the validation of a
+  // program reads of another (the types of its classes, recorded above, and the keyword
+  // types under its enumerations, recorded here) no validation changes, so a run of
+  // programs is validated on the threads, each program into a log of its own, the logs
+  // joined in program order. A program that names members may type declarations of
+  // another program: it is validated alone on this checker, after the programs before
+  // it and before those after it. An enumeration over another type keeps them all here.
+  const auto validate = [](TypeCheckerImpl& checker, std::vector<parser::Type*>& types) {
+    checker.checkingTypeAnnotations = true;
+    for (parser::Type* type : types) checker.visitNode(type);
+    checker.checkingTypeAnnotations = false;
+    std::vector<parser::Type*>().swap(types);
+  };
+  const bool onThreads =
+      severalUnits && std::all_of(written.begin(), written.end(), [](const auto& gathered) {
+        return std::all_of(gathered.enumerations.begin(), gathered.enumerations.end(), hasKeywordUnderlyingType);
+      });
+  if (onThreads) {
+    for (const TypeAnnotationCollector::ProgramTypes& gathered : written) {
+      for (parser::EnumDeclaration* enumeration : gathered.enumerations) {
+        if (enumeration->underlyingType) TypeCreator::createFromTypeAnnotation(enumeration->underlyingType.get());
+      }
+    }
+  }
+  std::vector<ErrorLog> typeLogs;
+  for (size_t start = 0; start < programs.size();) {
+    size_t end = start;
+    while (onThreads && end < programs.size() && !written[end].namesMembers) ++end;
+    if (end > start) {
+      typeLogs.clear();
+      for (size_t i = start; i < end; ++i) typeLogs.push_back(errorLog.forUnit());
+      runTasks(end - start, [&](size_t task) {
+        UnitChecker& taken = unitCheckers.take();
+        validate(*taken.checker, written[start + task].types);
+        typeLogs[task].appendUnit(std::move(taken.log));
+        taken.log = errorLog.forUnit();
+        unitCheckers.giveBack(taken);
+      });
+      for (ErrorLog& log : typeLogs) errorLog.appendUnit(std::move(log));
+    }
+    if (end < programs.size()) validate(*this, written[end].types);
+    start = end + 1;
+  }
+  std::vector<TypeAnnotationCollector::ProgramTypes>().swap(written);
+  // Each program's declarations are typed on the threads (only its own nodes take a
+  // record); the ancestors of their classes are then listed here in program order, as
+  // an entry of a cyclic hierarchy depends on which struct is asked first.
+  std::vector<SharedDeclarations> sharedOf(programs.size());
+  runTasks(programs.size(), [&](size_t index) {
+    sharedOf[index].user = index < userPrograms;
+    typeSharedDeclarations(programs[index]->body, false, sharedOf[index]);
+  });
+  SharedDeclarations shared;
+  const symbol_table::StructAncestors& ancestors = globalSymbolFinder.getStructAncestors();
+  for (SharedDeclarations& part : sharedOf) {
+    for (const symbol_table::Struct* structure : part.structures) {
+      ancestors.forEach(structure, [](const symbol_table::Struct*) { return true; });
+    }
+    shared.declarators.insert(shared.declarators.end(), part.declarators.begin(), part.declarators.end());
+    shared.enumerations.insert(shared.enumerations.end(), part.enumerations.begin(), part.enumerations.end());
+    shared.inOrder = shared.inOrder || part.inOrder;
+    part = SharedDeclarations();
+  }
 
   // The enumerations of user programs are validated now, when none has a fault: a
   // faulty enumerator is recorded ERROR by the walk of its program, and what another

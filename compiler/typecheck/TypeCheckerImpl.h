@@ -172,18 +172,7 @@ class TypeCheckerImpl final : public ITypeChecker, public TypeCheckerVisitor {
 
   // ---- Declarations other programs read (TcDeclarationRules.cpp) ----
 
-  // Records, ahead of the walk, what the walk of one program reads of the
-  // declarations of another and would otherwise record on first use: the types of
-  // the functions, constructors and conversion rules of the body, its modules and
-  // its classes and interfaces (with their parameters' types), the fields of a class
-  // body (classBody) that have a written type, and the ancestors of each class and
-  // interface. The rule of each declaration records the same type when the walk
-  // reaches it, from the written types validated before; computed first, they are
-  // only read while the programs are walked.
-  void typeSharedDeclarations(const std::vector<std::unique_ptr<parser::Statement>>& body, bool classBody);
-  template <class D>
-  void typeSharedMembers(D* node);
-  // What typeSharedDeclarations finds for the units to run at once, when `found` is set.
+  // What typeSharedDeclarations finds for the units to run at once.
   struct SharedDeclarations {
     bool user = false;  // the bodies walked are those of user programs
     // The external declarators of bodies other than class bodies, and the enumerators
@@ -192,11 +181,26 @@ class TypeCheckerImpl final : public ITypeChecker, public TypeCheckerVisitor {
     // The enumerations of user programs outside function bodies: the walk of their
     // program records their enumerators' types.
     std::vector<parser::EnumDeclaration*> enumerations;
+    // The classes and interfaces whose members were typed, in the order met: their
+    // ancestors are listed afterwards, in program order.
+    std::vector<const symbol_table::Struct*> structures;
     // The walk of some user program marks a nested class ERROR, which another program
     // may read before: the units run in program order then.
     bool inOrder = false;
   };
-  SharedDeclarations* found = nullptr;
+  // Records, ahead of the walk, what the walk of one program reads of the
+  // declarations of another and would otherwise record on first use: the types of
+  // the functions, constructors and conversion rules of the body, its modules and
+  // its classes and interfaces (with their parameters' types), and the fields of a
+  // class body (classBody) that have a written type. The rule of each declaration
+  // records the same type when the walk reaches it, from the written types validated
+  // before; computed first, they are only read while the programs are walked. Only
+  // nodes of the body's own program are recorded, so the programs may be typed on
+  // several threads at once.
+  static void typeSharedDeclarations(const std::vector<std::unique_ptr<parser::Statement>>& body, bool classBody,
+                                     SharedDeclarations& found);
+  template <class D>
+  static void typeSharedMembers(D* node, SharedDeclarations& found);
 
   // ---- Enumerations (TcStatements.cpp) ----
 

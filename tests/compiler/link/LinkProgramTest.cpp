@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -7,10 +8,14 @@
 
 #include "compiler/diagnostics/ErrorLog.h"
 #include "compiler/link/Link.h"
+#include "compiler/services/GlobalAnnotations.h"
 #include "compiler/services/GlobalSymbolFinder.h"
 #include "compiler/stdlib/StdLib.h"
 #include "parser/Parser.h"
 #include "parser/ast/Nodes.h"
+#include "support/Compilation.h"
+#include "symbol_table/Scope.h"
+#include "symbol_table/Symbol.h"
 
 namespace zorv::compiler {
 namespace {
@@ -110,6 +115,61 @@ TEST(LinkProgram, NothingWithoutProgramsAndTheUncheckedLibraryOnRequest) {
     EXPECT_EQ(linked.uncheckedLibrary.empty(), !leaveOut);
     EXPECT_EQ(*programs.front()->path, "f0.zorv");
   }
+}
+
+// With a task runner the open names of the user programs are looked up in their own
+// scopes ahead, whatever order the tasks take; the names then resolve as without it: a
+// name met again after its import was entered finds the import scope, a declared name
+// shadows an import, conflicts and missing names are reported alike.
+TEST(LinkProgram, NamesLookedUpAheadResolveAsWithoutTheRunner) {
+  const std::vector<std::string> sources = {
+      "import A;\nimport B;\nK k = new K();\nK again = new K();\nint f(int L) { return L + g(); }\nShared s;\n"
+      "A.K dotted;\nMissing m;\nint N = A.n();\n",
+      "module A { public class K { } public class Shared { } public int n() { return 1; } public int g() { return 2; } "
+      "}",
+      "module B { public class Shared { } public class L { } }", "import A;\nimport B;\nK k2;\nclass L { }\nL own;\n"};
+  struct Outcome {
+    std::vector<std::string> names;  // per identifier of a user program: what its scope finds, and what it refers to
+    std::string errors;
+    std::string warnings;
+    size_t tasks = 0;
+    bool operator==(const Outcome&) const = default;
+  };
+  const auto linkWith = [&](bool ahead) {
+    link::Programs programs = parseAll(sources, false);
+    ErrorLog log;
+    link::Options options;
+    options.stdLib = false;
+    options.requireMainFile = false;
+    Outcome outcome;
+    if (ahead) {
+      options.runTasks = [&](size_t count, const std::function<void(size_t)>& task) {
+        outcome.tasks += count;
+        for (size_t i = count; i-- > 0;) task(i);
+      };
+    }
+    link::LinkedProgram linked = link::linkProgram(programs, log, options);
+    for (const auto& program : programs) {
+      for (parser::Node* node : testing::allNodes(program.get())) {
+        auto* id = parser::dyn_cast<parser::Identifier>(node);
+        if (id == nullptr) continue;
+        const auto scope = id->scope.lock();
+        const auto found = scope ? scope->lookupSymbol(id->name, {}) : nullptr;
+        const auto& refers = global_annotation::getSymbolOfDecl(static_cast<const parser::Named*>(id));
+        outcome.names.push_back(id->name.str() + " " + (found ? found->fqn : "-") + " " + (refers ? refers->fqn : "-"));
+      }
+    }
+    outcome.errors = codes(log);
+    for (const auto& entry : log.getWarnings()) outcome.warnings += std::to_string(entry.id) + " ";
+    return outcome;
+  };
+  Outcome plain = linkWith(false);
+  Outcome ahead = linkWith(true);
+  EXPECT_EQ(ahead.tasks, sources.size());
+  EXPECT_NE(plain.errors, "");
+  EXPECT_FALSE(plain.names.empty());
+  plain.tasks = ahead.tasks;
+  EXPECT_EQ(ahead, plain);
 }
 
 }  // namespace

@@ -14,6 +14,8 @@
 #include "compiler/services/GlobalSymbolFinder.h"
 #include "support/Compilation.h"
 #include "support/Services.h"
+#include "symbol_table/StructAncestors.h"
+#include "symbol_table/Symbol.h"
 
 namespace zorv::compiler {
 namespace {
@@ -117,21 +119,21 @@ TEST(TypeCheckerFrame, FunctionsHandedOutByAUnitAreMarkedAfterTheJoin) {
   auto* g = testing::firstNodeOf<parser::FunctionDeclaration>(a, "g");
   auto* h = testing::firstNodeOf<parser::FunctionDeclaration>(a, "h");
   ASSERT_TRUE(f != nullptr && g != nullptr && h != nullptr);
-  size_t units = 0;
+  size_t units = 0;  // runs of two tasks
   bool markedWhileRunning = true;
-  size_t runs = 0;
-  // The first run gathers the written types, the second takes the units; a later one
-  // resolves the types left after checking.
+  // The runs over the programs with the library (gathering, typing, resolving the types
+  // left after checking) hold more tasks than the user programs; the last run of two is
+  // the units'.
   checker->check(front.compiler().getPrograms(), [&](size_t count, const std::function<void(size_t)>& task) {
-    const bool checkingUnits = runs++ == 1;
-    if (checkingUnits) units = count;
+    const bool userRun = count == 2;
+    if (userRun) ++units;
     for (size_t unit = count; unit-- > 0;) task(unit);
-    if (checkingUnits) {
+    if (userRun) {
       markedWhileRunning = annotation::isMarkedAsMaybeSendToExternal(f) || annotation::isMarkedAsMaybeSendToExternal(g);
     }
   });
   EXPECT_EQ(front.diagnostics(), std::vector<std::string>{});
-  EXPECT_EQ(units, 2u);
+  EXPECT_GE(units, 1u);
   EXPECT_FALSE(markedWhileRunning);
   EXPECT_TRUE(annotation::isMarkedAsMaybeSendToExternal(f));
   EXPECT_TRUE(annotation::isMarkedAsMaybeSendToExternal(g));
@@ -162,6 +164,60 @@ TEST(TypeCheckerFrame, FieldsAreTypedBeforeTheUnitsRun) {
   EXPECT_EQ(front.diagnostics(), std::vector<std::string>{});
   EXPECT_EQ(before, (std::vector<std::string>{"int", "string", "string", "-"}));
   EXPECT_EQ(textOf(testing::firstNodeOf<parser::VariableDeclaration>(front.program("b"))), "int");
+}
+
+// The declarations another program reads are typed by one task per program, in
+// whatever order the tasks run, before the units; the ancestors of their classes are
+// listed afterwards in program order, as the lists of a cyclic hierarchy depend on
+// which class is asked first.
+TEST(TypeCheckerFrame, SharedDeclarationsAreTypedByTasksAndAncestorsListedInProgramOrder) {
+  const std::vector<testing::FrontEnd::Snippet> sources = {
+      {"a", "class A : B {\n  int f(int x) { return x; }\n}\n"},
+      {"b", "class B : C { }\nclass C : A { }\nclass D : C { }\n"}};
+  struct Outcome {
+    std::vector<std::string> ancestors;  // per class: the fqns of its ancestors, in order
+    std::string typedBeforeUnits;        // the type of A.f when the units start; "-" without one
+    std::vector<std::string> diagnostics;
+    bool operator==(const Outcome&) const = default;
+  };
+  const auto checkWith = [&](bool reversed) {
+    testing::FrontEnd front(sources);
+    const auto services = testing::makeServices(front);
+    const auto checker = ITypeChecker::create(front.compiler().getErrorLog(), *services);
+    auto* f = testing::firstNodeOf<parser::FunctionDeclaration>(front.program("a"), "f");
+    Outcome outcome;
+    // The last run of as many tasks as user programs is the units'.
+    checker->check(front.compiler().getPrograms(), [&](size_t count, const std::function<void(size_t)>& task) {
+      if (count == 2) {
+        outcome.typedBeforeUnits = f != nullptr && global_annotation::hasTypeAnnotation(f)
+                                       ? global_annotation::getZorvType(f).toString()
+                                       : "-";
+      }
+      for (size_t i = 0; i < count; ++i) task(reversed ? count - 1 - i : i);
+    });
+    for (const auto& [program, name] :
+         std::vector<std::pair<std::string, std::string>>{{"a", "A"}, {"b", "B"}, {"b", "C"}, {"b", "D"}}) {
+      auto* declaration = testing::firstNodeOf<parser::ClassDeclaration>(front.program(program), name);
+      std::string list = name + ":";
+      if (declaration != nullptr && declaration->symbol &&
+          declaration->symbol->kind == symbol_table::Symbol::Kind::CLASS) {
+        services->finder().getStructAncestors().forEach(declaration->symbol->asStruct(),
+                                                        [&](const symbol_table::Struct* ancestor) {
+                                                          list += " " + ancestor->fqn;
+                                                          return true;
+                                                        });
+      }
+      outcome.ancestors.push_back(list);
+    }
+    outcome.diagnostics = front.diagnostics();
+    return outcome;
+  };
+  const Outcome inOrder = checkWith(false);
+  EXPECT_NE(inOrder.typedBeforeUnits, "-");
+  // The link stage leaves the base that closes the cycle out.
+  EXPECT_EQ(inOrder.ancestors, (std::vector<std::string>{"A: System.Object", "B: C System.Object", "C: System.Object",
+                                                         "D: C System.Object"}));
+  EXPECT_EQ(checkWith(true), inOrder);
 }
 
 // The written types of every program, library ones too, are gathered by one task per
@@ -195,6 +251,36 @@ TEST(TypeCheckerFrame, WrittenTypesAreGatheredByTasksAndValidatedInProgramOrder)
   };
   ASSERT_NE(at("@ b 3:9"), all.end());
   EXPECT_LT(at("@ lib 3:7"), at("@ b 3:9"));
+}
+
+// Runs of programs are validated by tasks; a program whose written types name members
+// is validated alone between them. Whatever order the tasks of a run take, the faults
+// come in program order.
+TEST(TypeCheckerFrame, WrittenTypesNamingMembersAreValidatedInTheirTurn) {
+  testing::FrontEnd front({{"a", "int v = 1;\nv x;\n"},
+                           {"b", "int w = 1;\nw y;\n"},
+                           {"m", "class K { public static int n = 1; }\nK.n z;\nint u = 1;\nu t;\n"},
+                           {"c", "int s = 1;\ns r;\n"},
+                           {"d", "int q = 1;\nq p;\n"}});
+  const auto services = testing::makeServices(front);
+  const auto checker = ITypeChecker::create(front.compiler().getErrorLog(), *services);
+  std::vector<size_t> counts;
+  checker->check(front.compiler().getPrograms(), [&](size_t count, const std::function<void(size_t)>& task) {
+    counts.push_back(count);
+    for (size_t index = count; index-- > 0;) task(index);
+  });
+  // The gathering, then the runs before and after the program naming a member (the
+  // latter with library programs).
+  ASSERT_GE(counts.size(), 3u);
+  EXPECT_EQ(counts[1], 2u);
+  EXPECT_GE(counts[2], 2u);
+  EXPECT_EQ(front.diagnostics(5040),
+            (std::vector<std::string>{"E5040 `v' cannot be used here, type is expected @ a 2:0",
+                                      "E5040 `w' cannot be used here, type is expected @ b 2:0",
+                                      "E5040 `K.n' cannot be used here, type is expected @ m 2:0",
+                                      "E5040 `u' cannot be used here, type is expected @ m 4:0",
+                                      "E5040 `s' cannot be used here, type is expected @ c 2:0",
+                                      "E5040 `q' cannot be used here, type is expected @ d 2:0"}));
 }
 
 TEST(TypeCheckerFrame, TheDriverReportsWrittenTypeErrorsOfUserAndLibraryCodeAlike) {

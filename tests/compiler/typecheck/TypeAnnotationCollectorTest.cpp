@@ -3,6 +3,7 @@
 #include "CheckerFixture.h"
 #include "compiler/typecheck/TypeAnnotationChecker.h"
 #include "parser/ast/NodeUtils.h"
+#include "parser/ast/Nodes.h"
 
 namespace zorv::compiler {
 namespace {
@@ -30,6 +31,43 @@ TEST(TypeAnnotationCollector, GathersTheOutermostAnnotationsInWalkOrder) {
       texts.push_back(parser::nodeutils::annotationTypeToString(type));
     }
     EXPECT_EQ(texts, row.topTypes);
+  }
+}
+
+struct GatherRow {
+  const char* source;
+  std::vector<std::string> declarations;  // classes and interfaces, then enumerations
+  bool namesMembers;
+};
+
+// gather gives the top types of getAllTopTypes, the declarations of classes, interfaces
+// and enumerations at any depth in walk order, and whether a written type names a
+// member at any depth.
+TEST(TypeAnnotationCollector, GatherFindsTheDeclarationsAndTheTypesThatNameMembers) {
+  const std::vector<GatherRow> rows = {
+      {"int x = 1;", {}, false},
+      {"M.K x;", {}, true},
+      {"Gen<int, M.K[]> g;", {}, true},
+      {"Gen<Arr[], Map<int, N?>> g;", {}, false},
+      {"void f(M.K? k) { }", {}, true},
+      {"class C { class D { } void m() { enum L { A } } }\ninterface I { }\nenum E { X }",
+       {"C", "D", "I", "L", "E"},
+       false},
+      {"module M { class Q : Base { } enum F : int { Y } }", {"Q", "F"}, false},
+  };
+  for (const GatherRow& row : rows) {
+    SCOPED_TRACE(row.source);
+    testing::CheckerFixture f(row.source, false);
+    const TypeAnnotationCollector::ProgramTypes gathered = TypeAnnotationCollector::gather(f.program());
+    EXPECT_EQ(gathered.types, TypeAnnotationCollector::getAllTopTypes(f.program()));
+    std::vector<std::string> names;
+    for (parser::Node* structure : gathered.structures) {
+      if (auto* c = parser::dyn_cast<parser::ClassDeclaration>(structure)) names.push_back(c->id->name);
+      if (auto* i = parser::dyn_cast<parser::InterfaceDeclaration>(structure)) names.push_back(i->id->name);
+    }
+    for (parser::EnumDeclaration* enumeration : gathered.enumerations) names.push_back(enumeration->id->name);
+    EXPECT_EQ(names, row.declarations);
+    EXPECT_EQ(gathered.namesMembers, row.namesMembers);
   }
 }
 
