@@ -574,6 +574,7 @@ bool _CallInlineVisitor::mayGetTwin(FunctionDeclaration* function) const {
 }
 
 bool _CallInlineVisitor::canWalkAsTask(const std::vector<std::pair<CallExpression*, FunctionDeclaration*>>& calls) {
+  unboxingFits = Known::UNKNOWN;
   for (const auto& [call, function] : calls) {
     FunctionRecord& record = recordOf(function);
     readMarks(record, function);
@@ -623,6 +624,13 @@ bool _CallInlineVisitor::twinPathFitsTask(CallExpression* call, FunctionDeclarat
 }
 
 bool _CallInlineVisitor::dictionaryUnboxingFitsTask() {
+  if (unboxingFits == Known::UNKNOWN) {
+    unboxingFits = dictionaryUnboxingFitsTaskNow() ? Known::YES : Known::NO;
+  }
+  return unboxingFits == Known::YES;
+}
+
+bool _CallInlineVisitor::dictionaryUnboxingFitsTaskNow() {
   if (dictionaryClass == nullptr) return false;
   const SymbolPtr valueOf = finder.getValidMethodWithParams(finder.getSystemDictionarySymbol().get(), "valueOf", {});
   auto* function = valueOf ? dyn_cast<FunctionDeclaration>(nodeOf(valueOf.get())) : nullptr;
@@ -723,6 +731,8 @@ void walkCalls(inliner::_CallInlineVisitor& calls, OptInliner::Programs& program
     });
     helper.setUnsafeCastsShared(false);
     for (const auto& walk : walks) calls.joinTaskRecords(*walk);
+    // Each walk frees its records and clones on a thread.
+    runTasks(walks.size(), [&](size_t index) { walks[index].reset(); });
   };
   size_t next = 0;
   while (next < users) {

@@ -381,8 +381,12 @@ class _CallInlineVisitor final : public parser::SkipTypeAnnotations<_SlotReplaci
   // inline: the call makes no twin, and the unboxing of a dictionary receiver that
   // it may make is inlined by the task.
   bool twinPathFitsTask(parser::CallExpression* call, parser::FunctionDeclaration* method);
-  // Whether the unboxing of a dictionary is surely inlined by a task.
+  // Whether the unboxing of a dictionary is surely inlined by a task; asked once per
+  // program checked, as nothing changes meanwhile.
   bool dictionaryUnboxingFitsTask();
+  bool dictionaryUnboxingFitsTaskNow();
+  enum class Known : uint8_t { UNKNOWN, YES, NO };
+  Known unboxingFits = Known::UNKNOWN;
   // Runs the helper's edit under the lock in a task.
   template <class Edit>
   decltype(auto) withServices(Edit edit) {
