@@ -646,7 +646,10 @@ namespace {
 
 // The calls of a program to functions outside it that may be inlined, as the
 // program stands before the walk, in the order of a walk that lists each call after
-// its children; and whether it calls any function of its own that may be.
+// its children; and whether the program must be walked on the calling thread: it
+// calls a function of its own that may be inlined, or calls through a variable
+// marked for forced inlining, whose initialiser takes the callee's place and may
+// call another function.
 class _TaskCallScan final : public parser::SkipTypeAnnotations<parser::VisitorVisitChildrenByDefault> {
  public:
   explicit _TaskCallScan(const parser::Program* program) : program(program) {}
@@ -654,19 +657,24 @@ class _TaskCallScan final : public parser::SkipTypeAnnotations<parser::VisitorVi
   using SkipTypeAnnotations<parser::VisitorVisitChildrenByDefault>::visit;
   void visit(CallExpression* node) override {
     visitChildren(node);
-    FunctionDeclaration* function = calledFunction(node->callee.get());
+    const Expression* callee = node->callee.get();
+    if (parser::isa<parser::Identifier>(callee) || parser::isa<MemberExpression>(callee)) {
+      const symbol_table::Symbol* symbol = global_annotation::getSymbolPtrOfDecl(callee);
+      if (symbol != nullptr && symbol->forcedVariable) walkOnCallingThread = true;
+    }
+    FunctionDeclaration* function = calledFunction(callee);
     if (function == nullptr || !_CallInlineVisitor::inlinableByMarks(function)) return;
     const parser::Node* root = function;
     while (root->parent != nullptr) root = root->parent;
     if (root == program) {
-      callsOwnInlinable = true;
+      walkOnCallingThread = true;
     } else {
       calls.emplace_back(node, function);
     }
   }
 
   std::vector<std::pair<CallExpression*, FunctionDeclaration*>> calls;
-  bool callsOwnInlinable = false;
+  bool walkOnCallingThread = false;
 
  private:
   const parser::Program* program;
@@ -695,14 +703,14 @@ void walkCalls(inliner::_CallInlineVisitor& calls, OptInliner::Programs& program
   finder.lookUpClassesForThreads();
   (void)finder.getSystemObjectType();
   std::vector<Calls> outside(users);
-  std::vector<char> callsOwn(users, 0);
+  std::vector<char> onCallingThread(users, 0);
   {
     const NodeModifiersManager::ReadOnlyScope readOnly(modifiers);
     runTasks(users, [&](size_t index) {
       inliner::_TaskCallScan scan(programs[index].get());
       scan.visitNode(programs[index].get());
       outside[index] = std::move(scan.calls);
-      callsOwn[index] = scan.callsOwnInlinable ? 1 : 0;
+      onCallingThread[index] = scan.walkOnCallingThread ? 1 : 0;
     });
   }
   std::mutex servicesLock;
@@ -737,7 +745,7 @@ void walkCalls(inliner::_CallInlineVisitor& calls, OptInliner::Programs& program
   size_t next = 0;
   while (next < users) {
     std::vector<size_t> run;
-    while (next < users && callsOwn[next] == 0 && calls.canWalkAsTask(outside[next])) run.push_back(next++);
+    while (next < users && onCallingThread[next] == 0 && calls.canWalkAsTask(outside[next])) run.push_back(next++);
     if (run.size() > 1) {
       walkAsTasks(run);
     } else if (run.size() == 1) {
