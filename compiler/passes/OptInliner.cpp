@@ -1,5 +1,8 @@
 #include "compiler/passes/OptInliner.h"
 
+#include <mutex>
+#include <utility>
+
 #include "compiler/astedit/AstNodeCreator.h"
 #include "compiler/astedit/ConditionalInlineChecker.h"
 #include "compiler/passes/OptInlinerImpl.h"
@@ -123,11 +126,17 @@ class _DeferredBoxingBuilder final : public parser::SkipTypeAnnotations<parser::
 };
 
 // A fresh copy of the initialiser. The walk does not enter the copy, and the
-// initialiser may not have been walked yet: the copy's deferred boxings are built.
-std::unique_ptr<Expression> copyOf(const Expression* initializer, AstModifyHelper& helper) {
+// initialiser may not have been walked yet: the copy's deferred boxings are built,
+// under the lock when one is given.
+std::unique_ptr<Expression> copyOf(const Expression* initializer, AstModifyHelper& helper, std::mutex* lock) {
   std::unique_ptr<Expression> copy(static_cast<Expression*>(initializer->clone().release()));
   _DeferredBoxingBuilder builder(helper);
-  builder.visitNode(copy.get());
+  if (lock != nullptr) {
+    const std::lock_guard<std::mutex> hold(*lock);
+    builder.visitNode(copy.get());
+  } else {
+    builder.visitNode(copy.get());
+  }
   return copy;
 }
 
@@ -154,7 +163,7 @@ void _CallInlineVisitor::visit(parser::Identifier* node) {
   if (!node->isReference()) return;
   const Expression* initializer = forcedInitializerOf(node);
   if (initializer == nullptr) return;
-  if (ExprSlot slot = slotInParent(node)) edit(slot, copyOf(initializer, modifyHelper));
+  if (ExprSlot slot = slotInParent(node)) edit(slot, copyOf(initializer, modifyHelper, servicesLock));
 }
 
 void _CallInlineVisitor::visit(MemberExpression* node) {
@@ -177,7 +186,7 @@ void _CallInlineVisitor::visit(MemberExpression* node) {
   }
   const Expression* initializer = forcedInitializerOf(node);
   if (initializer == nullptr) return;
-  if (ExprSlot slot = slotInParent(node)) edit(slot, copyOf(initializer, modifyHelper));
+  if (ExprSlot slot = slotInParent(node)) edit(slot, copyOf(initializer, modifyHelper, servicesLock));
 }
 
 void _CallInlineVisitor::visit(FunctionDeclaration* node) {
@@ -394,10 +403,14 @@ void _CallInlineVisitor::visit(CallExpression* node) {
 void _CallInlineVisitor::readMarks(FunctionRecord& record, FunctionDeclaration* function) {
   if (record.marksRead) return;
   record.marksRead = true;
-  record.inlinable = parser::nodeutils::isStdLibNode(function) && !annotation::isMarkedAsInternal(function) &&
-                     !annotation::isMarkedAsNative(function);
+  record.inlinable = inlinableByMarks(function);
   record.forceInline = record.inlinable && annotation::isMarkedAsForceInline(function);
   record.condInline = record.inlinable && annotation::isMarkedAsCondInline(function);
+}
+
+bool _CallInlineVisitor::inlinableByMarks(FunctionDeclaration* function) {
+  return parser::nodeutils::isStdLibNode(function) && !annotation::isMarkedAsInternal(function) &&
+         !annotation::isMarkedAsNative(function);
 }
 
 bool _CallInlineVisitor::isMarkedForCall(const FunctionRecord& record, FunctionDeclaration* function,
@@ -414,7 +427,7 @@ void _CallInlineVisitor::processCall(CallExpression* call, ExprSlot slot) {
     if (const AstModifyHelper::DeferredBoxing* boxing = AstModifyHelper::deferredBoxingOf(*member)) {
       if (slot == nullptr) slot = slotInParent(call);
       if (inlineOnBoxedValue(call, member, *boxing, slot)) return;
-      modifyHelper.buildDeferredBoxing(member);
+      buildBoxing(member);
     }
   }
   FunctionDeclaration* function = calledFunction(call->callee.get());
@@ -496,16 +509,263 @@ SymbolPtr _CallInlineVisitor::wrappedField(CallExpression* /*call*/, FunctionDec
   return field;
 }
 
+_CallInlineVisitor::FunctionRecord* _CallInlineVisitor::addRecord(FunctionDeclaration* function) {
+  if (shared != nullptr) {
+    if (const FunctionRecord* known = shared->findRecord(function)) {
+      // Nothing the task's walk does changes such a record.
+      if (known->started && known->marksRead && !known->walking) return const_cast<FunctionRecord*>(known);
+      FunctionRecord& copy = functionWalks.emplace_back(*known);
+      copy.function = function;
+      return &copy;
+    }
+  }
+  FunctionRecord& added = functionWalks.emplace_back();
+  added.function = function;
+  return &added;
+}
+
+void _CallInlineVisitor::workForTask(const _CallInlineVisitor& sharedWalk, std::mutex& lock) {
+  shared = &sharedWalk;
+  servicesLock = &lock;
+  substitutedTypes.shareTypeUtilsUnder(&lock);
+}
+
+void _CallInlineVisitor::walkProgramAsTask(parser::Program* program) {
+  taskProgram = program;
+  visitNode(program);
+  taskProgram = nullptr;
+}
+
+void _CallInlineVisitor::joinTaskRecords(_CallInlineVisitor& task) {
+  for (FunctionRecord& added : task.functionWalks) {
+    // A record without a walk holds marks alone, which are read again when asked.
+    if (!added.started) continue;
+    FunctionRecord& record = recordOf(added.function);
+    if (!record.marksRead && added.marksRead) {
+      record.marksRead = true;
+      record.inlinable = added.inlinable;
+      record.forceInline = added.forceInline;
+      record.condInline = added.condInline;
+    }
+    if (!record.started) {
+      record.started = true;
+      record.walking = false;
+      record.passable = added.passable;
+      record.keptStatements = std::move(added.keptStatements);
+      record.body = added.body;
+      record.statementCount = added.statementCount;
+    }
+  }
+}
+
+void _CallInlineVisitor::buildBoxing(MemberExpression* member) {
+  if (servicesLock != nullptr) {
+    const std::lock_guard<std::mutex> hold(*servicesLock);
+    modifyHelper.buildDeferredBoxing(member);
+  } else {
+    modifyHelper.buildDeferredBoxing(member);
+  }
+}
+
+bool _CallInlineVisitor::mayGetTwin(FunctionDeclaration* function) const {
+  const auto* owner = global_annotation::getStructSymbol(function);
+  return owner != nullptr && *owner && (*owner)->kind == symbol_table::Symbol::Kind::CLASS &&
+         !modifiers.fromNode(function).modifiers.test(parser::Modifiers::STATIC);
+}
+
+bool _CallInlineVisitor::canWalkAsTask(const std::vector<std::pair<CallExpression*, FunctionDeclaration*>>& calls) {
+  unboxingFits = Known::UNKNOWN;
+  for (const auto& [call, function] : calls) {
+    FunctionRecord& record = recordOf(function);
+    readMarks(record, function);
+    if (!record.inlinable) continue;
+    // The task would walk it first.
+    if (!record.started || record.walking) return false;
+    bool inlines = false;
+    if ((record.forceInline || record.condInline) &&
+        !attemptFitsTask(call->arguments.size(), global_annotation::isVariadicParamPassing(call), function, inlines)) {
+      return false;
+    }
+    // A call that may stay goes on to the twins of methods.
+    if (!(inlines && record.forceInline) && mayGetTwin(function) && !twinPathFitsTask(call, function)) return false;
+  }
+  return true;
+}
+
+namespace {
+
+// Whether the walk leaves the node in place, with its type: a name or a member read
+// that is no variable marked for forced inlining, or `this`.
+bool staysInPlace(const Expression* expression) {
+  if (parser::isa<parser::ThisExpression>(expression)) return true;
+  if (!parser::isa<parser::Identifier>(expression) && !parser::isa<MemberExpression>(expression)) return false;
+  if (const auto* member = dyn_cast<MemberExpression>(expression); member != nullptr && member->holdsDeferredBoxing()) {
+    return false;
+  }
+  const symbol_table::Symbol* symbol = global_annotation::getSymbolPtrOfDecl(expression);
+  return symbol == nullptr || !symbol->forcedVariable;
+}
+
+}  // namespace
+
+bool _CallInlineVisitor::twinPathFitsTask(CallExpression* call, FunctionDeclaration* method) {
+  auto* callee = dyn_cast<MemberExpression>(call->callee.get());
+  // Only a member call has a receiver to see through.
+  if (callee == nullptr) return true;
+  const bool hasTwin = static_cast<bool>(transformation_annotation::getOptimizationFreeFuncSym(method));
+  // A boxing built for the call makes a construction the receiver.
+  if (callee->holdsDeferredBoxing()) return hasTwin;
+  const Expression* receiver = callee->object.get();
+  if (receiver == nullptr) return true;
+  if (!staysInPlace(receiver)) return false;
+  // No construction: the twin is called only on a dictionary, which is unboxed.
+  if (!finder.isSystemDictionary(global_annotation::getZorvType(receiver))) return true;
+  return hasTwin && dictionaryUnboxingFitsTask();
+}
+
+bool _CallInlineVisitor::dictionaryUnboxingFitsTask() {
+  if (unboxingFits == Known::UNKNOWN) {
+    unboxingFits = dictionaryUnboxingFitsTaskNow() ? Known::YES : Known::NO;
+  }
+  return unboxingFits == Known::YES;
+}
+
+bool _CallInlineVisitor::dictionaryUnboxingFitsTaskNow() {
+  if (dictionaryClass == nullptr) return false;
+  const SymbolPtr valueOf = finder.getValidMethodWithParams(finder.getSystemDictionarySymbol().get(), "valueOf", {});
+  auto* function = valueOf ? dyn_cast<FunctionDeclaration>(nodeOf(valueOf.get())) : nullptr;
+  if (function == nullptr) return false;
+  FunctionRecord& record = recordOf(function);
+  readMarks(record, function);
+  if (!record.inlinable || !record.forceInline || !record.started || record.walking) return false;
+  bool inlines = false;
+  return attemptFitsTask(0, false, function, inlines) && inlines;
+}
+
+namespace {
+
+// The calls of a program to functions outside it that may be inlined, as the
+// program stands before the walk, in the order of a walk that lists each call after
+// its children; and whether the program must be walked on the calling thread: it
+// calls a function of its own that may be inlined, or calls through a variable
+// marked for forced inlining, whose initialiser takes the callee's place and may
+// call another function.
+class _TaskCallScan final : public parser::SkipTypeAnnotations<parser::VisitorVisitChildrenByDefault> {
+ public:
+  explicit _TaskCallScan(const parser::Program* program) : program(program) {}
+
+  using SkipTypeAnnotations<parser::VisitorVisitChildrenByDefault>::visit;
+  void visit(CallExpression* node) override {
+    visitChildren(node);
+    const Expression* callee = node->callee.get();
+    if (parser::isa<parser::Identifier>(callee) || parser::isa<MemberExpression>(callee)) {
+      const symbol_table::Symbol* symbol = global_annotation::getSymbolPtrOfDecl(callee);
+      if (symbol != nullptr && symbol->forcedVariable) walkOnCallingThread = true;
+    }
+    FunctionDeclaration* function = calledFunction(callee);
+    if (function == nullptr || !_CallInlineVisitor::inlinableByMarks(function)) return;
+    const parser::Node* root = function;
+    while (root->parent != nullptr) root = root->parent;
+    if (root == program) {
+      walkOnCallingThread = true;
+    } else {
+      calls.emplace_back(node, function);
+    }
+  }
+
+  std::vector<std::pair<CallExpression*, FunctionDeclaration*>> calls;
+  bool walkOnCallingThread = false;
+
+ private:
+  const parser::Program* program;
+};
+
+}  // namespace
+
 }  // namespace inliner
 
+namespace {
+
+// The call walk over the programs, in program order: runs of user programs that
+// tasks can walk are walked as tasks, the others on this thread.
+void walkCalls(inliner::_CallInlineVisitor& calls, OptInliner::Programs& programs, const GlobalSymbolFinder& finder,
+               NodeModifiersManager& modifiers, const ITypeUtils& typeUtils, AstModifyHelper& helper,
+               const symbol_table::Struct* dictionaryClass, const common::TaskRunner& runTasks) {
+  using inliner::_CallInlineVisitor;
+  using Calls = std::vector<std::pair<parser::CallExpression*, parser::FunctionDeclaration*>>;
+  const size_t users = parser::nodeutils::countUserPrograms(programs);
+  // Without the library there is nothing to inline but the compiler's own functions.
+  if (!runTasks || users < 2 || !finder.isStdLibUsed()) {
+    for (auto& program : programs) calls.visitNode(program.get());
+    return;
+  }
+  // What the tasks ask the finder about is looked up before they start.
+  finder.lookUpClassesForThreads();
+  (void)finder.getSystemObjectType();
+  std::vector<Calls> outside(users);
+  std::vector<char> onCallingThread(users, 0);
+  {
+    const NodeModifiersManager::ReadOnlyScope readOnly(modifiers);
+    runTasks(users, [&](size_t index) {
+      inliner::_TaskCallScan scan(programs[index].get());
+      scan.visitNode(programs[index].get());
+      outside[index] = std::move(scan.calls);
+      onCallingThread[index] = scan.walkOnCallingThread ? 1 : 0;
+    });
+  }
+  std::mutex servicesLock;
+  auto walkAsTasks = [&](const std::vector<size_t>& run) {
+    const NodeModifiersManager::ReadOnlyScope readOnly(modifiers);
+    helper.setUnsafeCastsShared(true);
+    std::mutex lock;
+    std::vector<std::unique_ptr<_CallInlineVisitor>> walks;
+    std::vector<_CallInlineVisitor*> idle;
+    runTasks(run.size(), [&](size_t task) {
+      _CallInlineVisitor* walk = nullptr;
+      {
+        const std::lock_guard<std::mutex> hold(lock);
+        if (idle.empty()) {
+          walks.push_back(std::make_unique<_CallInlineVisitor>(finder, modifiers, typeUtils, helper,
+                                                               helper.getNodeCreator(), dictionaryClass));
+          walks.back()->workForTask(calls, servicesLock);
+          idle.push_back(walks.back().get());
+        }
+        walk = idle.back();
+        idle.pop_back();
+      }
+      walk->walkProgramAsTask(programs[run[task]].get());
+      const std::lock_guard<std::mutex> hold(lock);
+      idle.push_back(walk);
+    });
+    helper.setUnsafeCastsShared(false);
+    for (const auto& walk : walks) calls.joinTaskRecords(*walk);
+    // Each walk frees its records and clones on a thread.
+    runTasks(walks.size(), [&](size_t index) { walks[index].reset(); });
+  };
+  size_t next = 0;
+  while (next < users) {
+    std::vector<size_t> run;
+    while (next < users && onCallingThread[next] == 0 && calls.canWalkAsTask(outside[next])) run.push_back(next++);
+    if (run.size() > 1) {
+      walkAsTasks(run);
+    } else if (run.size() == 1) {
+      calls.visitNode(programs[run.front()].get());
+    }
+    if (next < users) calls.visitNode(programs[next++].get());
+  }
+  for (size_t index = users; index < programs.size(); ++index) calls.visitNode(programs[index].get());
+}
+
+}  // namespace
+
 std::vector<parser::Node*> OptInliner::doInline(Programs& programs, const GlobalSymbolFinder& finder,
-                                                const NodeModifiersManager& modifiers, const ITypeUtils& typeUtils,
+                                                NodeModifiersManager& modifiers, const ITypeUtils& typeUtils,
                                                 AstModifyHelper& helper, const SystemDictionaryInfo& dictionaries,
                                                 const common::TaskRunner& runTasks) {
   const symbol_table::Struct* dictionaryClass =
       finder.isStdLibUsed() ? finder.getSystemDictionarySymbol().get() : nullptr;
   inliner::_CallInlineVisitor calls(finder, modifiers, typeUtils, helper, helper.getNodeCreator(), dictionaryClass);
-  for (auto& program : programs) calls.visitNode(program.get());
+  walkCalls(calls, programs, finder, modifiers, typeUtils, helper, dictionaryClass, runTasks);
   AstModifyHelper::execQueuedTasks(&calls.queuedTasks);
   if (!runTasks || programs.size() < 2) {
     inliner::_WrapperAutoBoxInlineVisitor wrappers(helper.getNodeCreator(), dictionaries, dictionaryClass, calls);

@@ -31,10 +31,14 @@ class OptInliner {
   // Returns every function declaration, constructor and function expression left in
   // the trees, each after the functions it holds (the order of a walk that handles
   // a function after its children), as the last walk met them, program by program.
-  // The call walk runs on this thread; the last walk takes each program as one task
-  // of runTasks (all on this thread when it is empty).
+  // The call walk takes the user programs in order: each run of programs that need
+  // nothing but what the walk of the programs before them left (functions outside
+  // them already walked, no twin to make) is walked as tasks of runTasks, one program
+  // per task, and every other program on this thread, as are the library programs.
+  // The last walk takes each program as one task. All runs on this thread when
+  // runTasks is empty. The modifiers cache is only read while tasks run.
   static std::vector<parser::Node*> doInline(Programs& programs, const GlobalSymbolFinder& finder,
-                                             const NodeModifiersManager& modifiers, const ITypeUtils& typeUtils,
+                                             NodeModifiersManager& modifiers, const ITypeUtils& typeUtils,
                                              AstModifyHelper& helper, const SystemDictionaryInfo& dictionaries,
                                              const common::TaskRunner& runTasks = {});
 };

@@ -202,8 +202,10 @@ void _CallInlineVisitor::rewriteNewReceiverCall(CallExpression* call, const Symb
   arguments.reserve(call->arguments.size() + 1);
   arguments.push_back(std::move(construction->arguments.front()));
   for (auto& argument : call->arguments) arguments.push_back(std::move(argument));
-  auto replacement =
-      nodeCreator.createCallExpression(nodeCreator.createIdentifier(twin, scope), std::move(arguments), Types::NONE());
+  auto replacement = withServices([&] {
+    return nodeCreator.createCallExpression(nodeCreator.createIdentifier(twin, scope), std::move(arguments),
+                                            Types::NONE());
+  });
   edit(slot, std::move(replacement));  // destroys the call and the construction
 }
 
@@ -212,14 +214,16 @@ void _CallInlineVisitor::rewriteDictReceiverCall(CallExpression* call, const Sym
   if (callee == nullptr || callee->object == nullptr) return;
   const ScopePtr scope = call->scope.lock();
   keepForLastWalk();
-  modifyHelper.insertUnBoxing(&callee->object);
+  withServices([&] { modifyHelper.insertUnBoxing(&callee->object); });
   if (auto* unboxing = dyn_cast<CallExpression>(callee->object.get())) processCall(unboxing, &callee->object);
   Arguments arguments;
   arguments.reserve(call->arguments.size() + 1);
   arguments.push_back(std::move(callee->object));
   for (auto& argument : call->arguments) arguments.push_back(std::move(argument));
-  auto replacement =
-      nodeCreator.createCallExpression(nodeCreator.createIdentifier(twin, scope), std::move(arguments), Types::NONE());
+  auto replacement = withServices([&] {
+    return nodeCreator.createCallExpression(nodeCreator.createIdentifier(twin, scope), std::move(arguments),
+                                            Types::NONE());
+  });
   edit(slot, std::move(replacement));
 }
 

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <mutex>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -120,6 +121,9 @@ struct CopyStep {
 class SubstitutedTypes {
  public:
   explicit SubstitutedTypes(const ITypeUtils& typeUtils) : typeUtils(typeUtils) {}
+  // Set while walks on several threads share the type services: the questions not
+  // answered here yet are then put to them under the lock.
+  void shareTypeUtilsUnder(std::mutex* lock) { typeUtilsLock = lock; }
   const ZorvType& substitute(const ZorvType& leafType, const ZorvType& argumentType);
   // The same answer for a leaf of a function's returned expression, the site: the
   // last question asked there, kept with its answer, is answered by two comparisons,
@@ -132,7 +136,10 @@ class SubstitutedTypes {
   // for the whole walk.
   bool hasGenericArgs(const ZorvType& argumentType) {
     auto [found, added] = genericArgsKnown.try_emplace(argumentType, false);
-    if (added) found->second = typeUtils.buildGenericArgsMap(argumentType) != nullptr;
+    if (added) {
+      std::unique_lock<std::mutex> hold = holdTypeUtils();
+      found->second = typeUtils.buildGenericArgsMap(argumentType) != nullptr;
+    }
     return found->second;
   }
 
@@ -156,7 +163,12 @@ class SubstitutedTypes {
       return a.first == b.first && a.second == b.second;
     }
   };
+  std::unique_lock<std::mutex> holdTypeUtils() const {
+    return typeUtilsLock != nullptr ? std::unique_lock<std::mutex>(*typeUtilsLock) : std::unique_lock<std::mutex>();
+  }
+
   const ITypeUtils& typeUtils;
+  std::mutex* typeUtilsLock = nullptr;
   std::unordered_map<Key, ZorvType, KeyHash, KeyEqual> known;
   // The entry of the last answer: the copies of one function ask the same
   // question in a row, which two comparisons then answer without hashing.
@@ -274,6 +286,8 @@ class _CallInlineVisitor final : public parser::SkipTypeAnnotations<_SlotReplaci
   AstNodeCreator& nodeCreator;
   // What the walk knows of a function: one record, found once per call.
   struct FunctionRecord {
+    // The function; set on the records a task makes, which are joined in after it.
+    parser::FunctionDeclaration* function = nullptr;
     // Its walk has started (or it needs none).
     bool started = false;
     // Its walk has started and not yet ended.
@@ -311,17 +325,82 @@ class _CallInlineVisitor final : public parser::SkipTypeAnnotations<_SlotReplaci
   // hundreds of thousands of variables, parameters and functions.
   void visitDeclaredName(parser::Identifier* name);
 
-  // The record of the function, added empty at the first request.
+  // The record of the function, added empty at the first request. A task's walk
+  // uses the shared record of a function that was walked and whose marks were read
+  // as it is, without changing it; any other record it adds as a copy of its own.
   FunctionRecord& recordOf(parser::FunctionDeclaration* function) {
     FunctionRecord*& record = functionRecords.emplace(function, nullptr);
-    if (record == nullptr) record = &functionWalks.emplace_back();
+    if (record == nullptr) record = addRecord(function);
     return *record;
   }
   const FunctionRecord* findRecord(const parser::FunctionDeclaration* function) const {
     FunctionRecord* const* record = functionRecords.find(function);
-    return record != nullptr ? *record : nullptr;
+    if (record != nullptr) return *record;
+    return shared != nullptr ? shared->findRecord(function) : nullptr;
   }
+  FunctionRecord* addRecord(parser::FunctionDeclaration* function);
 
+ public:
+  // Makes the visitor the walk of a task, which walks programs of its own while
+  // other tasks walk others: it reads the records and marks of the shared walk,
+  // and keeps what it adds to them, to be joined in by joinTaskRecords. The lock
+  // guards the services of the helper and the type services that are not made for
+  // several threads.
+  void workForTask(const _CallInlineVisitor& sharedWalk, std::mutex& servicesLock);
+  // Walks the program as a task.
+  void walkProgramAsTask(parser::Program* program);
+  // Adds the walks of functions the task made, record by record in the order it made
+  // them, with their marks, to the records that lack them; the walks are moved out.
+  void joinTaskRecords(_CallInlineVisitor& task);
+  // Whether the function is marked for inlining and neither internal nor native.
+  static bool inlinableByMarks(parser::FunctionDeclaration* function);
+  // Whether a task can walk the program, whose calls of functions outside it are
+  // listed, with nothing but its own nodes and the task's records changed, and with
+  // the results of the shared walk: every such function that may be inlined has
+  // been walked, each call that could make a twin, or that would copy by the slow
+  // path, inlines for sure or goes to no twin. Reads the marks and the returned
+  // facts of the functions into the shared records (as the walk would).
+  bool canWalkAsTask(const std::vector<std::pair<parser::CallExpression*, parser::FunctionDeclaration*>>& calls);
+
+ private:
+  // Builds the wrapper of the member's deferred boxing, under the lock in a task.
+  void buildBoxing(parser::MemberExpression* member);
+  // Whether a call of the function with the call's arguments binds them without
+  // gathering any into an array.
+  static bool bindsPlainly(bool passesVariadic, parser::FunctionDeclaration* function);
+  // Whether the function is an instance method of a class, whose calls may make it a twin.
+  bool mayGetTwin(parser::FunctionDeclaration* function) const;
+  // Whether an attempt of the task's walk to inline a call of the function with the
+  // number of arguments (which the walk does not change) takes only the paths a
+  // task can take: gathers no arguments, copies in one walk. Sets `inlines` when the
+  // attempt surely replaces the call. A forwarding that leads to another is not
+  // followed: the call is left to the walk on this thread.
+  bool attemptFitsTask(size_t argumentCount, bool passesVariadic, parser::FunctionDeclaration* function, bool& inlines,
+                       bool followForwarding = true);
+  // Whether a task's walk can take the call of the instance method that it may not
+  // inline: the call makes no twin, and the unboxing of a dictionary receiver that
+  // it may make is inlined by the task.
+  bool twinPathFitsTask(parser::CallExpression* call, parser::FunctionDeclaration* method);
+  // Whether the unboxing of a dictionary is surely inlined by a task; asked once per
+  // program checked, as nothing changes meanwhile.
+  bool dictionaryUnboxingFitsTask();
+  bool dictionaryUnboxingFitsTaskNow();
+  enum class Known : uint8_t { UNKNOWN, YES, NO };
+  Known unboxingFits = Known::UNKNOWN;
+  // Runs the helper's edit under the lock in a task.
+  template <class Edit>
+  decltype(auto) withServices(Edit edit) {
+    if (servicesLock == nullptr) return edit();
+    const std::lock_guard<std::mutex> hold(*servicesLock);
+    return edit();
+  }
+  // The walk whose records a task reads; null outside tasks.
+  const _CallInlineVisitor* shared = nullptr;
+  // The program a task walks.
+  const parser::Node* taskProgram = nullptr;
+  std::mutex* servicesLock = nullptr;
+
+ public:
   // The records stay in place while more are added: a walk holds its own.
   std::deque<FunctionRecord> functionWalks;
   common::PointerMap<parser::FunctionDeclaration, FunctionRecord*> functionRecords;
@@ -374,6 +453,11 @@ class _CallInlineVisitor final : public parser::SkipTypeAnnotations<_SlotReplaci
   struct ReturnedFacts {
     const parser::Node* body = nullptr;
     const parser::Expression* returned = nullptr;
+    // What copies are made from: the returned expression, or in a task a private
+    // clone of it, which no other thread reads, as a copy moves the children of the
+    // node it copies out and back. The steps and field reads are of this one.
+    parser::Expression* copySource = nullptr;
+    std::shared_ptr<parser::Expression> privateClone;
     // It names variables that the body declares outside it.
     bool refersToBodyLocals = false;
     // It calls an instance method of the function's own class on `this` or by name.

@@ -559,8 +559,10 @@ const ZorvType& SubstitutedTypes::substitute(const ZorvType& leafType, const Zor
   if (last != nullptr && last->first.first == leafType && last->first.second == argumentType) return last->second;
   auto found = known.find(KeyView{leafType, argumentType});
   if (found == known.end()) {
+    std::unique_lock<std::mutex> hold = holdTypeUtils();
     ZorvType substituted =
         typeUtils.substituteGenericParamsByMap(leafType, typeUtils.buildGenericArgsMap(argumentType));
+    if (hold.owns_lock()) hold.unlock();
     found = known.try_emplace(Key(leafType, argumentType), std::move(substituted)).first;
   }
   // Entries stay in place while the table grows.
@@ -589,15 +591,25 @@ _CallInlineVisitor::ReturnedFacts& _CallInlineVisitor::returnedFacts(FunctionDec
   const auto* owner = global_annotation::getStructSymbol(function);
   const symbol_table::Struct* ownerClass =
       owner != nullptr && *owner && (*owner)->kind == symbol_table::Symbol::Kind::CLASS ? owner->get() : nullptr;
+  // A task copies from a clone of its own; what the expression names is judged on
+  // the expression itself, which the clone's nodes refer to in the same way.
+  std::unique_ptr<Expression> clone;
+  if (shared != nullptr) {
+    clone.reset(static_cast<Expression*>(returned->clone().release()));
+    clone->parent = returned->parent;
+  }
+  Expression* source = clone != nullptr ? clone.get() : returned;
   _ReturnedExpressionScan scan(function->body.get(), returned, modifiers, ownerClass);
-  scan.visitNode(returned);
+  scan.visitNode(source);
   std::vector<CopyStep> steps;
-  const bool copyable = _CopyPlanner(function, steps).copyable(returned);
+  const bool copyable = _CopyPlanner(function, steps).copyable(source);
   if (!copyable) steps = {};
   ReturnedFacts& stored = returnedFactsOf.emplace(function, ReturnedFacts{});
   stored = ReturnedFacts{};
   stored.body = function->body.get();
   stored.returned = returned;
+  stored.copySource = source;
+  stored.privateClone = std::move(clone);
   stored.refersToBodyLocals = scan.refersToBodyLocals;
   stored.callsOwnMethod = scan.callsOwnMethod;
   stored.copyableInOneWalk = copyable;
@@ -631,7 +643,7 @@ bool _CallInlineVisitor::readsValueInPlace(ReturnedFacts& facts, const FunctionD
   // would past the value: it looks only at the copy's result, or, for a method
   // that forwards to its twin, at the forwarding call. A value that could
   // itself be a receiver seen through is left to the last walk.
-  if (facts.thisFieldReads.front() == facts.returned || transformation_annotation::isMarkAsPureAlias(function) ||
+  if (facts.thisFieldReads.front() == facts.copySource || transformation_annotation::isMarkAsPureAlias(function) ||
       global_annotation::getZorvType(value).getKind() == ZorvType::Kind::STRUCT ||
       dyn_cast<parser::NewExpression>(skipTransparentWrappers(value)) != nullptr) {
     return false;
@@ -660,6 +672,42 @@ bool _CallInlineVisitor::readsMatchReceiver(ReturnedFacts& facts, const ZorvType
   return match;
 }
 
+bool _CallInlineVisitor::bindsPlainly(bool passesVariadic, FunctionDeclaration* function) {
+  const ZorvType& functionType = global_annotation::getZorvType(function);
+  const int variadic = functionType.getKind() == ZorvType::Kind::CALLABLE ? functionType.getVariadicParamIndx() : -1;
+  return variadic < 0 || passesVariadic;
+}
+
+bool _CallInlineVisitor::attemptFitsTask(size_t argumentCount, bool passesVariadic, FunctionDeclaration* function,
+                                         bool& inlines, bool followForwarding) {
+  inlines = false;
+  Expression* returned = returnedExpression(function);
+  if (returned == nullptr) return true;
+  ReturnedFacts& facts = returnedFacts(function, returned);
+  if (facts.refersToBodyLocals) return true;
+  // Gathered arguments make an array literal; a copy not made in one walk retypes
+  // through services a task does not share, and may make twins.
+  if (!bindsPlainly(passesVariadic, function) || !facts.copyableInOneWalk || facts.callsOwnMethod) return false;
+  if (argumentCount < function->params.size()) return true;
+  if (transformation_annotation::isMarkAsPureAlias(function)) {
+    if (!followForwarding) return false;
+    // The copy is the forwarding call, whose callee is inlined in turn.
+    auto* forwarding = dyn_cast<CallExpression>(returned);
+    FunctionDeclaration* callee = forwarding != nullptr ? calledFunction(forwarding->callee.get()) : nullptr;
+    if (callee != nullptr) {
+      const FunctionRecord* record = findRecord(callee);
+      if (record == nullptr || !record->started || record->walking) return false;
+      bool forwardingInlines = false;
+      if (!attemptFitsTask(forwarding->arguments.size(), global_annotation::isVariadicParamPassing(forwarding), callee,
+                           forwardingInlines, false)) {
+        return false;
+      }
+    }
+  }
+  inlines = true;
+  return true;
+}
+
 bool _CallInlineVisitor::inlineCall(CallExpression* call, FunctionDeclaration* function, ExprSlot slot) {
   Expression* returned = returnedExpression(function);
   if (returned == nullptr) return false;
@@ -686,7 +734,7 @@ bool _CallInlineVisitor::inlineCall(CallExpression* call, FunctionDeclaration* f
     Substitute fieldValue{receiver != nullptr ? takeWrappedValue(facts, function, receiver.get()) : nullptr};
     _SubstitutingCopier copier(facts.copySteps, substitutedTypes, modifyHelper, substitutions, std::move(receiver));
     if (fieldValue.expression != nullptr) copier.readFieldAs(fieldValue);
-    copy = copier.copy(returned, returned->parent);
+    copy = copier.copy(facts.copySource, returned->parent);
     global_annotation::insertTypeIfDifferent(copy.get(), callType);
     edit(slot, std::move(copy));  // destroys the call with what is left in it
     return true;
@@ -740,7 +788,7 @@ bool _CallInlineVisitor::inlineOnBoxedValue(CallExpression* call, MemberExpressi
   _SubstitutingCopier copier(facts.copySteps, substitutedTypes, modifyHelper, substitutions, nullptr);
   copier.receiverTypeIs(receiverType);
   copier.readFieldAs(value);
-  std::unique_ptr<Expression> copy = copier.copy(returned, returned->parent);
+  std::unique_ptr<Expression> copy = copier.copy(facts.copySource, returned->parent);
   global_annotation::insertTypeIfDifferent(copy.get(), callType);
   edit(slot, std::move(copy));  // destroys the call with what is left in it
   return true;

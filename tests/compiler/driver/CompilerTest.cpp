@@ -309,6 +309,22 @@ std::string overridersOf(const std::string& name, size_t n, bool faulty = false)
   return text + total + "    return t;\n  }\n" + names + "    return t;\n  }\n}\n";
 }
 
+// A module whose run() reads a dictionary through its methods and numbers through
+// their wrapper's methods, so that the inliner inlines library calls into it and
+// sends calls on the dictionary to a twin; `more` adds library calls that no other
+// module makes, `chained` a dictionary reached through a call. The file imports System.
+std::string libraryCallsOf(const std::string& name, bool more, bool chained) {
+  std::string text = "module " + name +
+                     " {\n  public Dictionary<int> make(int n) { return { a: n, b: n + 1 }; }\n"
+                     "  public string run() {\n    Dictionary<int> d = { a: 1, b: 2 };\n    d[\"c\"] = 3;\n"
+                     "    int n = d.keys().length + d.length;\n"
+                     "    string t = n.toString() + (d[\"a\"] ?? 0).toString();\n";
+  if (more)
+    text += "    t = t + d.values().length.toString() + d.isEmpty().toString() + d.contains(\"a\").toString();\n";
+  if (chained) text += "    t = t + make(4).keys().length.toString();\n";
+  return text + "    return t + \" \";\n  }\n}\n";
+}
+
 const char* const SHAPES9 =
     "module Shapes9 {\n  public interface Named {\n    string name();\n  }\n"
     "  public abstract class Base {\n    public abstract int area();\n"
@@ -771,6 +787,28 @@ TEST(Compiler, TheThreadCountChangesNoOutput) {
        "A18B22C36\n334 vy6\n",
        {},
        "var w=4|0;"},
+      // Library calls inlined in every file: the first file walks the library functions
+      // and makes the dictionary's twin, a file with library calls that no earlier file
+      // makes is walked alone in its turn, and the runs of files between them (b c, e to
+      // h) as tasks, with what the files before them left.
+      {"library calls inlined in every file",
+       {{"/a.zorv", "import System;\n" + moduleOf("A", 400) + libraryCallsOf("A14", false, false), false},
+        {"/b.zorv", "import System;\n" + moduleOf("B", 3) + libraryCallsOf("B14", false, false), false},
+        {"/c.zorv", "import System;\n" + moduleOf("C", 2) + libraryCallsOf("C14", false, true), false},
+        {"/d.zorv", "import System;\n" + libraryCallsOf("D14", true, false), false},
+        {"/e.zorv", "import System;\n" + libraryCallsOf("E14", false, false), false},
+        {"/f.zorv", "import System;\n" + libraryCallsOf("F14", false, false), false},
+        {"/g.zorv", "import System;\n" + libraryCallsOf("G14", false, true), false},
+        {"/h.zorv", "import System;\n" + libraryCallsOf("H14", false, false), false},
+        {"/main.zorv",
+         "import A14;\nimport B14;\nimport C14;\nimport D14;\nimport E14;\nimport F14;\nimport G14;\n"
+         "import H14;\n" +
+             main +
+             "Console.log(A14.run() + B14.run() + C14.run() + D14.run() + E14.run() + F14.run() + G14.run() + "
+             "H14.run());\n",
+         false}},
+       "",
+       "A18B22C36\n61 61 612 613falsetrue 61 61 612 61 \n"},
   };
   for (const Case& c : cases) {
     const CompileOutcome sequential = compileOn(1, c.inputs);
