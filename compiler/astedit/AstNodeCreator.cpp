@@ -16,6 +16,7 @@
 #include "compiler/typesyntax/ITypeUtils.h"
 #include "compiler/typesyntax/TypeCreator.h"
 #include "parser/ast/NodeUtils.h"
+#include "symbol_table/Pooled.h"
 #include "symbol_table/Scope.h"
 #include "symbol_table/Symbol.h"
 #include "symbol_table/SymbolTable.h"
@@ -157,7 +158,7 @@ std::pair<std::unique_ptr<VariableStatement>, AstNodeCreator::SymbolPtr> AstNode
   auto declarator = createVariableDeclarator(std::move(id), std::move(init));
   declarator->scope = ScopeLink(s);
   global_annotation::insertType(declarator.get(), type);
-  auto symbol = std::make_shared<Symbol>(Symbol::Kind::TYPED, declarator.get());
+  auto symbol = symbol_table::makePooled<Symbol>(Symbol::Kind::TYPED, declarator.get());
   declarator->setSymbol(symbol);
   std::vector<std::unique_ptr<VariableDeclarator>> declarators;
   declarators.push_back(std::move(declarator));
