@@ -820,11 +820,15 @@ std::unique_ptr<StringLiteral> AstNodeCreator::createStringLiteral(const std::st
 }
 
 std::unique_ptr<StringLiteral> AstNodeCreator::createEmptyString(const ScopePtr& scope) {
+  return createEmptyString(scope.get());
+}
+
+std::unique_ptr<StringLiteral> AstNodeCreator::createEmptyString(symbol_table::Scope* scope) {
   // The value and its quoted text made once, not quoted again for every literal.
   static const std::string empty;
   static const std::string quoted = quoteString(empty);
   auto literal = SyntaxTreeDelegate::createStringLiteral(empty, quoted);
-  literal->scope = scope;
+  literal->scope = ScopeLink(scope);
   global_annotation::insertType(literal.get(), Types::STRING());
   return literal;
 }
