@@ -1,6 +1,7 @@
 #include "compiler/astedit/AstNodeCreator.h"
 
 #include <iterator>
+#include <optional>
 #include <stdexcept>
 
 #include "common/InternalError.h"
@@ -16,6 +17,7 @@
 #include "compiler/typesyntax/ITypeUtils.h"
 #include "compiler/typesyntax/TypeCreator.h"
 #include "parser/ast/NodeUtils.h"
+#include "symbol_table/Pooled.h"
 #include "symbol_table/Scope.h"
 #include "symbol_table/Symbol.h"
 #include "symbol_table/SymbolTable.h"
@@ -157,7 +159,7 @@ std::pair<std::unique_ptr<VariableStatement>, AstNodeCreator::SymbolPtr> AstNode
   auto declarator = createVariableDeclarator(std::move(id), std::move(init));
   declarator->scope = ScopeLink(s);
   global_annotation::insertType(declarator.get(), type);
-  auto symbol = std::make_shared<Symbol>(Symbol::Kind::TYPED, declarator.get());
+  auto symbol = symbol_table::makePooled<Symbol>(Symbol::Kind::TYPED, declarator.get());
   declarator->setSymbol(symbol);
   std::vector<std::unique_ptr<VariableDeclarator>> declarators;
   declarators.push_back(std::move(declarator));
@@ -620,10 +622,12 @@ std::unique_ptr<BinaryExpression> AstNodeCreator::createBinaryExpression(BinaryE
                                                                          std::unique_ptr<Expression> left,
                                                                          std::unique_ptr<Expression> right,
                                                                          const ZorvType& type) {
-  // The given type is used in place; only a missing one is worked out.
-  ZorvType computed;
-  if (isNone(type)) computed = transformUtils.getBinExprResType(op, storedType(left.get()), storedType(right.get()));
-  const ZorvType& t = isNone(type) ? computed : type;
+  // The given type is used in place; only a missing one is worked out, and only then
+  // is there a value to release on return.
+  std::optional<ZorvType> computed;
+  if (isNone(type))
+    computed.emplace(transformUtils.getBinExprResType(op, storedType(left.get()), storedType(right.get())));
+  const ZorvType& t = computed ? *computed : type;
   symbol_table::Scope* s = scopeOf(left.get());
   auto expression = SyntaxTreeDelegate::createBinaryExpression(op, std::move(left), std::move(right));
   expression->scope = ScopeLink(s);
@@ -660,27 +664,29 @@ std::unique_ptr<ConditionalExpression> AstNodeCreator::createConditionalExpressi
 std::unique_ptr<UnaryExpression> AstNodeCreator::createUnaryExpression(UnaryExpression::Op op,
                                                                        std::unique_ptr<Expression> operand) {
   symbol_table::Scope* s = scopeOf(operand.get());
-  ZorvType t;
+  // The type is read in place, the operand's where it holds it: making the
+  // expression changes none of the operand's records.
+  const ZorvType* t = &Types::NONE();
   switch (op) {
     case UnaryExpression::Op::PLUS:
     case UnaryExpression::Op::MINUS:
-      t = storedType(operand.get());
+      t = &storedType(operand.get());
       break;
     case UnaryExpression::Op::BIT_NOT:
-      t = Types::INT();
+      t = &Types::INT();
       break;
     case UnaryExpression::Op::NOT:
     case UnaryExpression::Op::DELETE:
-      t = Types::BOOLEAN();
+      t = &Types::BOOLEAN();
       break;
     case UnaryExpression::Op::TYPEOF:
     case UnaryExpression::Op::TYPEID:
-      t = Types::STRING();
+      t = &Types::STRING();
       break;
   }
   auto expression = SyntaxTreeDelegate::createUnaryExpression(op, std::move(operand));
   expression->scope = ScopeLink(s);
-  global_annotation::insertType(expression.get(), t);
+  global_annotation::insertType(expression.get(), *t);
   return expression;
 }
 
@@ -688,7 +694,7 @@ std::unique_ptr<UpdateExpression> AstNodeCreator::createUpdateExpression(UpdateE
                                                                          std::unique_ptr<Expression> operand,
                                                                          bool prefix) {
   symbol_table::Scope* s = scopeOf(operand.get());
-  ZorvType t = storedType(operand.get());
+  const ZorvType& t = storedType(operand.get());
   auto expression = SyntaxTreeDelegate::createUpdateExpression(op, std::move(operand), prefix);
   expression->scope = ScopeLink(s);
   global_annotation::insertType(expression.get(), t);
@@ -708,7 +714,7 @@ std::unique_ptr<SequenceExpression> AstNodeCreator::createSequenceExpr(
     std::vector<std::unique_ptr<Expression>> expressions) {
   if (expressions.empty()) common::internalError("node factory: a sequence needs an expression");
   symbol_table::Scope* s = scopeOf(expressions.front().get());
-  ZorvType t = storedType(expressions.back().get());
+  const ZorvType& t = storedType(expressions.back().get());
   auto sequence = createSequenceExpression(std::move(expressions));
   sequence->scope = ScopeLink(s);
   global_annotation::insertType(sequence.get(), t);
@@ -725,7 +731,7 @@ std::unique_ptr<ObjectExpression> AstNodeCreator::createEmptyObjectExpression(co
 std::unique_ptr<Property> AstNodeCreator::createProperty(std::unique_ptr<Expression> key,
                                                          std::unique_ptr<Expression> value) {
   symbol_table::Scope* s = scopeOf(key.get());
-  ZorvType t = storedType(value.get());
+  const ZorvType& t = storedType(value.get());
   auto property = SyntaxTreeDelegate::createProperty("init", std::move(key), std::move(value));
   property->scope = ScopeLink(s);
   global_annotation::insertType(property.get(), t);
@@ -814,11 +820,15 @@ std::unique_ptr<StringLiteral> AstNodeCreator::createStringLiteral(const std::st
 }
 
 std::unique_ptr<StringLiteral> AstNodeCreator::createEmptyString(const ScopePtr& scope) {
+  return createEmptyString(scope.get());
+}
+
+std::unique_ptr<StringLiteral> AstNodeCreator::createEmptyString(symbol_table::Scope* scope) {
   // The value and its quoted text made once, not quoted again for every literal.
   static const std::string empty;
   static const std::string quoted = quoteString(empty);
   auto literal = SyntaxTreeDelegate::createStringLiteral(empty, quoted);
-  literal->scope = scope;
+  literal->scope = ScopeLink(scope);
   global_annotation::insertType(literal.get(), Types::STRING());
   return literal;
 }
@@ -953,11 +963,13 @@ std::unique_ptr<Expression> AstNodeCreator::createMemberExpression(const SymbolP
 std::unique_ptr<MemberExpression> AstNodeCreator::createMemberExpression(std::unique_ptr<Expression> object,
                                                                          const SymbolPtr& memberSymbol,
                                                                          const ZorvType& type) {
-  ZorvType t = type;
+  // The given type is used in place; only a missing one is worked out.
+  std::optional<ZorvType> computed;
   if (isNone(type)) {
-    t = typeUtils.substituteGenericParamsByMap(TypeCreator::createFromSymbol(memberSymbol),
-                                               typeUtils.buildGenericArgsMap(storedType(object.get())));
+    computed.emplace(typeUtils.substituteGenericParamsByMap(TypeCreator::createFromSymbol(memberSymbol),
+                                                            typeUtils.buildGenericArgsMap(storedType(object.get()))));
   }
+  const ZorvType& t = computed ? *computed : type;
   const common::Name name = memberSymbol->fqn.empty() ? fakeIdGen->nextName() : lastPartName(*memberSymbol);
   symbol_table::Scope* s = scopeOf(object.get());
   auto id = makeIdentifier(name, false, s, t, nullptr);
@@ -1057,15 +1069,17 @@ std::unique_ptr<GenericInstantiation> AstNodeCreator::createGenericInstantiation
 std::unique_ptr<CallExpression> AstNodeCreator::createCallExpression(std::unique_ptr<Expression> callee,
                                                                      std::vector<std::unique_ptr<Expression>> arguments,
                                                                      const ZorvType& type) {
-  ZorvType t = type;
+  // A missing type is read where the callee holds it, with no copy: making the call
+  // changes none of the callee's records.
+  const ZorvType* t = &type;
   if (isNone(type)) {
     const ZorvType& calleeType = storedType(callee.get());
-    t = calleeType.getKind() == ZorvType::Kind::CALLABLE ? calleeType.getReturnType() : calleeType;
+    t = calleeType.getKind() == ZorvType::Kind::CALLABLE ? &calleeType.getReturnType() : &calleeType;
   }
   symbol_table::Scope* s = scopeOf(callee.get());
   auto call = SyntaxTreeDelegate::createCallExpression(std::move(callee), std::move(arguments));
   call->scope = ScopeLink(s);
-  global_annotation::insertType(call.get(), t);
+  global_annotation::insertType(call.get(), *t);
   return call;
 }
 

@@ -244,6 +244,8 @@ class AstNodeCreator : public parser::SyntaxTreeDelegate {
                                                            const ZorvType& type);
   std::unique_ptr<parser::StringLiteral> createStringLiteral(const std::string& value, const ScopePtr& scope);
   std::unique_ptr<parser::StringLiteral> createEmptyString(const ScopePtr& scope);
+  // The same in the scope a node links to, which need not be locked.
+  std::unique_ptr<parser::StringLiteral> createEmptyString(symbol_table::Scope* scope);
   std::unique_ptr<parser::CharLiteral> createCharLiteral(char character, const ScopePtr& scope);
   std::unique_ptr<parser::BooleanLiteral> createBoolLiteral(bool value, const ScopePtr& scope);
   std::unique_ptr<parser::NullLiteral> createNullLiteral(const ScopePtr& scope);

@@ -1,17 +1,19 @@
 #include "compiler/astedit/FakeIdGen.h"
 
-#include <memory>
 #include <mutex>
+#include <new>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "common/InternalError.h"
 #include "common/Name.h"
 
 namespace zorv::compiler {
 
 namespace {
 
-constexpr std::size_t BLOCK_SIZE = 1024;
+constexpr std::size_t BLOCK_SIZE = FakeIdGen::BLOCK_SIZE;
 
 // The placeholder entries of the process, in sequence order, in blocks that never
 // move and are never released: every name made of them stays valid.
@@ -21,15 +23,17 @@ class Blocks {
   const common::Name::Entry* block(std::size_t k) {
     std::lock_guard<std::mutex> hold(lock);
     while (blocks.size() <= k) {
-      auto entries = std::make_unique<common::Name::Entry[]>(BLOCK_SIZE);
+      // Raw room, each entry made once in place with its text and hash: a block is
+      // made for every thousand names a compilation asks for.
+      auto* entries = static_cast<common::Name::Entry*>(::operator new(BLOCK_SIZE * sizeof(common::Name::Entry)));
       for (std::size_t i = 0; i < BLOCK_SIZE; ++i) {
         advance();
-        entries[i].text = text;  // short texts stay in the string's own buffer
-        entries[i].hash = common::hashName(text);
+        const std::string_view made(text, size);
+        ::new (static_cast<void*>(entries + i)) common::Name::Entry{common::hashName(made), std::string(made)};
       }
-      blocks.push_back(std::move(entries));
+      blocks.push_back(entries);
     }
-    return blocks[k].get();
+    return blocks[k];
   }
 
  private:
@@ -37,7 +41,7 @@ class Blocks {
   // base 52 over a-z, A-Z (AlphabetStringGenerator's sequence), the last letter
   // fastest; when every letter wraps, the name grows by one "a".
   void advance() {
-    for (std::size_t i = text.size(); i-- > 1;) {
+    for (std::size_t i = size; i-- > 1;) {
       char& c = text[i];
       if (c == 'z') {
         c = 'A';
@@ -49,12 +53,16 @@ class Blocks {
       }
       c = 'a';
     }
-    text.push_back('a');
+    if (size == sizeof text) common::internalError("placeholder names: too many");
+    text[size++] = 'a';
   }
 
   std::mutex lock;
-  std::vector<std::unique_ptr<common::Name::Entry[]>> blocks;
-  std::string text = "<";  // the last name made, advanced as the blocks are filled in order
+  std::vector<const common::Name::Entry*> blocks;
+  // The last name made, advanced as the blocks are filled in order. Eleven letters
+  // number more names than any compilation makes.
+  char text[12] = {'<'};
+  std::size_t size = 1;
 };
 
 Blocks& blocks() {
@@ -64,11 +72,6 @@ Blocks& blocks() {
 
 }  // namespace
 
-common::Name FakeIdGen::nextName() {
-  const std::size_t at = count % BLOCK_SIZE;
-  if (at == 0) block = blocks().block(count / BLOCK_SIZE);
-  ++count;
-  return common::Name::onFixedEntry(block[at]);
-}
+const common::Name::Entry* FakeIdGen::blockAt(std::size_t k) { return blocks().block(k); }
 
 }  // namespace zorv::compiler

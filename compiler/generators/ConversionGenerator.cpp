@@ -184,7 +184,7 @@ ConversionGeneratorImpl::ExprPtr ConversionGeneratorImpl::convertByWord(ExprPtr 
     case Kind::UNSIGNED_INT:
       return withConstant(Op::USHR, std::move(x), DIGITS_0, Types::UNSIGNED_INT());
     case Kind::STRING: {
-      auto empty = astCreator.createEmptyString(x->scope.lock());
+      auto empty = astCreator.createEmptyString(x->scope.get());
       return astCreator.createBinaryExpression(Op::ADD, std::move(x), std::move(empty), Types::STRING());
     }
     case Kind::DOUBLE:

@@ -48,6 +48,17 @@ std::unique_ptr<parser::Identifier> refTo(AstNodeCreator& creator, const SymbolP
   return creator.createIdentifier(symbol, scope);
 }
 
+// The same for a variable made here with a known type other than NONE, which is
+// the type its symbol gives: the reference takes it without reading it back.
+std::unique_ptr<parser::Identifier> refTo(AstNodeCreator& creator, const SymbolPtr& symbol, const ZorvType& type,
+                                          const ScopePtr& scope) {
+  const auto* declarator = parser::dyn_cast<parser::VariableDeclarator>(static_cast<const parser::Node*>(symbol->node));
+  if (type.getKind() == Kind::NONE || declarator == nullptr || !declarator->id || declarator->id->name.empty()) {
+    return refTo(creator, symbol, scope);
+  }
+  return creator.createNamedIdentifier(declarator->id->name, true, scope, type, symbol);
+}
+
 bool isArrayLike(const ZorvType& type) {
   return type.getKind() == Kind::MIXED_ARRAY || type.getKind() == Kind::EMPTY_ARRAY || type.isNonEmptyTypedArray();
 }
@@ -131,7 +142,7 @@ class ForEachGeneratorImpl final : public IForLoopsTransformHelper {
 
   // var E = X[key]; var V = (E as T); at the start of the body.
   void bindLoopVariable(parser::ForEach* loop, const ZorvType& iterated, const ZorvType& dictElement,
-                        const SymbolPtr& key, BlockStatement* body, const ScopePtr& scope) {
+                        const SymbolPtr& key, const ZorvType& keyType, BlockStatement* body, const ScopePtr& scope) {
     std::unique_ptr<VariableDeclaration> declaration(static_cast<VariableDeclaration*>(loop->left.release()));
     const ZorvType declared = global_annotation::getZorvType(declaration->type.get());
     ZorvType element = Types::EXTERNAL();
@@ -143,11 +154,11 @@ class ForEachGeneratorImpl final : public IForLoopsTransformHelper {
       element = dictElement;
     }
 
-    auto read = creator.createSubscriptExpression(cloneOf(*loop->right), refTo(creator, key, scope), element);
+    auto read = creator.createSubscriptExpression(cloneOf(*loop->right), refTo(creator, key, keyType, scope), element);
     auto [elementStmt, elementSymbol] = creator.createVarStmtAndSym(std::move(read), element, scope);
 
     auto& declarator = declaration->declarators.front();
-    declarator->init = refTo(creator, elementSymbol, scope);
+    declarator->init = refTo(creator, elementSymbol, element, scope);
     declarator->init->parent = declarator.get();
     conversions.convert(declarator->init, declared, nullptr,
                         {IConversionGenerator::ConversionOpt::UNSAFE_CAST_FALLBACK});
@@ -183,11 +194,11 @@ class ForEachGeneratorImpl final : public IForLoopsTransformHelper {
         creator.createUniqIdVarDeclarator(creator.createNumericLiteral(0, scope, Types::INT()), Types::INT(), scope));
     const SymbolPtr index = declarators.front()->symbol;
     auto init = creator.createVarDeclaration(std::move(declarators), Types::INT());
-    auto test = lengthTest(refTo(creator, index, scope), *loop->right);
-    auto update =
-        creator.createUpdateExpression(parser::UpdateExpression::Op::INCREMENT, refTo(creator, index, scope), true);
+    auto test = lengthTest(refTo(creator, index, Types::INT(), scope), *loop->right);
+    auto update = creator.createUpdateExpression(parser::UpdateExpression::Op::INCREMENT,
+                                                 refTo(creator, index, Types::INT(), scope), true);
     BlockStatement* body = helper.toBlockStmt(&loop->body);
-    bindLoopVariable(loop, iterated, dictElement, index, body, bodyScope(body));
+    bindLoopVariable(loop, iterated, dictElement, index, Types::INT(), body, bodyScope(body));
     return creator.createForStatement(std::move(init), std::move(test), std::move(update), std::move(loop->body));
   }
 
@@ -202,7 +213,7 @@ class ForEachGeneratorImpl final : public IForLoopsTransformHelper {
     auto left = creator.createVarDeclaration(std::move(declarators), Types::EXTERNAL());
     BlockStatement* body = helper.toBlockStmt(&loop->body);
     const ScopePtr inner = bodyScope(body);
-    bindLoopVariable(loop, iterated, dictElement, key, body, inner);
+    bindLoopVariable(loop, iterated, dictElement, key, Types::EXTERNAL(), body, inner);
     if (filter) insertOwnPropertyFilter(*loop->right, body, key, inner);
     return creator.createForInStatement(std::move(left), std::move(loop->right), std::move(loop->body));
   }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -140,6 +141,39 @@ TEST(MainLoweringLoops, ForeachOverAnExternalFunctionIsAPlainForIn) {
   EXPECT_EQ(lowered,
             "{ var a = 0 | 0: int; for (var t1: external in x) { var t2 = x[t1]: external; var e = "
             "unsafe_cast<external>(t2): external; a = (a + 1) | 0; } }");
+}
+
+// The references that the loop lowerings make to the variables they declare (the
+// index, the for-in key, the element) carry the types of those variables' symbols,
+// which they are given without reading them back: over a typed array, an array of
+// class values, a dictionary and an external value (both loops).
+TEST(MainLoweringLoops, ReferencesToMadeVariablesCarryTheirSymbolsTypes) {
+  const char* const bodies[] = {
+      "int a = 0; foreach (int v in xs) a += v;",
+      "int a = 0; foreach (O e in os) a += e.list.length;",
+      "int a = 0; foreach (int v in d) a += v;",
+      "int a = 0; foreach (var e in x) a += 1;",
+  };
+  for (const char* body : bodies) {
+    LoweringHarness harness(program(PARAMS + ", O[] os", body));
+    harness.runThrough("main lowering");
+    auto* function = firstNodeOf<parser::FunctionDeclaration>(harness.program(), "test");
+    ASSERT_NE(function, nullptr) << body;
+    std::size_t checked = 0;
+    for (auto* id : nodesBelow<parser::Identifier>(function->body.get())) {
+      // The compiler's variables have placeholder names, which start with "<".
+      if (!id->isReference() || !id->name.view().starts_with('<')) continue;
+      const auto& symbol = compiler::global_annotation::getSymbolOfDecl(id);
+      if (!symbol || !isa<parser::VariableDeclarator>(static_cast<parser::Node*>(symbol->node))) continue;
+      const ZorvType expected = TypeCreator::createFromSymbol(symbol);
+      const ZorvType& actual = compiler::global_annotation::getZorvType(id);
+      EXPECT_TRUE(actual == expected) << body << ": " << id->name << " is " << actual.toString() << ", its symbol "
+                                      << expected.toString();
+      ++checked;
+    }
+    // The index or key, and the element.
+    EXPECT_GE(checked, 3u) << body;
+  }
 }
 
 TEST(MainLoweringCatch, TypedClausesBecomeOneClause) {
