@@ -567,7 +567,8 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
   // gathered ahead that the run never needs counts as none at its end; its edges stay
   // unused in the lists.
   struct AheadUnit {
-    parser::Node* node;
+    // The record of the body in the gatherer's records.
+    uint32_t record;
     uint32_t begin;
     uint32_t end;
     // A block's list: where its statement ends lie in the gatherer's; NO_ENDS otherwise.
@@ -625,8 +626,9 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
     size_t statementEnds;
   };
 
-  // Appends the arrays of all chunks to the run's, with the records they name made
-  // here (chunk by chunk, in the order each gatherer made them) and the places of
+  // Appends the arrays of all chunks to the run's, with the records they name and
+  // those of their bodies made here (chunk by chunk, in the order each gatherer made
+  // them: a body named by a list of its own chunk costs one look-up) and the places of
   // operands, method calls and locals moved by where the chunk's start; notes each
   // list on its body's record as gathered ahead. The chunks are freed.
   void takeAllAhead(std::vector<AheadChunk>* chunks) {
@@ -634,6 +636,9 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
     AheadBases next{edges.size(), operands.size(), methodCalls.size(), locals.size(), statementEnds.size()};
     // The number here of each record a gatherer made, chunk after chunk.
     std::vector<uint32_t> numbers;
+    size_t records = 0;
+    for (const AheadChunk& chunk : *chunks) records += chunk.gatherer->decls.size();
+    numbers.reserve(records);
     std::vector<size_t> firstNumber(chunks->size());
     for (size_t task = 0; task < chunks->size(); ++task) {
       const PImpl& from = *(*chunks)[task].gatherer;
@@ -647,7 +652,7 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
       for (const Decl& decl : from.decls) numbers.push_back(indexOf(decl.node));
     }
     if (next.edges > UINT32_MAX || next.operands > UINT32_MAX || next.locals > UINT32_MAX ||
-        next.methodCalls > UINT32_MAX) {
+        next.methodCalls > UINT32_MAX || next.statementEnds > UINT32_MAX) {
       return;
     }
     // Grown by doubling when the room made at the start is short: the later lists are
@@ -665,7 +670,7 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
     for (size_t task = 0; task < chunks->size(); ++task) {
       const AheadBases& base = bases[task];
       for (const AheadUnit& unit : (*chunks)[task].units) {
-        Decl& decl = decls[indexOf(unit.node)];
+        Decl& decl = decls[numbers[firstNumber[task] + unit.record]];
         // Not when the body got a list already (no body is met in two chunks).
         if (decl.gathered != 0) continue;
         decl.begin = static_cast<uint32_t>(base.edges + unit.begin);
@@ -728,7 +733,7 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
       case parser::ClassDeclaration::ID: {
         auto* declaration = static_cast<parser::ClassDeclaration*>(node);
         const uint32_t begin = gather([this, declaration] { walkMembers(declaration); }, false);
-        units->push_back({node, begin, static_cast<uint32_t>(edges.size()), NO_ENDS, 0});
+        units->push_back({indexOf(node), begin, static_cast<uint32_t>(edges.size()), NO_ENDS, 0});
         for (const auto& member : declaration->body) gatherUnitsOf(member.get(), units);
         return;
       }
@@ -738,7 +743,7 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
       case parser::VariableDeclaration::ID:
         for (const auto& declarator : static_cast<parser::VariableDeclaration*>(node)->declarators) {
           const uint32_t begin = gather([this, &declarator] { walkVariable(declarator.get()); }, true);
-          units->push_back({declarator.get(), begin, static_cast<uint32_t>(edges.size()), NO_ENDS, 0});
+          units->push_back({indexOf(declarator.get()), begin, static_cast<uint32_t>(edges.size()), NO_ENDS, 0});
         }
         return;
       case parser::ModuleDeclaration::ID:
@@ -748,18 +753,18 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
       case parser::FunctionDeclaration::ID: {
         auto* function = static_cast<parser::FunctionDeclaration*>(node);
         const uint32_t begin = gather([this, function] { walkFunction(function); }, true);
-        units->push_back({node, begin, static_cast<uint32_t>(edges.size()), NO_ENDS, 0});
+        units->push_back({indexOf(node), begin, static_cast<uint32_t>(edges.size()), NO_ENDS, 0});
         return;
       }
       case parser::ConstructorDeclaration::ID: {
         auto* constructor = static_cast<parser::ConstructorDeclaration*>(node);
         const uint32_t begin = gather([this, constructor] { walkParameters(constructor); }, true);
-        units->push_back({node, begin, static_cast<uint32_t>(edges.size()), NO_ENDS, 0});
+        units->push_back({indexOf(node), begin, static_cast<uint32_t>(edges.size()), NO_ENDS, 0});
         if (parser::BlockStatement* block = constructor->body.get()) {
           const uint32_t index = indexOf(block);
           const uint32_t blockBegin = gather([this, block, index] { walkBlock(block, index); }, true);
           units->push_back(
-              {block, blockBegin, static_cast<uint32_t>(edges.size()), decls[index].ends, decls[index].statements});
+              {index, blockBegin, static_cast<uint32_t>(edges.size()), decls[index].ends, decls[index].statements});
         }
         return;
       }
