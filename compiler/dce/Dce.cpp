@@ -124,6 +124,8 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
     clear();
     result.markedBy = ++lastMarkingRun;
     phase = Phase::MARK_USED;
+    // None are left from a run that ended early: they may describe edited trees.
+    dropAhead();
     forgetEditedBodies(*out);
     reGathering = listCount != 0;
     // The first marking run after the information run keeps about what that run
@@ -155,8 +157,6 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
     }
     lastResult = result.markedBy;
     result.usedNodes.reserve(expected);
-    // None are left from a run that ended early: they may describe edited trees.
-    dropAhead();
     if (!reGathering && taskThreads > 1 && runTasks) gatherAhead(programs);
     parser::Program* main = *mainProgram;
     runUnit(
@@ -250,7 +250,8 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
     // Where the body's list lies in the edges.
     uint32_t begin = 0;
     uint32_t end = 0;
-    // The run that gathered the list; 0 when there is none or it is stale.
+    // The run that gathered the list; 0 when there is none or it is stale; AHEAD when
+    // it was gathered ahead in this run, which has not needed it yet.
     uint32_t gathered = 0;
     // A block's list: where in statementEnds the ends of its statements' edges lie,
     // and how many statements it has; NO_ENDS when they are not known.
@@ -264,6 +265,7 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
     uint32_t noted = 0;
   };
   static constexpr uint32_t NO_ENDS = UINT32_MAX;
+  static constexpr uint32_t AHEAD = UINT32_MAX;
 
   // The number of the node's record, made when the node is new.
   uint32_t indexOf(parser::Node* node) {
@@ -303,6 +305,7 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
     operands.clear();
     methodCalls.clear();
     locals.clear();
+    aheadRecords.clear();
     listCount = 0;
   }
 
@@ -445,7 +448,8 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
     }
     uint32_t begin;
     uint32_t end;
-    if (decls[index].gathered == 0 && (aheadIndex.size() == 0 || !takeAhead(index))) {
+    const uint32_t gathered = decls[index].gathered;
+    if (gathered == 0) {
       begin = gather(walk, foldLocals);
       end = static_cast<uint32_t>(edges.size());
       // By index: the walk may have added records.
@@ -455,8 +459,14 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
       decl.gathered = walkRun;
       ++listCount;
     } else {
-      begin = decls[index].begin;
-      end = decls[index].end;
+      Decl& decl = decls[index];
+      // A list gathered ahead counts as gathered once the run needs it.
+      if (gathered == AHEAD) {
+        decl.gathered = walkRun;
+        ++listCount;
+      }
+      begin = decl.begin;
+      end = decl.end;
     }
     if (begin != end) replayRange(begin, end);
   }
@@ -550,13 +560,15 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
   // With several threads, a marking run that starts without lists has the lists of
   // the functions, constructors (parameters and block), class member lists and
   // variables of all programs gathered first, one chunk of top-level statements per
-  // task, each chunk by a gatherer of its own with records of its own. The run takes
-  // such a list when it would gather it (takeAhead): the edges come in the order the
-  // walk makes them, and the records they name are made in that order too, so the
-  // lists and records are those the run would have made. A gathered list that the
-  // run never needs is dropped with the rest at its end.
+  // task, each chunk by a gatherer of its own with records of its own. They are then
+  // appended to the lists at once (takeAllAhead), their records renumbered, and
+  // noted on the records of their bodies as gathered ahead: the run takes such a list
+  // when it would gather it, with the edges in the order the walk makes them. A list
+  // gathered ahead that the run never needs counts as none at its end; its edges stay
+  // unused in the lists.
   struct AheadUnit {
-    parser::Node* node;
+    // The record of the body in the gatherer's records.
+    uint32_t record;
     uint32_t begin;
     uint32_t end;
     // A block's list: where its statement ends lie in the gatherer's; NO_ENDS otherwise.
@@ -602,15 +614,112 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
         chunk.gatherer->gatherUnitsOf(chunk.program->body[i].get(), &chunk.units);
       }
     });
-    size_t units = 0;
-    for (const AheadChunk& chunk : chunks) units += chunk.units.size();
-    aheadIndex.reserve(units);
-    for (size_t task = 0; task < chunks.size(); ++task) {
-      for (size_t unit = 0; unit < chunks[task].units.size(); ++unit) {
-        aheadIndex.emplace(chunks[task].units[unit].node, (static_cast<uint64_t>(task) << 32) | unit);
-      }
+    takeAllAhead(&chunks);
+  }
+
+  // Where the arrays of a chunk's gatherer start in the arrays of the run.
+  struct AheadBases {
+    size_t edges;
+    size_t operands;
+    size_t methodCalls;
+    size_t locals;
+    size_t statementEnds;
+  };
+
+  // Appends the arrays of all chunks to the run's, with the records they name and
+  // those of their bodies made here (chunk by chunk, in the order each gatherer made
+  // them: a body named by a list of its own chunk costs one look-up) and the places of
+  // operands, method calls and locals moved by where the chunk's start; notes each
+  // list on its body's record as gathered ahead. The chunks are freed.
+  void takeAllAhead(std::vector<AheadChunk>* chunks) {
+    std::vector<AheadBases> bases(chunks->size());
+    AheadBases next{edges.size(), operands.size(), methodCalls.size(), locals.size(), statementEnds.size()};
+    // The number here of each record a gatherer made, chunk after chunk.
+    std::vector<uint32_t> numbers;
+    size_t records = 0;
+    for (const AheadChunk& chunk : *chunks) records += chunk.gatherer->decls.size();
+    numbers.reserve(records);
+    std::vector<size_t> firstNumber(chunks->size());
+    for (size_t task = 0; task < chunks->size(); ++task) {
+      const PImpl& from = *(*chunks)[task].gatherer;
+      bases[task] = next;
+      next.edges += from.edges.size();
+      next.operands += from.operands.size();
+      next.methodCalls += from.methodCalls.size();
+      next.locals += from.locals.size();
+      next.statementEnds += from.statementEnds.size();
+      firstNumber[task] = numbers.size();
+      for (const Decl& decl : from.decls) numbers.push_back(indexOf(decl.node));
     }
-    aheadChunks = std::move(chunks);
+    if (next.edges > UINT32_MAX || next.operands > UINT32_MAX || next.locals > UINT32_MAX ||
+        next.methodCalls > UINT32_MAX || next.statementEnds > UINT32_MAX) {
+      return;
+    }
+    // Grown by doubling when the room made at the start is short: the later lists are
+    // appended too.
+    if (next.edges > edges.capacity()) edges.reserve(std::max(next.edges, edges.capacity() * 2));
+    edges.resize(next.edges);
+    operands.resize(next.operands);
+    methodCalls.resize(next.methodCalls);
+    locals.resize(next.locals);
+    statementEnds.resize(next.statementEnds);
+    // Each task writes the places of its own chunk only.
+    runTasks(chunks->size(), [this, chunks, &bases, &numbers, &firstNumber](size_t task) {
+      copyAhead(*(*chunks)[task].gatherer, bases[task], numbers.data() + firstNumber[task]);
+    });
+    for (size_t task = 0; task < chunks->size(); ++task) {
+      const AheadBases& base = bases[task];
+      for (const AheadUnit& unit : (*chunks)[task].units) {
+        Decl& decl = decls[numbers[firstNumber[task] + unit.record]];
+        // Not when the body got a list already (no body is met in two chunks).
+        if (decl.gathered != 0) continue;
+        decl.begin = static_cast<uint32_t>(base.edges + unit.begin);
+        decl.end = static_cast<uint32_t>(base.edges + unit.end);
+        decl.gathered = AHEAD;
+        if (unit.ends != NO_ENDS) {
+          decl.ends = static_cast<uint32_t>(base.statementEnds + unit.ends);
+          decl.statements = unit.statements;
+        }
+        aheadRecords.push_back(static_cast<uint32_t>(&decl - decls.data()));
+      }
+      (*chunks)[task] = AheadChunk{};
+    }
+  }
+
+  // Copies the arrays of the gatherer to their places from the bases on, with the
+  // records named by their numbers here.
+  void copyAhead(const PImpl& from, const AheadBases& base, const uint32_t* number) {
+    Edge* edge = edges.data() + base.edges;
+    for (Edge each : from.edges) {
+      const uint32_t at = each.index;
+      switch (each.kind) {
+        case Ev::CONSTRUCTOR:
+        case Ev::VARIABLE:
+          each.index = number[at];
+          break;
+        case Ev::METHOD_CALL:
+          each.index = static_cast<uint32_t>(base.methodCalls + at);
+          break;
+        case Ev::LOCAL:
+          each.index = static_cast<uint32_t>(base.locals + at);
+          break;
+        case Ev::OWN_PROPERTY:
+        case Ev::CAST_EXCEPTION:
+        case Ev::DICTIONARY_MAKER:
+          break;
+        default:
+          each.index = static_cast<uint32_t>(base.operands + at);
+          break;
+      }
+      *edge++ = each;
+    }
+    std::copy(from.operands.begin(), from.operands.end(), operands.begin() + static_cast<ptrdiff_t>(base.operands));
+    MethodCall* call = methodCalls.data() + base.methodCalls;
+    for (const MethodCall& each : from.methodCalls) *call++ = {number[each.method], each.through};
+    Local* local = locals.data() + base.locals;
+    for (const Local& each : from.locals) *local++ = {each.declarator, 0, each.length};
+    std::copy(from.statementEnds.begin(), from.statementEnds.end(),
+              statementEnds.begin() + static_cast<ptrdiff_t>(base.statementEnds));
   }
 
   // Gathers the lists of the functions, constructors, classes and variables declared
@@ -624,7 +733,7 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
       case parser::ClassDeclaration::ID: {
         auto* declaration = static_cast<parser::ClassDeclaration*>(node);
         const uint32_t begin = gather([this, declaration] { walkMembers(declaration); }, false);
-        units->push_back({node, begin, static_cast<uint32_t>(edges.size()), NO_ENDS, 0});
+        units->push_back({indexOf(node), begin, static_cast<uint32_t>(edges.size()), NO_ENDS, 0});
         for (const auto& member : declaration->body) gatherUnitsOf(member.get(), units);
         return;
       }
@@ -634,7 +743,7 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
       case parser::VariableDeclaration::ID:
         for (const auto& declarator : static_cast<parser::VariableDeclaration*>(node)->declarators) {
           const uint32_t begin = gather([this, &declarator] { walkVariable(declarator.get()); }, true);
-          units->push_back({declarator.get(), begin, static_cast<uint32_t>(edges.size()), NO_ENDS, 0});
+          units->push_back({indexOf(declarator.get()), begin, static_cast<uint32_t>(edges.size()), NO_ENDS, 0});
         }
         return;
       case parser::ModuleDeclaration::ID:
@@ -644,18 +753,18 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
       case parser::FunctionDeclaration::ID: {
         auto* function = static_cast<parser::FunctionDeclaration*>(node);
         const uint32_t begin = gather([this, function] { walkFunction(function); }, true);
-        units->push_back({node, begin, static_cast<uint32_t>(edges.size()), NO_ENDS, 0});
+        units->push_back({indexOf(node), begin, static_cast<uint32_t>(edges.size()), NO_ENDS, 0});
         return;
       }
       case parser::ConstructorDeclaration::ID: {
         auto* constructor = static_cast<parser::ConstructorDeclaration*>(node);
         const uint32_t begin = gather([this, constructor] { walkParameters(constructor); }, true);
-        units->push_back({node, begin, static_cast<uint32_t>(edges.size()), NO_ENDS, 0});
+        units->push_back({indexOf(node), begin, static_cast<uint32_t>(edges.size()), NO_ENDS, 0});
         if (parser::BlockStatement* block = constructor->body.get()) {
           const uint32_t index = indexOf(block);
           const uint32_t blockBegin = gather([this, block, index] { walkBlock(block, index); }, true);
           units->push_back(
-              {block, blockBegin, static_cast<uint32_t>(edges.size()), decls[index].ends, decls[index].statements});
+              {index, blockBegin, static_cast<uint32_t>(edges.size()), decls[index].ends, decls[index].statements});
         }
         return;
       }
@@ -664,69 +773,12 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
     }
   }
 
-  // Appends the list gathered ahead for the body whose record is the index to the
-  // lists, with the records, operands, method calls and locals it names made here in
-  // the order the walk would have made them; false when none was gathered ahead.
-  // Out of line: runUnit, inlined in every marking step, stays as small as it was.
-  [[gnu::noinline]] bool takeAhead(uint32_t index) {
-    const uint64_t* ahead = aheadIndex.find(decls[index].node);
-    if (ahead == nullptr) return false;
-    AheadChunk& chunk = aheadChunks[*ahead >> 32];
-    const AheadUnit unit = chunk.units[*ahead & UINT32_MAX];
-    const PImpl& from = *chunk.gatherer;
-    const auto begin = static_cast<uint32_t>(edges.size());
-    for (uint32_t i = unit.begin; i < unit.end; ++i) {
-      Edge edge = from.edges[i];
-      const uint32_t at = edge.index;
-      switch (edge.kind) {
-        case Ev::CONSTRUCTOR:
-        case Ev::VARIABLE:
-          edge.index = indexOf(from.decls[at].node);
-          break;
-        case Ev::METHOD_CALL: {
-          const MethodCall call = from.methodCalls[at];
-          edge.index = static_cast<uint32_t>(methodCalls.size());
-          methodCalls.push_back({indexOf(from.decls[call.method].node), call.through});
-          break;
-        }
-        case Ev::LOCAL:
-          edge.index = static_cast<uint32_t>(locals.size());
-          locals.push_back({from.locals[at].declarator, 0, from.locals[at].length});
-          break;
-        case Ev::OWN_PROPERTY:
-        case Ev::CAST_EXCEPTION:
-        case Ev::DICTIONARY_MAKER:
-          break;
-        case Ev::CONVERSION:
-          edge.index = static_cast<uint32_t>(operands.size());
-          operands.push_back(from.operands[at]);
-          operands.push_back(from.operands[at + 1]);
-          break;
-        default:
-          edge.index = static_cast<uint32_t>(operands.size());
-          operands.push_back(from.operands[at]);
-          break;
-      }
-      edges.push_back(edge);
-    }
-    Decl& decl = decls[index];
-    decl.begin = begin;
-    decl.end = static_cast<uint32_t>(edges.size());
-    decl.gathered = walkRun;
-    if (unit.ends != NO_ENDS) {
-      decl.ends = static_cast<uint32_t>(statementEnds.size());
-      decl.statements = unit.statements;
-      statementEnds.insert(statementEnds.end(), from.statementEnds.begin() + unit.ends,
-                           from.statementEnds.begin() + unit.ends + unit.statements);
-    }
-    ++listCount;
-    return true;
-  }
-
-  // Frees the lists gathered ahead and the table that finds them.
+  // The lists gathered ahead that the run did not need count as none.
   void dropAhead() {
-    aheadIndex = common::PointerMap<parser::Node, uint64_t>();
-    aheadChunks = std::vector<AheadChunk>();
+    for (const uint32_t index : aheadRecords) {
+      if (decls[index].gathered == AHEAD) decls[index].gathered = 0;
+    }
+    aheadRecords = std::vector<uint32_t>();
   }
 
   // Gathers the edges of the walk at the end of the edges; returns where they begin.
@@ -2177,10 +2229,8 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
   // ahead with one thread.
   common::TaskRunner runTasks;
   size_t taskThreads = 1;
-  // The lists gathered ahead for the current run, and where each body's lies: the
-  // chunk in the upper half, the list in the lower. Looked up only.
-  std::vector<AheadChunk> aheadChunks;
-  common::PointerMap<parser::Node, uint64_t> aheadIndex;
+  // The records of the bodies whose lists were gathered ahead in the current run.
+  std::vector<uint32_t> aheadRecords;
 };
 
 // ---- Facade ----

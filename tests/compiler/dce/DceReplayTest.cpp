@@ -197,6 +197,50 @@ TEST(DceReplay, ListsGatheredAheadEqualTheWalk) {
   }
 }
 
+// A list gathered ahead that its run never needed is no list of that run: the next
+// run gathers the body when it first needs it. Here the body of g, unused at first,
+// loses its statement without a note (the lowering notes the bodies it edits among
+// those walked), and a call of g moves into the used f, which is noted.
+TEST(DceReplay, ListsGatheredAheadButNotNeededAreNotKept) {
+  const std::string source = "class K { }\nvoid g() { new K(); }\nvoid h() { g(); }\nvoid f() { }\nf();";
+  std::unique_ptr<ICompiler> compiler = ICompiler::create();
+  ASSERT_TRUE(compiler->parseAndAnalyse({{"/t.zorv", source, false}})) << compiler->getErrorLog();
+  ASSERT_TRUE(compiler->prepareTransform());
+  const GlobalSymbolFinder& finder = *compiler->getGlobalSymbolFinder();
+  NodeModifiersManager modifiers(finder);
+  const std::vector<symbol_table::Symbol*> noStaticConstructors;
+  parser::Program* main = compiler->getPrograms().front().get();
+  const auto inOrder = [](size_t count, const std::function<void(size_t)>& task) {
+    for (size_t i = 0; i < count; ++i) task(i);
+  };
+  Dce ahead(finder, modifiers, noStaticConstructors, nullptr);
+  ahead.setTaskRunner(inOrder, 4);
+  DceResult result;
+  ahead.markAllUsedFunctions(main, compiler->getPrograms(), &result);
+  auto* k = testing::firstNodeOf<parser::ClassDeclaration>(main, "K");
+  auto* g = testing::firstNodeOf<parser::FunctionDeclaration>(main, "g");
+  auto* h = testing::firstNodeOf<parser::FunctionDeclaration>(main, "h");
+  auto* f = testing::firstNodeOf<parser::FunctionDeclaration>(main, "f");
+  ASSERT_FALSE(result.isUsed(static_cast<parser::Node*>(g)));
+  ASSERT_TRUE(result.isUsed(static_cast<parser::Node*>(f)));
+  ASSERT_FALSE(result.isUsed(static_cast<parser::Node*>(k)));
+  // Kept alive until the end: a stale list would point into it.
+  std::unique_ptr<parser::Statement> removed = std::move(g->body->body.front());
+  g->body->body.clear();
+  std::unique_ptr<parser::Statement> call = std::move(h->body->body.front());
+  h->body->body.clear();
+  call->parent = f->body.get();
+  f->body->body.push_back(std::move(call));
+  result.noteEdited(f);
+  ahead.markAllUsedFunctions(main, compiler->getPrograms(), &result);
+  EXPECT_TRUE(result.isUsed(static_cast<parser::Node*>(g)));
+  EXPECT_FALSE(result.isUsed(static_cast<parser::Node*>(k)));
+  Dce walking(finder, modifiers, noStaticConstructors, nullptr);
+  DceResult fresh;
+  walking.markAllUsedFunctions(main, compiler->getPrograms(), &fresh);
+  EXPECT_EQ(differences(compiler->getPrograms(), result, fresh), std::vector<std::string>{});
+}
+
 // The member lists of classes edited by hand between the runs, as the lowering after
 // elimination edits them, with the finer notes it makes: members appended at the
 // back, initialisers that leave their fields. The second run must still equal a
