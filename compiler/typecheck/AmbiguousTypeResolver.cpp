@@ -66,16 +66,22 @@ class _Visitor : public parser::VisitorNothingByDefault {
     visitChildren(node);                 \
     endTyped(node);                      \
   }
-  ZORV_RESOLVER_TYPED_LEAF(IdentifierType)
   ZORV_RESOLVER_TYPED_LEAF(MemberedType)
   ZORV_RESOLVER_TYPED_LEAF(NullableType)
   ZORV_RESOLVER_TYPED_LEAF(ExistentType)
   ZORV_RESOLVER_TYPED_LEAF(ArrayType)
   ZORV_RESOLVER_TYPED_LEAF(CallbackType)
   ZORV_RESOLVER_TYPED_LEAF(GenericInstantiationType)
-  ZORV_RESOLVER_TYPED_LEAF(FormalParameter)
   ZORV_RESOLVER_TYPED_LEAF(GenericParameter)
 #undef ZORV_RESOLVER_TYPED_LEAF
+  // The most frequent typed nodes are entered without the walk of their children: a
+  // named type has none, and a parameter's name is an identifier, whose visit does
+  // nothing.
+  void visit(parser::IdentifierType* node) override { endTyped(node); }
+  void visit(parser::FormalParameter* node) override {
+    if (node->type) node->type->accept(this);
+    endTyped(node);
+  }
 
   // ---- Statements ----
   void visit(parser::ExpressionStatement* node) override { byDefault(node->expression); }
@@ -213,7 +219,7 @@ class _Visitor : public parser::VisitorNothingByDefault {
     }
   }
   void visit(parser::AssignmentExpression* node) override {
-    visitNode(node->left);
+    if (node->left) visitInner(node->left.get());
     resolveInContext(node->right, typeOf(node));
   }
   void visit(parser::LogicalExpression* node) override {
@@ -232,7 +238,9 @@ class _Visitor : public parser::VisitorNothingByDefault {
   void visit(parser::MemberExpression* node) override {
     if (!node->computed) {
       resolveDefault(node->object);
-      visitChildren(node);
+      // The children in their walk's order, leaves passed by.
+      if (node->object) visitInner(node->object.get());
+      if (node->property) visitInner(node->property.get());
       return;
     }
     byDefault(node->property);
@@ -354,7 +362,7 @@ class _Visitor : public parser::VisitorNothingByDefault {
     const ZorvType& calleeType = typeOf(callee.get());
     if (calleeType.getKind() == ZorvType::Kind::CALLABLE && global_annotation::getSymbolOfDecl(callee.get()) &&
         !calleeType.isExternalOrExternalFunc()) {
-      visitNode(callee);
+      visitInner(callee.get());
       if (arguments.empty()) return;
       ZorvType::TypeListPtr built;
       const ZorvType::TypeList* parameters = calleeType.paramTypesFor(static_cast<int>(arguments.size()), &built);

@@ -23,21 +23,10 @@ class ScopeLookupMemo {
   // compilation, so an address names one scope throughout.
   std::shared_ptr<symbol_table::Symbol> lookup(symbol_table::Scope* scope, const common::Name& name) {
     if (changesAt != symbol_table::changesOnThisThread) forget();
-    // A scope without names of its own and without an owner of members answers as
-    // its parent does: the pair is remembered under the first scope up that may not.
-    for (symbol_table::Scope* parent;
-         scope->symbols->empty() && scope->memberedSymbol == nullptr && (parent = scope->parent.get()) != nullptr;) {
-      scope = parent;
-    }
-    Slot& slot = slots[slotOf(scope, name)];
+    scope = answering(scope);
+    const Slot& slot = slots[slotOf(scope, name)];
     if (slot.epoch == epoch && slot.scope == scope && slot.name == name.id()) return slot.symbol;
-    std::shared_ptr<symbol_table::Symbol> found = scope->lookupSymbol(name, {});
-    if (changesAt != symbol_table::changesOnThisThread) return found;  // the walk changed a table
-    slot.scope = scope;
-    slot.name = name.id();
-    slot.epoch = epoch;
-    slot.symbol = found;
-    return found;
+    return lookUpAndRemember(scope, name);
   }
 
   // Drops every pair: for a new unit, which may run on another thread.
@@ -56,10 +45,25 @@ class ScopeLookupMemo {
     std::shared_ptr<symbol_table::Symbol> symbol;
   };
 
+  // A scope without names of its own and without an owner of members answers as its
+  // parent does: a pair is remembered under the first scope up that may not.
+  static symbol_table::Scope* answering(symbol_table::Scope* scope) {
+    for (symbol_table::Scope* parent;
+         scope->symbols->empty() && scope->memberedSymbol == nullptr && (parent = scope->parent.get()) != nullptr;) {
+      scope = parent;
+    }
+    return scope;
+  }
+
   static std::size_t slotOf(const symbol_table::Scope* scope, const common::Name& name) {
     const auto address = reinterpret_cast<std::uintptr_t>(scope);
     return static_cast<std::size_t>((address >> 4) ^ (address >> 13) ^ name.hash()) & (SLOTS - 1);
   }
+
+  // The lookup of a pair not remembered, which is then remembered.
+  std::shared_ptr<symbol_table::Symbol> lookUpAndRemember(symbol_table::Scope* scope, const common::Name& name);
+  void remember(const symbol_table::Scope* scope, const common::Name& name,
+                const std::shared_ptr<symbol_table::Symbol>& symbol);
 
   // One pair per slot: a pair that meets another in its slot replaces it.
   std::array<Slot, SLOTS> slots;

@@ -177,6 +177,8 @@ TEST(ScopeLookupMemo, AnswersAsTheScopesDo) {
       "void g() { x++; { int x = 7; { x--; } } x--; }",
       "class C {\n  int x = 0;\n  static int y = 1;\n  void m(int y) { x++; { int x = 5; x += y; } y++; }\n"
       "  void n() { x--; y--; { x++; } }\n}\nclass D : C { void k() { x++; { int y = 2; y++; } } }\nint y = 3;",
+      "module M {\n  void f(int b) { b++; { b += 1; } }\n  void h() { f(1); { f(2); } }\n"
+      "  class K { int c = 0; void g() { c++; f(c); { int c = 2; f(c); } } }\n}\nvoid top() { M.h(); }",
   };
   for (const char* source : sources) {
     SCOPED_TRACE(source);

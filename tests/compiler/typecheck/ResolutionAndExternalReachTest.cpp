@@ -167,6 +167,36 @@ TEST(AmbiguousTypeResolution, LiteralsTakeTheirContextAfterChecking) {
   EXPECT_EQ(Linked::typeText(negated.first<parser::UnaryExpression>()), "long");
 }
 
+// The walk reaches literals wherever they are nested: in the object of a named
+// member, in a called member's object, in arguments of a constructor whose result
+// is indexed, and in the target of an assignment. Each ends with a single type.
+TEST(AmbiguousTypeResolution, NestedLiteralsEndWithOneType) {
+  const std::string declarations =
+      "class K { public int[] v; public K(int[] v) { this.v = v; } }\nint[][] m = [[1]];\n";
+  const char* const sources[] = {
+      "new K([1, 2]).v[0] = 3;",
+      "m[0][1] = 2;",
+      "m[1 + 2];",
+      "[1, 2].join(\",\");",
+      "(1 + 2).toString().length;",
+      "int n = new K([4]).v.length + ([5][0] ?? 6);",
+  };
+  for (const char* source : sources) {
+    SCOPED_TRACE(source);
+    Linked program(declarations + source, true, true);
+    EXPECT_TRUE(program.front.diagnostics().empty());
+    const auto literals = program.all<parser::NumericLiteral>();
+    ASSERT_GE(literals.size(), 2u);
+    for (parser::NumericLiteral* literal : literals) {
+      SCOPED_TRACE(literal->value.str());
+      ASSERT_TRUE(global_annotation::hasTypeAnnotation(literal));
+      const ZorvType::Kind kind = global_annotation::getZorvType(literal).getKind();
+      EXPECT_NE(kind, ZorvType::Kind::AMBIGUOUS_INTEGRAL);
+      EXPECT_NE(kind, ZorvType::Kind::NONE);
+    }
+  }
+}
+
 TEST(AmbiguousTypeResolution, ContextRulesOnHandTypedTrees) {
   Linked program("System.Dictionary<int> d = {};\nint n = {};\nvar m = 1;\nSystem.Dictionary<int> p = 2;\n5;\n6;",
                  false, true);
