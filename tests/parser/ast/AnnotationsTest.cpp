@@ -488,6 +488,104 @@ TEST(AnnotationsTest, KindsAddedAndRemovedInAnyOrderKeepTheirRecords) {
   EXPECT_EQ(Tag::alive, 0);
 }
 
+// The held value and the records are kept apart: each survives the other's coming and
+// going, in whatever order, in the holder and in its copies.
+TEST(AnnotationsTest, HeldValueStaysAsRecordsComeAndGo) {
+  // The keys of the test above: a run names at most 32 kinds.
+  const std::vector<std::string> keys{"order-0", "order-1", "order-2", "order-3", "order-4", "order-5"};
+  enum class Op { HOLD, DROP, ADD, REMOVE };
+  struct Step {
+    Op op;
+    int key;           // the record's key for ADD and REMOVE
+    const char* text;  // the value for HOLD
+  };
+  struct Case {
+    const char* name;
+    std::vector<Step> steps;
+  };
+  const Case cases[] = {
+      {"value first, records added and removed to none",
+       {{Op::HOLD, 0, "v"},
+        {Op::ADD, 3, ""},
+        {Op::ADD, 1, ""},
+        {Op::ADD, 5, ""},
+        {Op::REMOVE, 1, ""},
+        {Op::REMOVE, 5, ""},
+        {Op::REMOVE, 3, ""},
+        {Op::DROP, 0, ""}}},
+      {"value replaced and dropped between records",
+       {{Op::ADD, 2, ""},
+        {Op::HOLD, 0, "a"},
+        {Op::HOLD, 0, "b"},
+        {Op::ADD, 0, ""},
+        {Op::DROP, 0, ""},
+        {Op::REMOVE, 2, ""},
+        {Op::HOLD, 0, "c"},
+        {Op::REMOVE, 0, ""},
+        {Op::ADD, 4, ""}}},
+      {"records first, value held as the last one goes",
+       {{Op::ADD, 5, ""},
+        {Op::ADD, 4, ""},
+        {Op::REMOVE, 5, ""},
+        {Op::HOLD, 0, "w"},
+        {Op::REMOVE, 4, ""},
+        {Op::ADD, 4, ""},
+        {Op::ADD, 0, ""},
+        {Op::ADD, 2, ""}}},
+  };
+  Held::alive = 0;
+  Tag::alive = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Identifier node;
+    std::map<int, std::string> records;
+    std::string value = "<none>";
+    auto expectHolds = [&](const Node& holder, size_t step) {
+      SCOPED_TRACE("step " + std::to_string(step));
+      EXPECT_EQ(heldText(holder), value);
+      EXPECT_EQ(holder.annotationCount(), records.size() + (value != "<none>" ? 1 : 0));
+      EXPECT_EQ(holder.hasAnnotations(), !records.empty() || value != "<none>");
+      for (int k = 0; k < static_cast<int>(keys.size()); ++k) {
+        auto* record = static_cast<Tag*>(holder.getAnnotation(keys[k]));
+        if (records.count(k) == 0) {
+          EXPECT_EQ(record, nullptr) << keys[k];
+        } else {
+          ASSERT_NE(record, nullptr) << keys[k];
+          EXPECT_EQ(record->text, records[k]) << keys[k];
+        }
+      }
+    };
+    for (size_t i = 0; i < c.steps.size(); ++i) {
+      const Step& step = c.steps[i];
+      switch (step.op) {
+        case Op::HOLD:
+          node.holdValue<Held>(step.text);
+          value = step.text;
+          break;
+        case Op::DROP:
+          node.dropHeldValue();
+          value = "<none>";
+          break;
+        case Op::ADD:
+          node.insertAnnotation(keys[step.key], std::make_unique<Tag>("r" + std::to_string(i)));
+          records[step.key] = "r" + std::to_string(i);
+          break;
+        case Op::REMOVE:
+          node.rmAnnotation(keys[step.key]);
+          records.erase(step.key);
+          break;
+      }
+      expectHolds(node, i);
+      const auto copy = node.clone();
+      expectHolds(*copy, i);
+      EXPECT_EQ(Held::alive, value != "<none>" ? 2 : 0);
+      EXPECT_EQ(Tag::alive, static_cast<int>(2 * records.size()));
+    }
+  }
+  EXPECT_EQ(Held::alive, 0);
+  EXPECT_EQ(Tag::alive, 0);
+}
+
 // The held value goes wherever the records go: copies copy it, moves carry the same
 // object, a transfer into a holder that has one follows the strategy, and every
 // value is destroyed exactly once.
