@@ -130,7 +130,7 @@ class AstTransformerImpl final : public IAstTransformer {
     step("conversion edits");
     conversions->finish();
     step("type information");
-    IRttiInserter::create(S, *rtti)->insert(*programs);
+    IRttiInserter::create(S, *rtti)->insert(*programs, runTasks);
     step("bridge methods");
     IMultiImplInterfaceCodeGenerator::create(S, typeUtils, result.get(), H, *rtti)->generate(*programs);
     step("string folding");
