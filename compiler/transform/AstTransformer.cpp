@@ -106,7 +106,7 @@ class AstTransformerImpl final : public IAstTransformer {
     BodySummary bodies;
     coercions->insert(*programs, bodies, modifiers, runTasks);
     step("nullable types");
-    INullableTransformer::create(S, H, modifiers, U, *splitter)->transform(*programs, bodies);
+    INullableTransformer::create(S, H, modifiers, U, *splitter)->transform(*programs, bodies, modifiers, runTasks);
     step("transformation marks");
     ITransformationMarker::create(S, modifiers, *closures)->mark(*programs, bodies, methodValues, runTasks);
     step("main lowering");
