@@ -38,13 +38,24 @@ class BodySummary {
     THIS_OR_NESTED = 2,
     // A nested function or function expression.
     NESTED = 4,
+    // An assignment or update that the nullable lowering may rewrite as a statement
+    // (INullableTransformer::rewritesAsStatement).
+    NULLABLE_WRITE = 8,
   };
 
   // Whether the function (constructor, function declaration or expression) was
-  // summarised and holds none of the bits.
+  // summarised and holds none of the bits. Classes and programs are summarised too
+  // (leaveContainer).
   bool lacks(const parser::Node* function, Bits bits) const {
     const Bits* found = summaries.find(function);
     return found != nullptr && (*found & bits) == 0;
+  }
+
+  // The bits of a summarised function; every bit for a function that was not
+  // summarised (lacks(function, bits) is bitsOf(function) & bits == 0).
+  Bits bitsOf(const parser::Node* function) const {
+    const Bits* found = summaries.find(function);
+    return found != nullptr ? *found : static_cast<Bits>(~Bits{0});
   }
 
   // Adds bits to the function's summary (a function reached twice, as through a
@@ -60,6 +71,12 @@ class BodySummary {
     current = static_cast<Bits>(outer | current | THIS_OR_NESTED | NESTED);
   }
   void add(Bits bits) { current |= bits; }
+  // Records a class or program as leave records a function, without the nested-function
+  // bit: what it holds counts for the enclosing function as if it stood there.
+  void leaveContainer(const parser::Node* container, Bits outer) {
+    note(container, current);
+    current |= outer;
+  }
 
   // Makes room for this many more functions, so that the summaries of a walk do not
   // move to larger tables as they grow.

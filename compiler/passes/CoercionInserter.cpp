@@ -128,16 +128,21 @@ class CoercionVisitorGenericCalls final : public StatementWalk<CoercionVisitorGe
     descend(node->right);
     descend(node->left);
     noteOperator(node, true);
+    noteWrite(node);
   }
   void visit(UpdateExpression* node) override {
     descend(node->argument);
     noteOperator(node, true);
+    noteWrite(node);
   }
 
+  // A class is summarised too.
   void visit(ClassDeclaration* node) override {
     auto saved = std::exchange(currentStruct, astutils::node_symbols::getSymbolOfNode(node));
     common::Guard restore([&] { currentStruct = std::move(saved); });
+    const BodySummary::Bits outer = summary.enter();
     statements(node->body);
+    summary.leaveContainer(node, outer);
   }
 
   void visit(InterfaceDeclaration* node) override {
@@ -180,6 +185,9 @@ class CoercionVisitorGenericCalls final : public StatementWalk<CoercionVisitorGe
   template <class Operator>
   void noteOperator(Operator* node, bool candidate) {
     if (candidate && INullableTransformer::rewrites(node, utils)) summary.add(BodySummary::NULLABLE);
+  }
+  void noteWrite(Expression* node) {
+    if (INullableTransformer::rewritesAsStatement(node)) summary.add(BodySummary::NULLABLE_WRITE);
   }
 
   bool resultNeedsCoercion(CallExpression* call) {
@@ -308,7 +316,7 @@ class CoercionInserterImpl final : public ICoercionInserter {
 
   void insert(Programs& programs, BodySummary& summary) override {
     CoercionVisitorGenericCalls visitor(typeUtils, nullptr, conversions, utils, summary);
-    for (auto& program : programs) visitor.visitNode(program.get());
+    for (auto& program : programs) walkProgram(visitor, summary, program.get());
   }
 
   void insert(Programs& programs, BodySummary& summary, NodeModifiersManager& modifiers,
@@ -330,7 +338,7 @@ class CoercionInserterImpl final : public ICoercionInserter {
         programs, runTasks, [&] { return std::make_unique<Walk>(typeUtils, &typeLock, conversions, utils); },
         [&](Walk& walk, size_t index) {
           walk.summary.expect(expectedFunctions(*programs[index]));
-          walk.visitor.visitNode(programs[index].get());
+          walkProgram(walk.visitor, walk.summary, programs[index].get());
         });
     for (auto& walk : walks) summary.absorb(std::move(walk->summary));
   }
@@ -373,6 +381,13 @@ class CoercionInserterImpl final : public ICoercionInserter {
   }
 
  private:
+  // The program is summarised too, with the bits of everything in it.
+  static void walkProgram(CoercionVisitorGenericCalls& visitor, BodySummary& summary, Program* program) {
+    const BodySummary::Bits outer = summary.enter();
+    visitor.visitNode(program);
+    summary.leaveContainer(program, outer);
+  }
+
   const ITypeUtils& typeUtils;
   AstModifyHelper& helper;
   const AstTransformUtils& utils;

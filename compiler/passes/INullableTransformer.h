@@ -10,6 +10,8 @@
 #include <memory>
 #include <vector>
 
+#include "common/TaskRunner.h"
+
 namespace zorv::parser {
 class Expression;
 class Program;
@@ -36,11 +38,19 @@ class INullableTransformer {
   // A function that the summary shows to hold no node that `rewrites` accepts is
   // passed by.
   virtual void transform(Programs& programs, const BodySummary& summary) = 0;
+  // The same, the programs whose lowering makes no name and leaves nothing to split
+  // one per task of the runner (the modifiers, the ones the step was made with, only
+  // read meanwhile), the others on this thread after, in program order.
+  virtual void transform(Programs& programs, const BodySummary& summary, NodeModifiersManager& modifiers,
+                         const common::TaskRunner& runTasks) = 0;
 
   // Whether the step may rewrite the node, or the statement that holds it as its
   // expression or as a declaration's initialiser: false for every node of other kinds
   // than member, binary, assignment and update expressions, and for those that stay.
   static bool rewrites(parser::Expression* node, const AstTransformUtils& utils);
+  // Whether the step may rewrite the statement that holds the node (an assignment or
+  // update) as its expression or as a declaration's initialiser.
+  static bool rewritesAsStatement(parser::Expression* node);
 };
 
 }  // namespace zorv::compiler

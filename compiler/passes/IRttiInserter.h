@@ -6,6 +6,8 @@
 #include <memory>
 #include <vector>
 
+#include "common/TaskRunner.h"
+
 namespace zorv::parser {
 class Program;
 }
@@ -23,6 +25,10 @@ class IRttiInserter {
   virtual ~IRttiInserter() = default;
 
   virtual void insert(Programs& programs) = 0;
+  // The same edits, in the same order: the places are found one program per task of
+  // the runner, by walks that only read, and handed to the generator on this thread
+  // in program order.
+  virtual void insert(Programs& programs, const common::TaskRunner& runTasks) = 0;
 };
 
 }  // namespace zorv::compiler

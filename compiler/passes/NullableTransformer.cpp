@@ -1,5 +1,9 @@
+#include <memory>
+#include <mutex>
 #include <utility>
+#include <vector>
 
+#include "common/Guard.h"
 #include "common/LinkedHashSet.h"
 #include "compiler/astedit/AstModifyHelper.h"
 #include "compiler/astedit/AstNodeCreator.h"
@@ -8,7 +12,9 @@
 #include "compiler/passes/BodySummary.h"
 #include "compiler/passes/IAstSplitter.h"
 #include "compiler/passes/INullableTransformer.h"
+#include "compiler/passes/ProgramWalks.h"
 #include "compiler/passes/SlotInParent.h"
+#include "compiler/passes/StatementWalk.h"
 #include "compiler/services/AstUtilsDeclarations.h"
 #include "compiler/services/AstUtilsExpressions.h"
 #include "compiler/services/GlobalAnnotations.h"
@@ -109,6 +115,119 @@ VariableDeclarator* singleAssigningDeclarator(VariableStatement* statement) {
   return astutils::declarations::ifClassField(declarator) ? nullptr : declarator;
 }
 
+// Whether the lowering of a program makes a name or hands statements to the
+// splitter: a compound write through an optional object without a kept old value,
+// a compound write of an optional property without one (both read the target into
+// a new variable), or a declaration whose initialiser writes through an optional
+// object or into an optional target (split afterwards). Every other rewrite changes
+// only the program's own nodes. The scan passes by what the lowering passes by
+// (functions and statements the summary shows to hold no nullable node) and may
+// find more than the lowering makes, never less.
+class StatementRewriteScan final : public StatementWalk<StatementRewriteScan> {
+ public:
+  using StatementWalk::visit;
+
+  StatementRewriteScan(const BodySummary& summary, const NodeModifiersManager& modifiers)
+      : summary(summary), modifiers(modifiers) {}
+
+  bool findsIn(Program* program) {
+    found = false;
+    visitNode(program);
+    return found;
+  }
+
+  void visit(FunctionDeclaration* node) override { visitFunction(node); }
+  void visit(ConstructorDeclaration* node) override { visitFunction(node); }
+  void visit(FunctionExpression* node) override { visitFunction(node); }
+  void visit(Program* node) override { list(node->body); }
+  void visit(ModuleDeclaration* node) override { list(node->body); }
+  void visit(ClassDeclaration* node) override {
+    if (!summary.lacks(node, BodySummary::NULLABLE_WRITE)) list(node->body);
+  }
+  void visit(BlockStatement* node) override { list(node->body); }
+
+  // The operators are entered only where a function expression may stand.
+  void visit(BinaryExpression* node) override { entered(node); }
+  void visit(LogicalExpression* node) override { entered(node); }
+  void visit(AssignmentExpression* node) override { entered(node); }
+  void visit(ConditionalExpression* node) override { entered(node); }
+  void visit(UnaryExpression* node) override { entered(node); }
+  void visit(UpdateExpression* node) override { entered(node); }
+  void visit(GroupExpression* node) override { entered(node); }
+  void visit(ArrayExpression* node) override { entered(node); }
+  void visit(CallExpression* node) override { entered(node); }
+  void visit(NewExpression* node) override { entered(node); }
+  void visit(MemberExpression* node) override { entered(node); }
+
+  void visit(ExpressionStatement* node) override {
+    if (makesNames(node->expression.get())) {
+      found = true;
+      return;
+    }
+    descend(node->expression);
+  }
+
+  void visit(VariableStatement* node) override {
+    VariableDeclarator* declarator = singleAssigningDeclarator(node);
+    if (declarator != nullptr) {
+      Expression* init = declarator->init.get();
+      if (optionalObjectTarget(init) != nullptr || (isCompoundOrUpdate(init) && isOptional(targetOf(init)))) {
+        found = true;
+        return;
+      }
+    }
+    StatementWalk::visit(node);
+  }
+
+ private:
+  template <class Function>
+  void visitFunction(Function* node) {
+    if (found) return;
+    // A function without a write that the lowering may rewrite as a statement holds
+    // no statement that makes names, nor do the functions nested in it.
+    const BodySummary::Bits bits = summary.bitsOf(node);
+    if ((bits & BodySummary::NULLABLE) == 0 || (bits & BodySummary::NULLABLE_WRITE) == 0) return;
+    common::VarGuard<bool> saved(&expressions);
+    // Statements stand inside expressions only in function expressions.
+    expressions = (bits & BodySummary::NESTED) != 0;
+    enterBody(node);
+  }
+
+  void list(std::vector<std::unique_ptr<Statement>>& body) {
+    for (auto& element : body) {
+      if (found) return;
+      if (element && !element->hasOwnMark(Node::OwnMark::WITHOUT_NULLABLE)) statement(element);
+    }
+  }
+
+  template <class Operator>
+  void entered(Operator* node) {
+    if (expressions) StatementWalk::visit(node);
+  }
+
+  // memberGuard and optionalTargetGuard: the target read into a variable.
+  bool makesNames(Expression* expression) const {
+    if (MemberExpression* member = optionalObjectTarget(expression)) {
+      return isCompoundOrUpdate(expression) && !transformation_annotation::getOldValueVariable(member);
+    }
+    if (isCoalesceAssign(expression) || !isCompoundOrUpdate(expression)) return false;
+    Expression* target = targetOf(expression);
+    if (!isOptional(target) || transformation_annotation::getOldValueVariable(target)) return false;
+    // readingCopy's symbol: a getter and setter pair reads through its getter.
+    const auto& symbol = global_annotation::getSymbolOfDecl(target);
+    if (!symbol) return false;
+    if (symbol->kind == symbol_table::Symbol::Kind::GETTER_AND_SETTER) return true;
+    return modifiers.isProperty(symbol.get());
+  }
+
+  const BodySummary& summary;
+  const NodeModifiersManager& modifiers;
+  bool found = false;
+  // Whether the walk enters expressions: outside functions, and in functions that
+  // hold a nested function.
+  bool expressions = true;
+};
+
 class NullableTransformerImpl final : public INullableTransformer,
                                       private SkipTypeAnnotations<NewStmtsInserterVisitor> {
  public:
@@ -124,15 +243,76 @@ class NullableTransformerImpl final : public INullableTransformer,
 
   void transform(Programs& programs, const BodySummary& bodies) override {
     summary = &bodies;
-    for (auto& program : programs) {
-      NewStmtsInserterVisitor::visit(program.get());
-      splitter.splitStatementList(toSplit);
-      toSplit.clear();
+    for (auto& program : programs) lower(program.get());
+  }
+
+  // A program whose lowering makes no name and leaves nothing to split is lowered on
+  // a thread: its rewrites make nodes of its own and casts (whose table is shared
+  // meanwhile), and read the modifiers (read-only meanwhile). The others are lowered
+  // on this thread after, in program order, as the single walk lowers them.
+  void transform(Programs& programs, const BodySummary& bodies, NodeModifiersManager& sharedModifiers,
+                 const common::TaskRunner& runTasks) override {
+    summary = &bodies;
+    finder.lookUpClassesForThreads();
+    const SymbolPtr& length = arrayLength();
+    struct Walk {
+      Walk(const BodySummary& bodies, NullableTransformerImpl& base)
+          : scan(bodies, base.modifiers), lowering(ForThread{}, base) {}
+      StatementRewriteScan scan;
+      NullableTransformerImpl lowering;
+    };
+    std::vector<char> onThisThread(programs.size(), 0);
+    modify.setUnsafeCastsShared(true);
+    {
+      const common::Guard unshared([&] { modify.setUnsafeCastsShared(false); });
+      const NodeModifiersManager::ReadOnlyScope readOnly(sharedModifiers);
+      walkProgramsAsTasks<Walk>(
+          programs, runTasks,
+          [&] {
+            auto walk = std::make_unique<Walk>(bodies, *this);
+            walk->lowering.summary = &bodies;
+            walk->lowering.lengthSymbol = length;
+            walk->lowering.lengthLookedUp = true;
+            return walk;
+          },
+          [&](Walk& walk, size_t index) {
+            Program* program = programs[index].get();
+            if (!bodies.lacks(program, BodySummary::NULLABLE_WRITE) && walk.scan.findsIn(program)) {
+              onThisThread[index] = 1;
+            } else {
+              walk.lowering.NewStmtsInserterVisitor::visit(program);
+            }
+          });
+    }
+    for (size_t index = 0; index < programs.size(); ++index) {
+      if (onThisThread[index] != 0) lower(programs[index].get());
     }
   }
 
  private:
   using SkipTypeAnnotations::visit;
+  using SymbolPtr = std::shared_ptr<symbol_table::Symbol>;
+
+  // A walk of its own for a thread, with the services of the given one.
+  struct ForThread {};
+  NullableTransformerImpl(ForThread, NullableTransformerImpl& base)
+      : NullableTransformerImpl(base.finder, base.modify, base.modifiers, base.utils, base.splitter) {}
+
+  void lower(Program* program) {
+    NewStmtsInserterVisitor::visit(program);
+    splitter.splitStatementList(toSplit);
+    toSplit.clear();
+  }
+
+  // The length method of System.Array that bounds checks read, looked up once.
+  const SymbolPtr& arrayLength() {
+    if (!lengthLookedUp) {
+      const auto arraySymbol = finder.getSystemArraySymbol();
+      if (arraySymbol) lengthSymbol = finder.getValidMethodWithParams(arraySymbol.get(), "length", {});
+      lengthLookedUp = true;
+    }
+    return lengthSymbol;
+  }
 
   // ---- Functions, and statements of function bodies, holding nothing to rewrite are passed by ----
   void visit(FunctionDeclaration* node) override { visitFunction(node); }
@@ -390,8 +570,7 @@ class NullableTransformerImpl final : public INullableTransformer,
     const Expression* array = member->object.get();
     const Expression* index = member->property.get();
     std::unique_ptr<Expression> length;
-    const auto arraySymbol = finder.getSystemArraySymbol();
-    const auto lengthSymbol = arraySymbol ? finder.getValidMethodWithParams(arraySymbol.get(), "length", {}) : nullptr;
+    const SymbolPtr& lengthSymbol = arrayLength();
     if (lengthSymbol) {
       length = creator.createMemberExpression(cloneExpr(array), lengthSymbol, Types::NONE());
     } else {
@@ -466,9 +645,13 @@ class NullableTransformerImpl final : public INullableTransformer,
   IAstSplitter& splitter;
   common::LinkedHashSet<Statement*> toSplit;
   const BodySummary* summary = nullptr;
+  SymbolPtr lengthSymbol;
+  bool lengthLookedUp = false;
 };
 
 }  // namespace
+
+bool INullableTransformer::rewritesAsStatement(Expression* node) { return isRewrittenExpression(node); }
 
 bool INullableTransformer::rewrites(Expression* node, const AstTransformUtils& utils) {
   switch (node->kindId) {

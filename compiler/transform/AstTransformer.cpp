@@ -106,7 +106,7 @@ class AstTransformerImpl final : public IAstTransformer {
     BodySummary bodies;
     coercions->insert(*programs, bodies, modifiers, runTasks);
     step("nullable types");
-    INullableTransformer::create(S, H, modifiers, U, *splitter)->transform(*programs, bodies);
+    INullableTransformer::create(S, H, modifiers, U, *splitter)->transform(*programs, bodies, modifiers, runTasks);
     step("transformation marks");
     ITransformationMarker::create(S, modifiers, *closures)->mark(*programs, bodies, methodValues, runTasks);
     step("main lowering");
@@ -130,7 +130,7 @@ class AstTransformerImpl final : public IAstTransformer {
     step("conversion edits");
     conversions->finish();
     step("type information");
-    IRttiInserter::create(S, *rtti)->insert(*programs);
+    IRttiInserter::create(S, *rtti)->insert(*programs, runTasks);
     step("bridge methods");
     IMultiImplInterfaceCodeGenerator::create(S, typeUtils, result.get(), H, *rtti)->generate(*programs);
     step("string folding");

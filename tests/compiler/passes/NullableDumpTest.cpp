@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "DumpTail.h"
 #include "support/LoweringHarness.h"
@@ -119,6 +120,44 @@ INSTANTIATE_TEST_SUITE_P(
                  "var t1 = p: P?;\nif ((t1 != null ? t1.m : null) == null) { var t2 = x: int; }\nif (t1 != null) { "
                  "t1.m = t1.m != null ? t1.m : t2; }"}),
     [](const ::testing::TestParamInfo<DumpCase>& info) { return std::string(info.param.name); });
+
+// Programs are lowered on tasks unless their lowering makes a name or leaves
+// statements to split (a declaration that writes into an optional target, a
+// compound write of an optional property): those wait for the others and are
+// lowered in program order. Files of both kinds, with such a statement at the top
+// level or in a function body, come out lowered.
+TEST(NullableOnTasks, LowersFilesWithAndWithoutStatementsThatMakeNames) {
+  struct File {
+    const char* name;
+    const char* text;
+    const char* expected;
+  };
+  const File files[] = {
+      {"main", "p?.n = x;\nint v = q ?? x;\nint? w = (q += 1);\n",
+       "var t1 = x: int;\nvar t2 = p: P?;\nif (t2 != null) { t2.n = t1; }\nvar t3 = q: int?;\nif (t3 == null) { var "
+       "t4 = x: int; }\nvar t5 = t3 != null ? unsafe_cast<int>(t3) : t4: int;\nvar v = t5: int;\nvar t6: int?;\nvar "
+       "t7 = q: int?;\nvar t8 = t7: int?;\nvar t9 = t8: int?;\nvar t10 = t9 != null: bool;\nif (t10) { var t11 = q += "
+       "1: int; t6 = t11; } else { t6 = null; }\nvar w = t6: int?;"},
+      {"b", "module B { class K { public static int f(int? k) { return k ?? 1; } } }\n",
+       "module B { class K { function t1(): void {} public static function f(k: int?): int { var t2 = k != null ? "
+       "unsafe_cast<int>(k) : 1: int; return t2; } constructor() { super(); } } }"},
+      {"c", "module C { class K { public static void f(int? k) { k += 1; int? m = (k += 1); } } }\n",
+       "module C { class K { function t1(): void {} public static function f(k: int?): void { if (k != null) { k += 1; "
+       "} var t2: int?; var t3 = k: int?; var t4 = t3: int?; var t5 = t4: int?; var t6 = t5 != null: bool; if (t6) { "
+       "var t7 = k += 1: int; t2 = t7; } else { t2 = null; } var m = t2: int?; } constructor() { super(); } } }"},
+      {"d", "module D { class K { public static int? f(int? k) { return k; } } }\n",
+       "module D { class K { function t1(): void {} public static function f(k: int?): int? { return k; } "
+       "constructor() { super(); } } }"},
+  };
+  std::vector<FrontEnd::Snippet> snippets;
+  for (const File& file : files) {
+    snippets.push_back({file.name, file.name == std::string("main") ? std::string(DECLS) + file.text : file.text});
+  }
+  LoweringHarness harness(snippets);
+  harness.runThrough("nullable types");
+  EXPECT_EQ(tailAfterDecls(harness.dump("main")), files[0].expected);
+  for (size_t k = 1; k < 4; ++k) EXPECT_EQ(harness.dump(files[k].name), files[k].expected) << files[k].name;
+}
 
 }  // namespace
 }  // namespace zorv::testing

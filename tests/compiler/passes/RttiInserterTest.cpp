@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -109,6 +110,35 @@ std::vector<std::string> recordedCalls(const std::string& text, const std::strin
   programs[index] = std::move(own.front());
   if (nested != nullptr) *nested = rtti.nestedLog;
   return rtti.log;
+}
+
+// Runs tasks last first, so that the order of the handed-over places cannot come
+// from the order in which the programs were walked.
+void lastTaskFirst(size_t count, const std::function<void(size_t)>& task) {
+  for (size_t k = count; k-- > 0;) task(k);
+}
+
+// The pass over every program, as the single walk and as the walk on tasks (the
+// places found first, then handed over): the recording generator's logs of both,
+// the nested calls after "|".
+std::pair<std::vector<std::string>, std::vector<std::string>> recordedBothWays(const std::string& text,
+                                                                               const std::string& focus) {
+  std::vector<std::string> logs[2];
+  for (int onTasks = 0; onTasks < 2; ++onTasks) {
+    LoweringHarness harness(text);
+    harness.runThrough("conversion edits");
+    RecordingRtti rtti(focus);
+    auto inserter = compiler::IRttiInserter::create(*harness.compiler().getGlobalSymbolFinder(), rtti);
+    if (onTasks == 1) {
+      inserter->insert(harness.compiler().getPrograms(), lastTaskFirst);
+    } else {
+      inserter->insert(harness.compiler().getPrograms());
+    }
+    logs[onTasks] = rtti.log;
+    logs[onTasks].push_back("|");
+    logs[onTasks].insert(logs[onTasks].end(), rtti.nestedLog.begin(), rtti.nestedLog.end());
+  }
+  return {logs[0], logs[1]};
 }
 
 using Log = std::vector<std::string>;
@@ -279,6 +309,125 @@ TEST(RttiInsertion, AdaptsToStringOnLooselyConstrainedGenericValuesFirst) {
     Log expected = {"params s"};
     expected.insert(expected.end(), row.calls.begin(), row.calls.end());
     EXPECT_EQ(recordedCalls(text, "s"), expected) << row.constraint << " " << row.call;
+  }
+}
+
+// ---- The walk on tasks ----
+
+// The walk on tasks hands over the places where the generator acts, in the single
+// walk's order and with its context (method, nested function); it passes by the
+// functions and calls that take no type information, which the single walk hands
+// over for nothing.
+TEST(RttiInsertionOnTasks, HandsOverWhereTheGeneratorActsInTheSingleWalksOrder) {
+  struct Row {
+    const char* focus;
+    const char* text;
+    // The single walk's lines that the walk on tasks leaves out.
+    Log passedBy;
+  };
+  const std::string generic =
+      "import System;\nclass D { }\ninterface I { }\nvoid f() { }\n"
+      "class G<T> { T v; G(T v) { this.v = v; } T get() { return this.v; } static G<T> of(T v) { return new "
+      "G<T>(v); } string s() { return this.v.toString(); } }\n"
+      "class E : G<int> { E() { super(1); } }\n";
+  const Row rows[] = {
+      {"t",
+       "void t(Object o, G<int> g) { f(); g.get(); G<string> h = new G<string>('a'); bool b = o instanceof D; "
+       "bool c = o instanceof I; }\n",
+       {"params t", "args f() @null"}},
+      {"C",
+       "class C { C() { f(); } void m(G<int> g) { void inner() { g.get(); f(); } inner(); void() e = void() { "
+       "g.get(); }; e(); } }\n",
+       {"params <made>", "params constructor", "args f() @constructor", "params m", "params inner", "args f() @m",
+        "args inner() @m", "args e() @m"}},
+      {"G", "", {}},
+      {"E", "", {"params <made>", "params constructor"}},
+      {"t", "int t<U>(U u) { f(); return 1; }\n", {"args f() @null"}},
+  };
+  for (const Row& row : rows) {
+    const auto [single, onTasks] = recordedBothWays(generic + row.text, row.focus);
+    Log expected;
+    for (const std::string& line : single) {
+      const auto left = std::find(row.passedBy.begin(), row.passedBy.end(), line);
+      if (left == row.passedBy.end() || line == "|") expected.push_back(line);
+    }
+    EXPECT_EQ(onTasks, expected) << row.focus << "\n" << ::testing::PrintToString(single);
+    EXPECT_GT(onTasks.size(), 1u) << row.focus;
+  }
+}
+
+// What the generator adds to a declaration list that the walk has not yet entered
+// is walked after the list's own statements, with the list's context, as the single
+// walk reads a list's length when it enters it; what it adds to a list already
+// entered is not walked.
+class GrowingRtti final : public compiler::IRttiGeneratorHelper {
+ public:
+  explicit GrowingRtti(Program* program) : program(program) {}
+
+  common::Guard startAstTraverse() override { return {}; }
+  common::Guard startFunction(bool) override { return {}; }
+  void registerRttiType(const compiler::ZorvType&) override {}
+  void registerAnnotatedRttiType(const compiler::ZorvType&) override {}
+  void addInterfaceFlags(symbol_table::Class*) override {}
+  void finish() override {}
+  ExprPtr createInstanceofTest(ExprPtr&, compiler::ZorvType, Declaration*) override { return nullptr; }
+  ExprPtr createRttiExpr(const compiler::ZorvType&, const WeakScope&, Declaration*) override { return nullptr; }
+  ExprPtr createRttiMemberExpr(const compiler::ZorvType&, const WeakScope&, Declaration*) override { return nullptr; }
+  ExprPtr createTypeInfoExpr(const compiler::ZorvType&, const WeakScope&, Declaration*) override { return nullptr; }
+  bool markedOriginalInstanceof() const override { return false; }
+  void addTypeInfoParamsToConstructor(ConstructorDeclaration*) override {}
+  void addTypeInfoParamsToFunction(FunctionDeclaration*) override {}
+  void addTypeInfoArgsToNew(NewExpression*, Declaration*) override {}
+  void transformInstanceof(BinaryExpression*, ExprPtr&, Declaration*) override {}
+  void adaptGenericReceiverCall(CallExpression*, Declaration*) override {}
+  void resolveRttiMemberExpr(MemberExpression*, Declaration*) override {}
+
+  // At the first call in A's method, a copy of S's method joins B (not yet entered)
+  // and A (being walked). Calls in the methods of the program are logged.
+  void addTypeInfoArgsToCall(CallExpression* call, Declaration* context) override {
+    Node* root = call;
+    while (root->parent != nullptr) root = root->parent;
+    if (root != program || isa<SuperExpression>(call->callee)) return;
+    const std::string where = context != nullptr ? nameOf(context) : "null";
+    log.push_back(LoweringHarness::dump(call) + " @" + where);
+    if (where != "a" || grown) return;
+    grown = true;
+    // The member of S that holds its method s.
+    Node* member = firstNodeOf<FunctionDeclaration>(program, "s");
+    while (member->parent != nullptr && !isa<ClassDeclaration>(member->parent)) member = member->parent;
+    for (const char* target : {"B", "A"}) {
+      auto* into = firstNodeOf<ClassDeclaration>(program, target);
+      std::unique_ptr<Node> copy = member->clone();
+      copy->parent = into;
+      into->body.emplace_back(static_cast<Statement*>(copy.release()));
+    }
+  }
+
+  Log log;
+
+ private:
+  Program* program;
+  bool grown = false;
+};
+
+TEST(RttiInsertionOnTasks, WalksWhatTheGeneratorAddsToAListNotYetEntered) {
+  const std::string text =
+      "class G<T> { T v; G(T v) { this.v = v; } T get() { return this.v; } }\n"
+      "class A { void a(G<int> g) { g.get(); } }\n"
+      "class B { void b(G<int> g) { g.get(); } }\n"
+      "class S { void s(G<int> g) { g.get(); } }\n";
+  const Log expected = {"g.get() @a", "g.get() @b", "g.get() @s", "g.get() @s"};
+  for (int onTasks = 0; onTasks < 2; ++onTasks) {
+    LoweringHarness harness(text);
+    harness.runThrough("conversion edits");
+    GrowingRtti rtti(harness.program());
+    auto inserter = compiler::IRttiInserter::create(*harness.compiler().getGlobalSymbolFinder(), rtti);
+    if (onTasks == 1) {
+      inserter->insert(harness.compiler().getPrograms(), lastTaskFirst);
+    } else {
+      inserter->insert(harness.compiler().getPrograms());
+    }
+    EXPECT_EQ(rtti.log, expected) << (onTasks == 1 ? "on tasks" : "single walk");
   }
 }
 
