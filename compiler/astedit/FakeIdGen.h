@@ -5,7 +5,9 @@
 // identifier, so no placeholder equals a user's name.
 
 #include <cstddef>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "common/Name.h"
 
@@ -16,19 +18,71 @@ class FakeIdGen {
   FakeIdGen() = default;
   FakeIdGen(const FakeIdGen&) = delete;
   FakeIdGen& operator=(const FakeIdGen&) = delete;
+  ~FakeIdGen();
 
-  std::string genUniqFakeName() { return nextName().str(); }
+  // Throws an internal error while a Deferral of the generator is installed on this
+  // thread: the text of a deferred name is not known yet.
+  std::string genUniqFakeName();
   // The same as a name. The n-th name of every generator is one entry kept for the
   // whole process, made once in blocks: a name costs no table lookup and no lock.
   common::Name nextName();
-  // The number of names made so far.
+  // The number of names made so far, settled deferred ones included.
   std::size_t made() const { return count; }
+
+  // The names that one task of several running at once takes, each on an entry of
+  // its own whose text is settled afterwards. Until then an entry holds a text of
+  // its own that no other name of the task and no placeholder of the sequence has.
+  class Deferred {
+   public:
+    Deferred() = default;
+    Deferred(Deferred&&) noexcept = default;
+    Deferred& operator=(Deferred&&) noexcept = default;
+    std::size_t size() const { return count; }
+
+   private:
+    friend class FakeIdGen;
+    common::Name take();
+
+    struct Chunk {
+      std::unique_ptr<common::Name::Entry[]> entries;
+      std::size_t size;
+    };
+    std::vector<Chunk> chunks;
+    std::size_t count = 0;
+    // The free entries of the last chunk.
+    common::Name::Entry* free = nullptr;
+    std::size_t room = 0;
+  };
+
+  // While it lives, nextName() of the generator on this thread hands out names
+  // into `names` instead of the generator's sequence. Installs nest.
+  class Deferral {
+   public:
+    Deferral(FakeIdGen& generator, Deferred& names);
+    Deferral(const Deferral&) = delete;
+    Deferral& operator=(const Deferral&) = delete;
+    ~Deferral();
+
+   private:
+    friend class FakeIdGen;
+    const FakeIdGen& generator;
+    Deferred& names;
+    Deferral* previous;
+  };
+
+  // Gives the deferred names the texts of the generator's next names, in the
+  // order they were taken, as if the generator had made them, and keeps their
+  // entries as long as the generator. Tasks settled in the order of a serial run
+  // give every name the text that run would have given it.
+  void settle(Deferred&& names);
 
  private:
   // The number of names made.
   std::size_t count = 0;
-  // The block holding the name at `count`, once fetched.
+  // The block holding the name at `count`, once fetched; null when not fetched yet.
   const common::Name::Entry* block = nullptr;
+  // The entries of the settled names.
+  std::vector<std::unique_ptr<common::Name::Entry[]>> settled;
 };
 
 }  // namespace zorv::compiler

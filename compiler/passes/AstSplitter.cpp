@@ -4,10 +4,12 @@
 #include "common/Guard.h"
 #include "compiler/astedit/AstModifyHelper.h"
 #include "compiler/astedit/AstNodeCreator.h"
+#include "compiler/astedit/FakeIdGen.h"
 #include "compiler/astedit/PendingStatementsWalk.h"
 #include "compiler/passes/AssignedParameters.h"
 #include "compiler/passes/ExprToSplitMarker.h"
 #include "compiler/passes/IAstSplitter.h"
+#include "compiler/passes/ProgramWalks.h"
 #include "compiler/services/AstUtilsDeclarations.h"
 #include "compiler/services/AstUtilsExpressions.h"
 #include "compiler/services/GlobalAnnotations.h"
@@ -579,6 +581,21 @@ class AstSplitterImpl final : public IAstSplitter {
   void split(Programs& programs) override {
     SplitVisitor visitor(helper, modifiers, Mode::MARKED);
     for (auto& program : programs) visitor.visit(program.get());
+  }
+
+  void split(Programs& programs, const common::TaskRunner& runTasks) override {
+    // A program's split changes only its own nodes. The names of its temporaries are
+    // the only thing it takes from the others' sequence: they are deferred into the
+    // program's own list and numbered after every program is split, in program order.
+    FakeIdGen& names = helper.getFakeIdGen();
+    std::vector<FakeIdGen::Deferred> deferred(programs.size());
+    walkProgramsAsTasks<SplitVisitor>(
+        programs, runTasks, [&] { return std::make_unique<SplitVisitor>(helper, modifiers, Mode::MARKED); },
+        [&](SplitVisitor& visitor, size_t index) {
+          const FakeIdGen::Deferral deferral(names, deferred[index]);
+          visitor.visit(programs[index].get());
+        });
+    for (FakeIdGen::Deferred& taken : deferred) names.settle(std::move(taken));
   }
 
   void splitStatements(Statement* statement) override {

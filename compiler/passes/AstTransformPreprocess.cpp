@@ -7,8 +7,10 @@
 #include "common/InternalError.h"
 #include "compiler/astedit/AstModifyHelper.h"
 #include "compiler/astedit/AstNodeCreator.h"
+#include "compiler/astedit/FakeIdGen.h"
 #include "compiler/dce/Dce.h"
 #include "compiler/passes/LeafExpressions.h"
+#include "compiler/passes/ProgramWalks.h"
 #include "compiler/passes/SlotInParent.h"
 #include "compiler/services/AstUtilsDeclarations.h"
 #include "compiler/services/AstUtilsNodeSymbols.h"
@@ -171,14 +173,18 @@ class CodeInfoHintGatherer {
 
 class _Preprocess final : public LeafSkippingWalk<_Preprocess> {
  public:
+  // With `unlisted`, the methods made go into no scope: they are appended there, for
+  // the caller to enter them once their names are settled.
   _Preprocess(const GlobalSymbolFinder& finder, const NodeModifiersManager& modifiers, AstModifyHelper& helper,
-              RefSiteGatherer& sites, CodeInfoHintGatherer& hints)
+              RefSiteGatherer& sites, CodeInfoHintGatherer& hints,
+              std::vector<FunctionDeclaration*>* unlisted = nullptr)
       : finder(finder),
         modifiers(modifiers),
         helper(helper),
         creator(helper.getNodeCreator()),
         sites(sites),
-        hints(hints) {}
+        hints(hints),
+        unlisted(unlisted) {}
 
   using LeafSkippingWalk::visit;
 
@@ -345,22 +351,28 @@ class _Preprocess final : public LeafSkippingWalk<_Preprocess> {
   // run at construction.
   void addFakeConstructor(ClassDeclaration* node) {
     auto classSymbol = astutils::node_symbols::getSymbolOfNode(node);
+    AstModifyHelper::MethodCreateOpts options{AstModifyHelper::MethodCreateOpt::ADD_FIRST};
+    if (unlisted != nullptr) options.set(AstModifyHelper::MethodCreateOpt::UNLISTED);
     auto symbol = helper.createMethodWithUniqId(
         Types::VOID_NO_ARG_CB(), classSymbol,
         // The empty block the method was made with, in the class's scope, is its body.
         [](FunctionDeclaration* method, const AstModifyHelper::WeakScopePtr& /*scope*/) {
           return std::move(method->body);
         },
-        AstModifyHelper::MethodCreateOpts{AstModifyHelper::MethodCreateOpt::ADD_FIRST});
+        options);
     auto* method = static_cast<FunctionDeclaration*>(symbol->node);
     annotation::markAsFake(method);
     annotation::setFakeConstructor(node, method);
+    if (unlisted != nullptr) unlisted->push_back(method);
   }
 
   // The library's dictionary constructor takes its backing object as a new first
   // parameter instead of making one: its second statement `this.mData = {}`
   // assigns the parameter.
   void addDictionaryBackingParam(ConstructorDeclaration* node) {
+    // Its parameter enters a scope under its name at once: its program is prepared
+    // alone, with names that are not deferred.
+    if (unlisted != nullptr) common::internalError("dictionary constructor: prepared among other programs");
     auto param = helper.addUniqNameParamTo(node, Types::EXTERNAL());
     annotation::setOrigFuncType(node, global_annotation::getZorvType(node));
     if (!node->body || node->body->body.size() < 2) {
@@ -405,7 +417,32 @@ class _Preprocess final : public LeafSkippingWalk<_Preprocess> {
   AstNodeCreator& creator;
   RefSiteGatherer& sites;
   CodeInfoHintGatherer& hints;
+  std::vector<FunctionDeclaration*>* unlisted;
   std::shared_ptr<symbol_table::Struct> currentStruct;
+};
+
+// The index of the program that declares the library's dictionary class, whose
+// constructor the preprocess gives a new parameter; the number of programs when
+// none does.
+size_t dictionaryProgram(const AstTransformPreprocess::Programs& programs, const GlobalSymbolFinder& finder) {
+  if (!finder.isStdLibUsed()) return programs.size();
+  const auto& symbol = finder.getSystemDictionarySymbol();
+  const Node* node = symbol != nullptr ? static_cast<const Node*>(symbol->node) : nullptr;
+  while (node != nullptr && node->parent != nullptr) node = node->parent;
+  for (size_t i = 0; i < programs.size(); ++i) {
+    if (programs[i].get() == node) return i;
+  }
+  return programs.size();
+}
+
+// What the preprocess of one program gathered and made.
+struct PreparedProgram {
+  RefSites sites;
+  Dce::CodeInfoHints hints;
+  // The names of the methods made, and the methods, whose symbols enter their
+  // classes' scopes once the names are settled.
+  FakeIdGen::Deferred names;
+  std::vector<FunctionDeclaration*> unlisted;
 };
 
 }  // namespace
@@ -419,6 +456,61 @@ FuncSpecializedRefReplacer::Sites AstTransformPreprocess::prepare(Programs& prog
   CodeInfoHintGatherer hintGatherer(finder, hints);
   _Preprocess visitor(finder, modifiers, helper, gatherer, hintGatherer);
   for (auto& program : programs) visitor.visitNode(program.get());
+  return sites;
+}
+
+FuncSpecializedRefReplacer::Sites AstTransformPreprocess::prepare(Programs& programs, const GlobalSymbolFinder& finder,
+                                                                  const NodeModifiersManager& modifiers,
+                                                                  AstModifyHelper& helper, Dce::CodeInfoHints* hints,
+                                                                  const common::TaskRunner& runTasks) {
+  // A program's preprocess changes only its own nodes, and the class scopes of its
+  // own classes. The placeholder names of the methods it makes are deferred, and the
+  // methods enter their scopes only when the names are settled, program after
+  // program, so that they are named as one program after the other names them. The
+  // program of the dictionary class gives a constructor a parameter, which enters a
+  // scope at once: it is prepared alone, in its turn.
+  const RefTargets targets(finder);
+  finder.lookUpClassesForThreads();
+  const size_t alone = dictionaryProgram(programs, finder);
+  std::vector<PreparedProgram> prepared(programs.size());
+  FakeIdGen& names = helper.getFakeIdGen();
+  const auto prepareProgram = [&](size_t index, bool deferred) {
+    PreparedProgram& part = prepared[index];
+    RefSiteGatherer gatherer(targets, part.sites);
+    CodeInfoHintGatherer hintGatherer(finder, hints != nullptr ? &part.hints : nullptr);
+    _Preprocess visitor(finder, modifiers, helper, gatherer, hintGatherer, deferred ? &part.unlisted : nullptr);
+    if (!deferred) return visitor.visitNode(programs[index].get());
+    const FakeIdGen::Deferral deferral(names, part.names);
+    visitor.visitNode(programs[index].get());
+  };
+  struct Walk {};
+  walkProgramsAsTasks<Walk>(
+      programs, runTasks, [] { return std::make_unique<Walk>(); },
+      [&](Walk& /*walk*/, size_t index) {
+        if (index != alone) prepareProgram(index, true);
+      });
+  RefSites sites;
+  for (size_t index = 0; index < programs.size(); ++index) {
+    PreparedProgram& part = prepared[index];
+    if (index == alone) {
+      prepareProgram(index, false);
+    } else {
+      names.settle(std::move(part.names));
+      for (FunctionDeclaration* method : part.unlisted) {
+        method->scope.lock()->insertSymbol(method->id->name, method->symbol);
+      }
+    }
+    // A call's end is the index after its last inner site, counted in the joined list.
+    const size_t offset = sites.size();
+    for (const FuncSpecializedRefReplacer::Site& site : part.sites) {
+      sites.push_back({site.node, site.end != 0 ? site.end + offset : 0});
+    }
+    if (hints != nullptr) {
+      hints->dictionaryConversion = hints->dictionaryConversion || part.hints.dictionaryConversion;
+      hints->structs.insert(hints->structs.end(), part.hints.structs.begin(), part.hints.structs.end());
+      hints->declarations += part.hints.declarations;
+    }
+  }
   return sites;
 }
 
