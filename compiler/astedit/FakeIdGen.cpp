@@ -160,6 +160,7 @@ FakeIdGen::Deferral::Deferral(FakeIdGen& generator, Deferred& names)
 FakeIdGen::Deferral::~Deferral() { installedDeferral = previous; }
 
 void FakeIdGen::settle(Deferred&& names) {
+  if (names.count == 0) return;
   // The texts are made here, not read from blocks: the blocks of these positions
   // are made only if another generator reaches them.
   SequenceText text(count);
@@ -175,6 +176,7 @@ void FakeIdGen::settle(Deferred&& names) {
     settled.push_back(std::move(chunk.entries));
   }
   count += names.count;
+  // Fetched by the next nextName: the block where the count lands may never be needed.
   block = nullptr;
   names = Deferred();
 }

@@ -4,12 +4,11 @@
 #include "common/Guard.h"
 #include "compiler/astedit/AstModifyHelper.h"
 #include "compiler/astedit/AstNodeCreator.h"
-#include "compiler/astedit/FakeIdGen.h"
 #include "compiler/astedit/PendingStatementsWalk.h"
 #include "compiler/passes/AssignedParameters.h"
 #include "compiler/passes/ExprToSplitMarker.h"
 #include "compiler/passes/IAstSplitter.h"
-#include "compiler/passes/ProgramWalks.h"
+#include "compiler/passes/OrderedNames.h"
 #include "compiler/services/AstUtilsDeclarations.h"
 #include "compiler/services/AstUtilsExpressions.h"
 #include "compiler/services/GlobalAnnotations.h"
@@ -584,18 +583,14 @@ class AstSplitterImpl final : public IAstSplitter {
   }
 
   void split(Programs& programs, const common::TaskRunner& runTasks) override {
-    // A program's split changes only its own nodes. The names of its temporaries are
-    // the only thing it takes from the others' sequence: they are deferred into the
-    // program's own list and numbered after every program is split, in program order.
-    FakeIdGen& names = helper.getFakeIdGen();
-    std::vector<FakeIdGen::Deferred> deferred(programs.size());
-    walkProgramsAsTasks<SplitVisitor>(
-        programs, runTasks, [&] { return std::make_unique<SplitVisitor>(helper, modifiers, Mode::MARKED); },
-        [&](SplitVisitor& visitor, size_t index) {
-          const FakeIdGen::Deferral deferral(names, deferred[index]);
-          visitor.visit(programs[index].get());
-        });
-    for (FakeIdGen::Deferred& taken : deferred) names.settle(std::move(taken));
+    // A program's split changes only its own nodes; the names of its temporaries come
+    // out as those of a split of one program after the other.
+    visitWithOrderedNames(
+        programs.size(), runTasks, helper.getFakeIdGen(),
+        [&](size_t index, bool /*deferred*/) {
+          SplitVisitor(helper, modifiers, Mode::MARKED).visit(programs[index].get());
+        },
+        programs.size());
   }
 
   void splitStatements(Statement* statement) override {

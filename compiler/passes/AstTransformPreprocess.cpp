@@ -7,10 +7,9 @@
 #include "common/InternalError.h"
 #include "compiler/astedit/AstModifyHelper.h"
 #include "compiler/astedit/AstNodeCreator.h"
-#include "compiler/astedit/FakeIdGen.h"
 #include "compiler/dce/Dce.h"
 #include "compiler/passes/LeafExpressions.h"
-#include "compiler/passes/ProgramWalks.h"
+#include "compiler/passes/OrderedNames.h"
 #include "compiler/passes/SlotInParent.h"
 #include "compiler/services/AstUtilsDeclarations.h"
 #include "compiler/services/AstUtilsNodeSymbols.h"
@@ -174,17 +173,19 @@ class CodeInfoHintGatherer {
 class _Preprocess final : public LeafSkippingWalk<_Preprocess> {
  public:
   // With `unlisted`, the methods made go into no scope: they are appended there, for
-  // the caller to enter them once their names are settled.
+  // the caller to enter them once every name is settled. `deferred`: the names
+  // taken are deferred (FakeIdGen::Deferral).
   _Preprocess(const GlobalSymbolFinder& finder, const NodeModifiersManager& modifiers, AstModifyHelper& helper,
               RefSiteGatherer& sites, CodeInfoHintGatherer& hints,
-              std::vector<FunctionDeclaration*>* unlisted = nullptr)
+              std::vector<FunctionDeclaration*>* unlisted = nullptr, bool deferred = false)
       : finder(finder),
         modifiers(modifiers),
         helper(helper),
         creator(helper.getNodeCreator()),
         sites(sites),
         hints(hints),
-        unlisted(unlisted) {}
+        unlisted(unlisted),
+        deferred(deferred) {}
 
   using LeafSkippingWalk::visit;
 
@@ -370,9 +371,9 @@ class _Preprocess final : public LeafSkippingWalk<_Preprocess> {
   // parameter instead of making one: its second statement `this.mData = {}`
   // assigns the parameter.
   void addDictionaryBackingParam(ConstructorDeclaration* node) {
-    // Its parameter enters a scope under its name at once: its program is prepared
-    // alone, with names that are not deferred.
-    if (unlisted != nullptr) common::internalError("dictionary constructor: prepared among other programs");
+    // Its parameter enters a scope under its name at once: its program never takes
+    // deferred names.
+    if (deferred) common::internalError("dictionary constructor: prepared with deferred names");
     auto param = helper.addUniqNameParamTo(node, Types::EXTERNAL());
     annotation::setOrigFuncType(node, global_annotation::getZorvType(node));
     if (!node->body || node->body->body.size() < 2) {
@@ -418,6 +419,7 @@ class _Preprocess final : public LeafSkippingWalk<_Preprocess> {
   RefSiteGatherer& sites;
   CodeInfoHintGatherer& hints;
   std::vector<FunctionDeclaration*>* unlisted;
+  const bool deferred;
   std::shared_ptr<symbol_table::Struct> currentStruct;
 };
 
@@ -439,9 +441,7 @@ size_t dictionaryProgram(const AstTransformPreprocess::Programs& programs, const
 struct PreparedProgram {
   RefSites sites;
   Dce::CodeInfoHints hints;
-  // The names of the methods made, and the methods, whose symbols enter their
-  // classes' scopes once the names are settled.
-  FakeIdGen::Deferred names;
+  // The methods made, whose symbols enter their classes' scopes once every name is settled.
   std::vector<FunctionDeclaration*> unlisted;
 };
 
@@ -463,47 +463,41 @@ FuncSpecializedRefReplacer::Sites AstTransformPreprocess::prepare(Programs& prog
                                                                   const NodeModifiersManager& modifiers,
                                                                   AstModifyHelper& helper, Dce::CodeInfoHints* hints,
                                                                   const common::TaskRunner& runTasks) {
-  // A program's preprocess changes only its own nodes, and the class scopes of its
-  // own classes. The placeholder names of the methods it makes are deferred, and the
-  // methods enter their scopes only when the names are settled, program after
-  // program, so that they are named as one program after the other names them. The
-  // program of the dictionary class gives a constructor a parameter, which enters a
-  // scope at once: it is prepared alone, in its turn.
+  // A program's preprocess changes only its own nodes. The placeholder names of the
+  // methods it makes come out as those of a walk of one program after the other
+  // (visitWithOrderedNames); the methods enter their classes' scopes after every
+  // program is prepared, when every name is settled. The program of the dictionary
+  // class gives a constructor a parameter, which enters a scope at once: it takes
+  // its names directly.
   const RefTargets targets(finder);
   finder.lookUpClassesForThreads();
-  const size_t alone = dictionaryProgram(programs, finder);
   std::vector<PreparedProgram> prepared(programs.size());
-  FakeIdGen& names = helper.getFakeIdGen();
-  const auto prepareProgram = [&](size_t index, bool deferred) {
-    PreparedProgram& part = prepared[index];
-    RefSiteGatherer gatherer(targets, part.sites);
-    CodeInfoHintGatherer hintGatherer(finder, hints != nullptr ? &part.hints : nullptr);
-    _Preprocess visitor(finder, modifiers, helper, gatherer, hintGatherer, deferred ? &part.unlisted : nullptr);
-    if (!deferred) return visitor.visitNode(programs[index].get());
-    const FakeIdGen::Deferral deferral(names, part.names);
-    visitor.visitNode(programs[index].get());
-  };
-  struct Walk {};
-  walkProgramsAsTasks<Walk>(
-      programs, runTasks, [] { return std::make_unique<Walk>(); },
-      [&](Walk& /*walk*/, size_t index) {
-        if (index != alone) prepareProgram(index, true);
-      });
-  RefSites sites;
+  visitWithOrderedNames(
+      programs.size(), runTasks, helper.getFakeIdGen(),
+      [&](size_t index, bool deferred) {
+        PreparedProgram& part = prepared[index];
+        RefSiteGatherer gatherer(targets, part.sites);
+        CodeInfoHintGatherer hintGatherer(finder, hints != nullptr ? &part.hints : nullptr);
+        _Preprocess(finder, modifiers, helper, gatherer, hintGatherer, &part.unlisted, deferred)
+            .visitNode(programs[index].get());
+      },
+      dictionaryProgram(programs, finder));
+  // The first program's sites stay where they are; a call's end in the others is the
+  // index after its last inner site, counted in the joined list.
+  size_t total = 0;
+  for (const PreparedProgram& part : prepared) total += part.sites.size();
+  RefSites sites = prepared.empty() ? RefSites() : std::move(prepared.front().sites);
+  sites.reserve(total);
   for (size_t index = 0; index < programs.size(); ++index) {
     PreparedProgram& part = prepared[index];
-    if (index == alone) {
-      prepareProgram(index, false);
-    } else {
-      names.settle(std::move(part.names));
-      for (FunctionDeclaration* method : part.unlisted) {
-        method->scope.lock()->insertSymbol(method->id->name, method->symbol);
-      }
+    for (FunctionDeclaration* method : part.unlisted) {
+      method->scope.lock()->insertSymbol(method->id->name, method->symbol);
     }
-    // A call's end is the index after its last inner site, counted in the joined list.
     const size_t offset = sites.size();
-    for (const FuncSpecializedRefReplacer::Site& site : part.sites) {
-      sites.push_back({site.node, site.end != 0 ? site.end + offset : 0});
+    if (index > 0) {
+      for (const FuncSpecializedRefReplacer::Site& site : part.sites) {
+        sites.push_back({site.node, site.end != 0 ? site.end + offset : 0});
+      }
     }
     if (hints != nullptr) {
       hints->dictionaryConversion = hints->dictionaryConversion || part.hints.dictionaryConversion;
