@@ -47,12 +47,13 @@ bool isLeadingNonCode(const Statement* statement) {
 }
 
 // A reference to a variable whose symbol is in no scope (and so has no name of
-// its own): it takes the declared placeholder name.
+// its own): it takes the declared placeholder name itself, not a name interned
+// from its text, which a deferred placeholder does not have yet (FakeIdGen::Deferral).
 std::unique_ptr<parser::Identifier> refToUnscopedVar(AstNodeCreator& nc,
                                                      const std::shared_ptr<symbol_table::Symbol>& symbol,
                                                      const std::shared_ptr<symbol_table::Scope>& scope) {
   auto* declarator = static_cast<parser::VariableDeclarator*>(static_cast<Node*>(symbol->node));
-  return nc.createIdentifier(declarator->id->name, true, scope, TypeCreator::createFromSymbol(symbol), symbol);
+  return nc.createNamedIdentifier(declarator->id->name, true, scope, TypeCreator::createFromSymbol(symbol), symbol);
 }
 
 ClassDeclaration* declarationOf(const symbol_table::Symbol& symbol) {
@@ -223,7 +224,8 @@ AstModifyHelper::SymbolPtr AstModifyHelper::createMethodWithUniqId(
   if (!body) throw std::bad_function_call();
   AstNodeCreator& nc = *nodeCreator;
   ScopePtr scope = classSymbol->scope;
-  std::unique_ptr<parser::FunctionDeclaration> function = nc.createFuncDecl(type, nc.createBlockStmt({}, scope), scope);
+  std::unique_ptr<parser::FunctionDeclaration> function =
+      nc.createFuncDecl(type, nc.createBlockStmt({}, scope), scope, !options.test(MethodCreateOpt::UNLISTED));
   function->body = body(function.get(), scope);
   nc.setParent(function.get(), function->body.get());
   if (options.test(MethodCreateOpt::FORCE_INLINE)) annotation::markAsForceInline(function.get());

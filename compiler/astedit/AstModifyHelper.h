@@ -89,6 +89,9 @@ class AstModifyHelper {
     PROPERTY = 3,
     CANT_CAUSE_SPLIT = 4,
     ADD_FIRST = 5,
+    // The method's symbol goes into no scope: the caller enters it into the class's
+    // scope later, under the method's name (AstNodeCreator::createFuncDecl).
+    UNLISTED = 6,
   };
   using MethodCreateOpts = common::EnumBitSet<MethodCreateOpt>;
 

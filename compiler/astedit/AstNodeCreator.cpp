@@ -295,7 +295,7 @@ std::unique_ptr<FunctionDeclaration> AstNodeCreator::createFuncDecl(const ZorvTy
                                                                     std::unique_ptr<Type> returnTypeNode,
                                                                     std::vector<std::unique_ptr<Parameter>> params,
                                                                     std::unique_ptr<BlockStatement> body,
-                                                                    const ScopePtr& scope) {
+                                                                    const ScopePtr& scope, bool listed) {
   requireLive(scope);
   bool bodiless = body == nullptr;
   if (bodiless) body = createBlockStatement({});
@@ -305,18 +305,19 @@ std::unique_ptr<FunctionDeclaration> AstNodeCreator::createFuncDecl(const ZorvTy
       createFunctionDeclaration(std::move(returnTypeNode), std::move(id), std::move(params), std::move(body), nullptr);
   if (bodiless) function->body.reset();
   global_annotation::insertType(function.get(), type);
-  function->setSymbol(scope->insertSymbol(name, Symbol::Kind::TYPED, function.get()));
+  function->setSymbol(listed ? scope->insertSymbol(name, Symbol::Kind::TYPED, function.get())
+                             : symbol_table::makePooled<Symbol>(Symbol::Kind::TYPED, function.get()));
   function->scope = scope;
   return function;
 }
 
 std::unique_ptr<FunctionDeclaration> AstNodeCreator::createFuncDecl(const ZorvType& type,
                                                                     std::unique_ptr<BlockStatement> body,
-                                                                    const ScopePtr& scope) {
+                                                                    const ScopePtr& scope, bool listed) {
   auto returnTypeNode = createFakeTypeAnnotation(type.getReturnType(), scope);
   ScopePtr paramScope = body ? body->scope.lock() : scope;
   auto params = createParamsWithUniqIdsForFuncType(type, paramScope);
-  return createFuncDecl(type, std::move(returnTypeNode), std::move(params), std::move(body), scope);
+  return createFuncDecl(type, std::move(returnTypeNode), std::move(params), std::move(body), scope, listed);
 }
 
 std::unique_ptr<FunctionExpression> AstNodeCreator::createAnonymousFuncExpr(const ZorvType& type,

@@ -108,16 +108,18 @@ class AstNodeCreator : public parser::SyntaxTreeDelegate {
                                                              const ScopePtr& scope);
   std::vector<std::unique_ptr<parser::Parameter>> createParamsWithUniqIdsForFuncType(const ZorvType& type,
                                                                                      const ScopePtr& scope);
-  // A null body gives a declaration without body.
+  // A null body gives a declaration without body. The function's symbol goes into
+  // the scope, or, not `listed`, into none: the caller enters it later under the
+  // function's name (a deferred placeholder name has no text to enter it by yet).
   std::unique_ptr<parser::FunctionDeclaration> createFuncDecl(const ZorvType& type,
                                                               std::unique_ptr<parser::Type> returnTypeNode,
                                                               std::vector<std::unique_ptr<parser::Parameter>> params,
                                                               std::unique_ptr<parser::BlockStatement> body,
-                                                              const ScopePtr& scope);
+                                                              const ScopePtr& scope, bool listed = true);
   // The parameters go into the body's scope (the scope argument without body).
   std::unique_ptr<parser::FunctionDeclaration> createFuncDecl(const ZorvType& type,
                                                               std::unique_ptr<parser::BlockStatement> body,
-                                                              const ScopePtr& scope);
+                                                              const ScopePtr& scope, bool listed = true);
   // The parameters go into the scope argument.
   std::unique_ptr<parser::FunctionExpression> createAnonymousFuncExpr(const ZorvType& type,
                                                                       std::unique_ptr<parser::BlockStatement> body,

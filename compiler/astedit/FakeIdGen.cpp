@@ -1,7 +1,9 @@
 #include "compiler/astedit/FakeIdGen.h"
 
+#include <algorithm>
+#include <cstring>
+#include <memory>
 #include <mutex>
-#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,33 +17,36 @@ namespace {
 
 constexpr std::size_t BLOCK_SIZE = FakeIdGen::BLOCK_SIZE;
 
-// The placeholder entries of the process, in sequence order, in blocks that never
-// move and are never released: every name made of them stays valid.
-class Blocks {
+// The length of a deferred name's text until it is settled: more than a placeholder
+// of the sequence has, so that settling overwrites it and shortens it, and within
+// the characters that a string keeps in its own buffer.
+constexpr std::size_t DEFERRED_LENGTH = 15;
+
+// The text of a placeholder, stepped along the sequence in place: the letters after
+// "<" count in bijective base 52 over a-z, A-Z (AlphabetStringGenerator's sequence),
+// the last letter fastest; when every letter wraps, the name grows by one "a".
+class SequenceText {
  public:
-  // Block k holds the names k * BLOCK_SIZE + 1 ... (k + 1) * BLOCK_SIZE.
-  const common::Name::Entry* block(std::size_t k) {
-    std::lock_guard<std::mutex> hold(lock);
-    while (blocks.size() <= k) {
-      // Raw room, each entry made once in place with its text and hash: a block is
-      // made for every thousand names a compilation asks for.
-      auto* entries = static_cast<common::Name::Entry*>(::operator new(BLOCK_SIZE * sizeof(common::Name::Entry)));
-      for (std::size_t i = 0; i < BLOCK_SIZE; ++i) {
-        advance();
-        const std::string_view made(text, size);
-        ::new (static_cast<void*>(entries + i)) common::Name::Entry{common::hashName(made), std::string(made)};
-      }
-      blocks.push_back(entries);
+  // The text of the name at the 0-based position.
+  explicit SequenceText(std::size_t position) {
+    static constexpr char LETTERS[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    char reversed[sizeof text];
+    std::size_t letters = 0;
+    for (std::size_t n = position + 1; n > 0; n /= 52) {
+      --n;
+      reversed[letters++] = LETTERS[n % 52];
     }
-    return blocks[k];
+    text[0] = '<';
+    for (std::size_t i = 0; i < letters; ++i) text[1 + i] = reversed[letters - 1 - i];
+    length = 1 + letters;
   }
 
- private:
-  // Steps `text` to the next name in place: the letters after "<" count in bijective
-  // base 52 over a-z, A-Z (AlphabetStringGenerator's sequence), the last letter
-  // fastest; when every letter wraps, the name grows by one "a".
+  std::string_view view() const { return {text, length}; }
+  // The text followed by as many other characters as make DEFERRED_LENGTH.
+  const char* padded() const { return text; }
+
   void advance() {
-    for (std::size_t i = size; i-- > 1;) {
+    for (std::size_t i = length; i-- > 1;) {
       char& c = text[i];
       if (c == 'z') {
         c = 'A';
@@ -53,16 +58,44 @@ class Blocks {
       }
       c = 'a';
     }
-    if (size == sizeof text) common::internalError("placeholder names: too many");
-    text[size++] = 'a';
+    text[length++] = 'a';
   }
 
+ private:
+  // "<" and at most 13 letters (52^13 names are more than a size_t counts), then
+  // room to DEFERRED_LENGTH.
+  char text[DEFERRED_LENGTH + 1] = {};
+  std::size_t length;
+};
+
+// Gives the entry the text and its hash.
+void name(common::Name::Entry& entry, std::string_view text) {
+  entry.text.assign(text.data(), text.size());  // short texts stay in the string's own buffer
+  entry.hash = common::hashName(text);
+}
+
+// The placeholder entries of the process, in sequence order, in blocks that never
+// move and are never released: every name made of them stays valid. A block is made
+// when a generator first reaches it.
+class Blocks {
+ public:
+  // Block k holds the names at the positions k * BLOCK_SIZE ... (k + 1) * BLOCK_SIZE - 1.
+  const common::Name::Entry* block(std::size_t k) {
+    std::lock_guard<std::mutex> hold(lock);
+    if (blocks.size() <= k) blocks.resize(k + 1);
+    if (!blocks[k]) {
+      auto entries = std::make_unique<common::Name::Entry[]>(BLOCK_SIZE);
+      SequenceText text(k * BLOCK_SIZE);
+      for (std::size_t i = 0; i < BLOCK_SIZE; ++i, text.advance()) name(entries[i], text.view());
+      blocks[k] = std::move(entries);
+    }
+    return blocks[k].get();
+  }
+
+ private:
   std::mutex lock;
-  std::vector<const common::Name::Entry*> blocks;
-  // The last name made, advanced as the blocks are filled in order. Eleven letters
-  // number more names than any compilation makes.
-  char text[12] = {'<'};
-  std::size_t size = 1;
+  // Null where no generator has been.
+  std::vector<std::unique_ptr<common::Name::Entry[]>> blocks;
 };
 
 Blocks& blocks() {
@@ -73,5 +106,76 @@ Blocks& blocks() {
 }  // namespace
 
 const common::Name::Entry* FakeIdGen::blockAt(std::size_t k) { return blocks().block(k); }
+
+FakeIdGen::~FakeIdGen() = default;
+
+std::string FakeIdGen::genUniqFakeName() {
+  for (const Deferral* d = installedDeferral; d != nullptr; d = d->previous) {
+    if (&d->generator == this) common::internalError("placeholder names: a deferred name has no text yet");
+  }
+  return nextName().str();
+}
+
+common::Name FakeIdGen::nextNameWhileDeferring() {
+  for (Deferral* d = installedDeferral; d != nullptr; d = d->previous) {
+    if (&d->generator == this) return d->names.take();
+  }
+  const std::size_t at = count % BLOCK_SIZE;
+  if (at == 0 || block == nullptr) block = blocks().block(count / BLOCK_SIZE);
+  ++count;
+  return common::Name::onFixedEntry(block[at]);
+}
+
+common::Name FakeIdGen::Deferred::take() {
+  if (room == 0) {
+    // Chunks that double, from 16 entries up to a block's size.
+    const std::size_t size = chunks.empty() ? 16 : std::min(2 * chunks.back().size, BLOCK_SIZE);
+    auto entries = std::make_unique<common::Name::Entry[]>(size);
+    for (std::size_t i = 0; i < size; ++i) entries[i].text.assign(DEFERRED_LENGTH, '#');
+    free = entries.get();
+    room = size;
+    chunks.push_back({std::move(entries), size});
+  }
+  common::Name::Entry& entry = *free++;
+  --room;
+  // "<#", the bytes of the position and the rest of the '#' that the entry was made
+  // with: '#' is in no placeholder of the sequence.
+  static_assert(2 + sizeof count <= DEFERRED_LENGTH);
+  char* text = entry.text.data();
+  text[0] = '<';
+  std::memcpy(text + 2, &count, sizeof count);
+  entry.hash = common::hashName(entry.text);
+  ++count;
+  return common::Name::onFixedEntry(entry);
+}
+
+FakeIdGen::Deferral::Deferral(FakeIdGen& generator, Deferred& names)
+    : generator(generator), names(names), previous(installedDeferral) {
+  installedDeferral = this;
+}
+
+FakeIdGen::Deferral::~Deferral() { installedDeferral = previous; }
+
+void FakeIdGen::settle(Deferred&& names) {
+  if (names.count == 0) return;
+  // The texts are made here, not read from blocks: the blocks of these positions
+  // are made only if another generator reaches them.
+  SequenceText text(count);
+  std::size_t left = names.count;
+  for (Deferred::Chunk& chunk : names.chunks) {
+    for (std::size_t i = 0; i < chunk.size && left > 0; ++i, --left, text.advance()) {
+      // Overwritten in place and shortened: no assignment of a new text.
+      std::string& own = chunk.entries[i].text;
+      std::memcpy(own.data(), text.padded(), DEFERRED_LENGTH);
+      own.resize(text.view().size());
+      chunk.entries[i].hash = common::hashName(text.view());
+    }
+    settled.push_back(std::move(chunk.entries));
+  }
+  count += names.count;
+  // Fetched by the next nextName: the block where the count lands may never be needed.
+  block = nullptr;
+  names = Deferred();
+}
 
 }  // namespace zorv::compiler

@@ -5,7 +5,9 @@
 // identifier, so no placeholder equals a user's name.
 
 #include <cstddef>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "common/Name.h"
 
@@ -19,28 +21,86 @@ class FakeIdGen {
   FakeIdGen() = default;
   FakeIdGen(const FakeIdGen&) = delete;
   FakeIdGen& operator=(const FakeIdGen&) = delete;
+  ~FakeIdGen();
 
-  std::string genUniqFakeName() { return nextName().str(); }
+  // Throws an internal error while a Deferral of the generator is installed on this
+  // thread: the text of a deferred name is not known yet.
+  std::string genUniqFakeName();
   // The same as a name. The n-th name of every generator is one entry kept for the
   // whole process, made once in blocks: a name costs no table lookup and no lock,
   // and only the first name of a block looks the block up.
   common::Name nextName() {
+    if (installedDeferral != nullptr) [[unlikely]]
+      return nextNameWhileDeferring();
     const std::size_t at = count % BLOCK_SIZE;
-    if (at == 0) block = blockAt(count / BLOCK_SIZE);
+    if (at == 0 || block == nullptr) block = blockAt(count / BLOCK_SIZE);
     ++count;
     return common::Name::onFixedEntry(block[at]);
   }
-  // The number of names made so far.
+  // The number of names made so far, settled deferred ones included.
   std::size_t made() const { return count; }
 
+  // The names that one task of several running at once takes, each on an entry of
+  // its own whose text is settled afterwards. Until then an entry holds a text of
+  // its own that no other name of the task and no placeholder of the sequence has.
+  class Deferred {
+   public:
+    Deferred() = default;
+    Deferred(Deferred&&) noexcept = default;
+    Deferred& operator=(Deferred&&) noexcept = default;
+    std::size_t size() const { return count; }
+
+   private:
+    friend class FakeIdGen;
+    common::Name take();
+
+    struct Chunk {
+      std::unique_ptr<common::Name::Entry[]> entries;
+      std::size_t size;
+    };
+    std::vector<Chunk> chunks;
+    std::size_t count = 0;
+    // The free entries of the last chunk.
+    common::Name::Entry* free = nullptr;
+    std::size_t room = 0;
+  };
+
+  // While it lives, nextName() of the generator on this thread hands out names
+  // into `names` instead of the generator's sequence. Installs nest.
+  class Deferral {
+   public:
+    Deferral(FakeIdGen& generator, Deferred& names);
+    Deferral(const Deferral&) = delete;
+    Deferral& operator=(const Deferral&) = delete;
+    ~Deferral();
+
+   private:
+    friend class FakeIdGen;
+    const FakeIdGen& generator;
+    Deferred& names;
+    Deferral* previous;
+  };
+
+  // Gives the deferred names the texts of the generator's next names, in the
+  // order they were taken, as if the generator had made them, and keeps their
+  // entries as long as the generator. Tasks settled in the order of a serial run
+  // give every name the text that run would have given it.
+  void settle(Deferred&& names);
+
  private:
-  // Block k of the process's names: names k * BLOCK_SIZE + 1 ... (k + 1) * BLOCK_SIZE.
+  // Block k of the process's names: the positions k * BLOCK_SIZE ... (k + 1) * BLOCK_SIZE - 1.
   static const common::Name::Entry* blockAt(std::size_t k);
+  // nextName() while a deferral is installed on this thread, of this generator or another.
+  common::Name nextNameWhileDeferring();
+  // The deferral installed on this thread, the latest first.
+  static inline constinit thread_local Deferral* installedDeferral = nullptr;
 
   // The number of names made.
   std::size_t count = 0;
-  // The block holding the name at `count`, once fetched.
+  // The block holding the name at `count`, once fetched; null when not fetched yet.
   const common::Name::Entry* block = nullptr;
+  // The entries of the settled names.
+  std::vector<std::unique_ptr<common::Name::Entry[]>> settled;
 };
 
 }  // namespace zorv::compiler

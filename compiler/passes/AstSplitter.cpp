@@ -8,6 +8,7 @@
 #include "compiler/passes/AssignedParameters.h"
 #include "compiler/passes/ExprToSplitMarker.h"
 #include "compiler/passes/IAstSplitter.h"
+#include "compiler/passes/OrderedNames.h"
 #include "compiler/services/AstUtilsDeclarations.h"
 #include "compiler/services/AstUtilsExpressions.h"
 #include "compiler/services/GlobalAnnotations.h"
@@ -579,6 +580,17 @@ class AstSplitterImpl final : public IAstSplitter {
   void split(Programs& programs) override {
     SplitVisitor visitor(helper, modifiers, Mode::MARKED);
     for (auto& program : programs) visitor.visit(program.get());
+  }
+
+  void split(Programs& programs, const common::TaskRunner& runTasks) override {
+    // A program's split changes only its own nodes; the names of its temporaries come
+    // out as those of a split of one program after the other.
+    visitWithOrderedNames(
+        programs.size(), runTasks, helper.getFakeIdGen(),
+        [&](size_t index, bool /*deferred*/) {
+          SplitVisitor(helper, modifiers, Mode::MARKED).visit(programs[index].get());
+        },
+        programs.size());
   }
 
   void splitStatements(Statement* statement) override {

@@ -9,6 +9,7 @@
 #include "compiler/astedit/AstNodeCreator.h"
 #include "compiler/dce/Dce.h"
 #include "compiler/passes/LeafExpressions.h"
+#include "compiler/passes/OrderedNames.h"
 #include "compiler/passes/SlotInParent.h"
 #include "compiler/services/AstUtilsDeclarations.h"
 #include "compiler/services/AstUtilsNodeSymbols.h"
@@ -171,14 +172,20 @@ class CodeInfoHintGatherer {
 
 class _Preprocess final : public LeafSkippingWalk<_Preprocess> {
  public:
+  // With `unlisted`, the methods made go into no scope: they are appended there, for
+  // the caller to enter them once every name is settled. `deferred`: the names
+  // taken are deferred (FakeIdGen::Deferral).
   _Preprocess(const GlobalSymbolFinder& finder, const NodeModifiersManager& modifiers, AstModifyHelper& helper,
-              RefSiteGatherer& sites, CodeInfoHintGatherer& hints)
+              RefSiteGatherer& sites, CodeInfoHintGatherer& hints,
+              std::vector<FunctionDeclaration*>* unlisted = nullptr, bool deferred = false)
       : finder(finder),
         modifiers(modifiers),
         helper(helper),
         creator(helper.getNodeCreator()),
         sites(sites),
-        hints(hints) {}
+        hints(hints),
+        unlisted(unlisted),
+        deferred(deferred) {}
 
   using LeafSkippingWalk::visit;
 
@@ -345,22 +352,28 @@ class _Preprocess final : public LeafSkippingWalk<_Preprocess> {
   // run at construction.
   void addFakeConstructor(ClassDeclaration* node) {
     auto classSymbol = astutils::node_symbols::getSymbolOfNode(node);
+    AstModifyHelper::MethodCreateOpts options{AstModifyHelper::MethodCreateOpt::ADD_FIRST};
+    if (unlisted != nullptr) options.set(AstModifyHelper::MethodCreateOpt::UNLISTED);
     auto symbol = helper.createMethodWithUniqId(
         Types::VOID_NO_ARG_CB(), classSymbol,
         // The empty block the method was made with, in the class's scope, is its body.
         [](FunctionDeclaration* method, const AstModifyHelper::WeakScopePtr& /*scope*/) {
           return std::move(method->body);
         },
-        AstModifyHelper::MethodCreateOpts{AstModifyHelper::MethodCreateOpt::ADD_FIRST});
+        options);
     auto* method = static_cast<FunctionDeclaration*>(symbol->node);
     annotation::markAsFake(method);
     annotation::setFakeConstructor(node, method);
+    if (unlisted != nullptr) unlisted->push_back(method);
   }
 
   // The library's dictionary constructor takes its backing object as a new first
   // parameter instead of making one: its second statement `this.mData = {}`
   // assigns the parameter.
   void addDictionaryBackingParam(ConstructorDeclaration* node) {
+    // Its parameter enters a scope under its name at once: its program never takes
+    // deferred names.
+    if (deferred) common::internalError("dictionary constructor: prepared with deferred names");
     auto param = helper.addUniqNameParamTo(node, Types::EXTERNAL());
     annotation::setOrigFuncType(node, global_annotation::getZorvType(node));
     if (!node->body || node->body->body.size() < 2) {
@@ -405,7 +418,31 @@ class _Preprocess final : public LeafSkippingWalk<_Preprocess> {
   AstNodeCreator& creator;
   RefSiteGatherer& sites;
   CodeInfoHintGatherer& hints;
+  std::vector<FunctionDeclaration*>* unlisted;
+  const bool deferred;
   std::shared_ptr<symbol_table::Struct> currentStruct;
+};
+
+// The index of the program that declares the library's dictionary class, whose
+// constructor the preprocess gives a new parameter; the number of programs when
+// none does.
+size_t dictionaryProgram(const AstTransformPreprocess::Programs& programs, const GlobalSymbolFinder& finder) {
+  if (!finder.isStdLibUsed()) return programs.size();
+  const auto& symbol = finder.getSystemDictionarySymbol();
+  const Node* node = symbol != nullptr ? static_cast<const Node*>(symbol->node) : nullptr;
+  while (node != nullptr && node->parent != nullptr) node = node->parent;
+  for (size_t i = 0; i < programs.size(); ++i) {
+    if (programs[i].get() == node) return i;
+  }
+  return programs.size();
+}
+
+// What the preprocess of one program gathered and made.
+struct PreparedProgram {
+  RefSites sites;
+  Dce::CodeInfoHints hints;
+  // The methods made, whose symbols enter their classes' scopes once every name is settled.
+  std::vector<FunctionDeclaration*> unlisted;
 };
 
 }  // namespace
@@ -419,6 +456,55 @@ FuncSpecializedRefReplacer::Sites AstTransformPreprocess::prepare(Programs& prog
   CodeInfoHintGatherer hintGatherer(finder, hints);
   _Preprocess visitor(finder, modifiers, helper, gatherer, hintGatherer);
   for (auto& program : programs) visitor.visitNode(program.get());
+  return sites;
+}
+
+FuncSpecializedRefReplacer::Sites AstTransformPreprocess::prepare(Programs& programs, const GlobalSymbolFinder& finder,
+                                                                  const NodeModifiersManager& modifiers,
+                                                                  AstModifyHelper& helper, Dce::CodeInfoHints* hints,
+                                                                  const common::TaskRunner& runTasks) {
+  // A program's preprocess changes only its own nodes. The placeholder names of the
+  // methods it makes come out as those of a walk of one program after the other
+  // (visitWithOrderedNames); the methods enter their classes' scopes after every
+  // program is prepared, when every name is settled. The program of the dictionary
+  // class gives a constructor a parameter, which enters a scope at once: it takes
+  // its names directly.
+  const RefTargets targets(finder);
+  finder.lookUpClassesForThreads();
+  std::vector<PreparedProgram> prepared(programs.size());
+  visitWithOrderedNames(
+      programs.size(), runTasks, helper.getFakeIdGen(),
+      [&](size_t index, bool deferred) {
+        PreparedProgram& part = prepared[index];
+        RefSiteGatherer gatherer(targets, part.sites);
+        CodeInfoHintGatherer hintGatherer(finder, hints != nullptr ? &part.hints : nullptr);
+        _Preprocess(finder, modifiers, helper, gatherer, hintGatherer, &part.unlisted, deferred)
+            .visitNode(programs[index].get());
+      },
+      dictionaryProgram(programs, finder));
+  // The first program's sites stay where they are; a call's end in the others is the
+  // index after its last inner site, counted in the joined list.
+  size_t total = 0;
+  for (const PreparedProgram& part : prepared) total += part.sites.size();
+  RefSites sites = prepared.empty() ? RefSites() : std::move(prepared.front().sites);
+  sites.reserve(total);
+  for (size_t index = 0; index < programs.size(); ++index) {
+    PreparedProgram& part = prepared[index];
+    for (FunctionDeclaration* method : part.unlisted) {
+      method->scope.lock()->insertSymbol(method->id->name, method->symbol);
+    }
+    const size_t offset = sites.size();
+    if (index > 0) {
+      for (const FuncSpecializedRefReplacer::Site& site : part.sites) {
+        sites.push_back({site.node, site.end != 0 ? site.end + offset : 0});
+      }
+    }
+    if (hints != nullptr) {
+      hints->dictionaryConversion = hints->dictionaryConversion || part.hints.dictionaryConversion;
+      hints->structs.insert(hints->structs.end(), part.hints.structs.begin(), part.hints.structs.end());
+      hints->declarations += part.hints.declarations;
+    }
+  }
   return sites;
 }
 

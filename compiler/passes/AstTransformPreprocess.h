@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "common/TaskRunner.h"
 #include "compiler/dce/Dce.h"
 #include "compiler/passes/FuncSpecializedRefReplacer.h"
 
@@ -28,6 +29,11 @@ class AstTransformPreprocess {
   static FuncSpecializedRefReplacer::Sites prepare(Programs& programs, const GlobalSymbolFinder& finder,
                                                    const NodeModifiersManager& modifiers, AstModifyHelper& helper,
                                                    Dce::CodeInfoHints* hints = nullptr);
+  // The same, each program a task of runTasks, with the same results. The modifiers'
+  // cache must take no new entries meanwhile (NodeModifiersManager::ReadOnlyScope).
+  static FuncSpecializedRefReplacer::Sites prepare(Programs& programs, const GlobalSymbolFinder& finder,
+                                                   const NodeModifiersManager& modifiers, AstModifyHelper& helper,
+                                                   Dce::CodeInfoHints* hints, const common::TaskRunner& runTasks);
 };
 
 }  // namespace zorv::compiler

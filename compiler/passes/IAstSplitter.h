@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "common/LinkedHashSet.h"
+#include "common/TaskRunner.h"
 
 namespace zorv::parser {
 class Node;
@@ -39,6 +40,10 @@ class IAstSplitter {
   // or constructor declaration without the own mark SPLIT_HOLDER (given by the
   // split marker) holds no marked tree and is not entered.
   virtual void split(Programs& programs) = 0;
+  // The same, each program a task of runTasks. The modifiers' cache must take no
+  // new entries meanwhile (NodeModifiersManager::ReadOnlyScope). The temporaries get
+  // the placeholder names that the split of the programs one after the other gives.
+  virtual void split(Programs& programs, const common::TaskRunner& runTasks) = 0;
   // The statement must stand in the list of a program, block, switch case, class
   // or module; the statements made for it go right before it.
   virtual void splitStatements(parser::Statement* statement) = 0;

@@ -74,8 +74,12 @@ class AstTransformerImpl final : public IAstTransformer {
     H.createInternalFreeFunctionsContainers(programs, mainProgram);
     step("preprocess");
     Dce::CodeInfoHints hints;
-    const FuncSpecializedRefReplacer::Sites refSites =
-        AstTransformPreprocess::prepare(*programs, S, modifiers, H, &hints);
+    FuncSpecializedRefReplacer::Sites refSites;
+    {
+      // The programs are prepared on several threads: meanwhile the modifiers cache is only read.
+      const NodeModifiersManager::ReadOnlyScope readOnly(modifiers);
+      refSites = AstTransformPreprocess::prepare(*programs, S, modifiers, H, &hints, runTasks);
+    }
     step("code information");
     Dce::CodeInfo codeInfo = dce.collectCodeInfo(mainProgram, *programs, &hints);
     step("multi-implemented interfaces");
@@ -98,7 +102,11 @@ class AstTransformerImpl final : public IAstTransformer {
     H.getNodeCreator().recordOperandTypes(false);
     step("split");
     auto splitter = IAstSplitter::create(H, modifiers);
-    splitter->split(*programs);
+    {
+      // The programs are split on several threads: meanwhile the modifiers cache is only read.
+      const NodeModifiersManager::ReadOnlyScope readOnly(modifiers);
+      splitter->split(*programs, runTasks);
+    }
     step("conversion generator");
     auto conversions = IConversionGenerator::create(S, wrappers, typeUtils, castChecker, H, *rtti, enumUtils);
     step("coercions");

@@ -6,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/InternalError.h"
 #include "common/Name.h"
 #include "compiler/astedit/FakeIdGen.h"
 #include "compiler/services/AlphabetStringGenerator.h"
@@ -88,6 +89,75 @@ TEST(FakeIdGenTest, GeneratorsOnThreadsSeeTheSameSequence) {
     ASSERT_EQ(names.size(), COUNT);
     for (std::size_t i = 0; i < COUNT; ++i) ASSERT_EQ(names[i], expected[200000 + i]) << i;
   }
+}
+
+// Names taken by tasks on threads into deferred lists, settled in list order, get
+// the texts and hashes that the generator would have given them one list after the
+// other; the copies made meanwhile show them too, and the generator goes on after
+// them. The lists cross chunk and block boundaries; one is empty.
+TEST(FakeIdGenTest, DeferredNamesSettleToTheSequenceInListOrder) {
+  const std::vector<std::size_t> sizes = {30, 2100, 0, 1, 700};
+  const std::size_t first = 1000;  // names made before, within the first block
+  FakeIdGen generator;
+  for (std::size_t i = 0; i < first; ++i) generator.nextName();
+  std::vector<FakeIdGen::Deferred> lists(sizes.size());
+  std::vector<std::vector<common::Name>> copies(sizes.size());
+  std::vector<std::thread> threads;
+  for (std::size_t k = 0; k < sizes.size(); ++k) {
+    threads.emplace_back([&, k] {
+      const FakeIdGen::Deferral deferral(generator, lists[k]);
+      for (std::size_t i = 0; i < sizes[k]; ++i) copies[k].push_back(generator.nextName());
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(generator.made(), first);
+  for (auto& list : lists) generator.settle(std::move(list));
+  std::size_t total = 0;
+  for (const std::size_t size : sizes) total += size;
+  EXPECT_EQ(generator.made(), first + total);
+  const std::vector<std::string> expected = alphabetNames(first + total + 1);
+  std::size_t position = first;
+  for (std::size_t k = 0; k < sizes.size(); ++k) {
+    ASSERT_EQ(copies[k].size(), sizes[k]);
+    for (const common::Name& name : copies[k]) {
+      ASSERT_EQ(name.view(), expected[position]) << k << " " << position;
+      ASSERT_EQ(name.hash(), common::hashName(expected[position])) << k << " " << position;
+      ++position;
+    }
+  }
+  EXPECT_EQ(generator.nextName().view(), expected[first + total]);
+}
+
+// Until it is settled, a deferred name differs from every other one and from every
+// placeholder, and a text asked for is refused; the deferral takes only its own
+// generator's names on its own thread.
+TEST(FakeIdGenTest, DeferredNamesStayApartUntilSettled) {
+  common::NameTable table;
+  const common::NameTable::Use use(table);
+  FakeIdGen generator;
+  FakeIdGen other;
+  FakeIdGen::Deferred list;
+  std::vector<common::Name> taken;
+  {
+    const FakeIdGen::Deferral deferral(generator, list);
+    for (int i = 0; i < 300; ++i) taken.push_back(generator.nextName());
+    EXPECT_THROW(generator.genUniqFakeName(), common::InternalError);
+    EXPECT_EQ(other.nextName().view(), "<a");
+    std::thread([&] { EXPECT_EQ(generator.nextName().view(), "<a"); }).join();
+  }
+  EXPECT_EQ(list.size(), 300u);
+  EXPECT_EQ(generator.made(), 1u);
+  for (std::size_t i = 0; i < taken.size(); ++i) {
+    EXPECT_NE(taken[i].view().find('#'), std::string_view::npos) << i;
+    EXPECT_EQ(taken[i].hash(), common::hashName(taken[i].view())) << i;
+    EXPECT_FALSE(taken[i] == common::Name("<a")) << i;
+    if (i > 0) {
+      EXPECT_FALSE(taken[i] == taken[i - 1]) << i;
+    }
+  }
+  generator.settle(std::move(list));
+  EXPECT_EQ(taken[0], common::Name("<b"));
+  EXPECT_EQ(taken[299].view(), alphabetNames(301)[300]);
 }
 
 }  // namespace

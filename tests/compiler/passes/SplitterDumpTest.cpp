@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "DumpTail.h"
+#include "compiler/driver/Compiler.h"
+#include "parser/ast/Nodes.h"
+#include "parser/ast/Visitor.h"
 #include "support/LoweringHarness.h"
 
 namespace zorv::testing {
@@ -124,6 +129,77 @@ INSTANTIATE_TEST_SUITE_P(
                  "function outer(): int { function inner(): int { var t1 = q: int?; var t2 = t1 ?? 1: int; return t2; "
                  "} return inner() + x; }"}),
     [](const ::testing::TestParamInfo<DumpCase>& info) { return std::string(info.param.name); });
+
+// The position in the placeholder sequence ("<a" is 0) of every variable with a
+// placeholder name that the program declares.
+class PlaceholderPositions final : public parser::VisitorVisitChildrenByDefault {
+ public:
+  using VisitorVisitChildrenByDefault::visit;
+  void visit(parser::VariableDeclarator* node) override {
+    const std::string& name = node->id->name.str();
+    if (name.size() > 1 && name[0] == '<') {
+      static const std::string LETTERS = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
+      size_t number = 0;
+      for (size_t i = 1; i < name.size(); ++i) number = number * 52 + LETTERS.find(name[i]) + 1;
+      positions.push_back(number - 1);
+    }
+    visitChildren(node);
+  }
+  std::vector<size_t> positions;
+};
+
+std::vector<std::vector<size_t>> placeholderPositions(LoweringHarness& harness) {
+  std::vector<std::vector<size_t>> all;
+  for (auto& program : harness.compiler().getPrograms()) {
+    PlaceholderPositions walk;
+    walk.visitNode(program.get());
+    std::sort(walk.positions.begin(), walk.positions.end());
+    all.push_back(std::move(walk.positions));
+  }
+  return all;
+}
+
+// The split takes the programs on several threads. Their temporaries are named as a
+// split of one program after the other names them: each program takes a range of
+// the sequence, the ranges follow the program order and leave no gap, whatever the
+// number of threads. Files with many temporaries (several chunks of deferred names),
+// one and none lie between others.
+TEST(SplitterNames, ProgramsTakeConsecutiveRangesInProgramOrder) {
+  const auto moduleWith = [](const std::string& name, int statements) {
+    std::string text = "module " + name + " {\n  class K {\n    public int? q = null;\n" +
+                       "    public int f() { return 1; }\n    public int run() {\n      int x = 0;\n";
+    for (int i = 0; i < statements; ++i) text += "      x = f() + x + (q ?? " + std::to_string(i) + ");\n";
+    return text + "      return x;\n    }\n  }\n  public int run() { return new K().run(); }\n}\n";
+  };
+  const std::vector<FrontEnd::Snippet> snippets = {{"a", moduleWith("A", 40)},
+                                                   {"b", moduleWith("B", 1)},
+                                                   {"c", moduleWith("C", 0)},
+                                                   {"d", moduleWith("D", 7)},
+                                                   {"main",
+                                                    "import System;\nimport A;\nimport B;\nimport C;\nimport D;\n"
+                                                    "Console.log(A.run() + B.run() + C.run() + D.run());\n"}};
+  for (const size_t threads : {1, 2, 8}) {
+    LoweringHarness harness(snippets);
+    harness.compiler().setThreadCount(threads);
+    std::vector<std::vector<size_t>> before;
+    harness.beforeStep("split", [&] { before = placeholderPositions(harness); });
+    harness.runThrough("split");
+    const std::vector<std::vector<size_t>> after = placeholderPositions(harness);
+    ASSERT_EQ(before.size(), after.size());
+    std::vector<size_t> made;  // the split's names, program after program
+    size_t programsWithNames = 0;
+    for (size_t p = 0; p < after.size(); ++p) {
+      std::vector<size_t> added;
+      std::set_difference(after[p].begin(), after[p].end(), before[p].begin(), before[p].end(),
+                          std::back_inserter(added));
+      if (!added.empty()) ++programsWithNames;
+      made.insert(made.end(), added.begin(), added.end());
+    }
+    EXPECT_GE(programsWithNames, 3u) << threads;
+    ASSERT_GE(made.size(), 40u * 4) << threads;
+    for (size_t i = 1; i < made.size(); ++i) ASSERT_EQ(made[i], made[i - 1] + 1) << threads << " at " << i;
+  }
+}
 
 }  // namespace
 }  // namespace zorv::testing
