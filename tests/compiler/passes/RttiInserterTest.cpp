@@ -22,19 +22,11 @@ namespace {
 
 using namespace parser;
 
-// One line per call on a node inside the class or function named `focus`: the
-// operation, the node as printed, and "@" the context (a method by name,
-// "constructor", or "null"). Compiler-made functions are named "<made>".
-class RecordingRtti final : public compiler::IRttiGeneratorHelper {
+// A generator that makes nothing: the tests' generators override what they record.
+class QuietRtti : public compiler::IRttiGeneratorHelper {
  public:
-  explicit RecordingRtti(std::string focus) : focus(std::move(focus)) {}
-
   common::Guard startAstTraverse() override { return {}; }
-  common::Guard startFunction(bool isNested) override {
-    const bool previous = nested;
-    nested = isNested;
-    return common::Guard([this, previous] { nested = previous; });
-  }
+  common::Guard startFunction(bool) override { return {}; }
   void registerRttiType(const compiler::ZorvType&) override {}
   void registerAnnotatedRttiType(const compiler::ZorvType&) override {}
   void addInterfaceFlags(symbol_table::Class*) override {}
@@ -44,6 +36,27 @@ class RecordingRtti final : public compiler::IRttiGeneratorHelper {
   ExprPtr createRttiMemberExpr(const compiler::ZorvType&, const WeakScope&, Declaration*) override { return nullptr; }
   ExprPtr createTypeInfoExpr(const compiler::ZorvType&, const WeakScope&, Declaration*) override { return nullptr; }
   bool markedOriginalInstanceof() const override { return false; }
+  void addTypeInfoParamsToConstructor(ConstructorDeclaration*) override {}
+  void addTypeInfoParamsToFunction(FunctionDeclaration*) override {}
+  void addTypeInfoArgsToCall(CallExpression*, Declaration*) override {}
+  void addTypeInfoArgsToNew(NewExpression*, Declaration*) override {}
+  void transformInstanceof(BinaryExpression*, ExprPtr&, Declaration*) override {}
+  void adaptGenericReceiverCall(CallExpression*, Declaration*) override {}
+  void resolveRttiMemberExpr(MemberExpression*, Declaration*) override {}
+};
+
+// One line per call on a node inside the class or function named `focus`: the
+// operation, the node as printed, and "@" the context (a method by name,
+// "constructor", or "null"). Compiler-made functions are named "<made>".
+class RecordingRtti final : public QuietRtti {
+ public:
+  explicit RecordingRtti(std::string focus) : focus(std::move(focus)) {}
+
+  common::Guard startFunction(bool isNested) override {
+    const bool previous = nested;
+    nested = isNested;
+    return common::Guard([this, previous] { nested = previous; });
+  }
 
   void addTypeInfoParamsToConstructor(ConstructorDeclaration* constructor) override {
     record(constructor, "params constructor");
@@ -360,27 +373,9 @@ TEST(RttiInsertionOnTasks, HandsOverWhereTheGeneratorActsInTheSingleWalksOrder) 
 // is walked after the list's own statements, with the list's context, as the single
 // walk reads a list's length when it enters it; what it adds to a list already
 // entered is not walked.
-class GrowingRtti final : public compiler::IRttiGeneratorHelper {
+class GrowingRtti final : public QuietRtti {
  public:
   explicit GrowingRtti(Program* program) : program(program) {}
-
-  common::Guard startAstTraverse() override { return {}; }
-  common::Guard startFunction(bool) override { return {}; }
-  void registerRttiType(const compiler::ZorvType&) override {}
-  void registerAnnotatedRttiType(const compiler::ZorvType&) override {}
-  void addInterfaceFlags(symbol_table::Class*) override {}
-  void finish() override {}
-  ExprPtr createInstanceofTest(ExprPtr&, compiler::ZorvType, Declaration*) override { return nullptr; }
-  ExprPtr createRttiExpr(const compiler::ZorvType&, const WeakScope&, Declaration*) override { return nullptr; }
-  ExprPtr createRttiMemberExpr(const compiler::ZorvType&, const WeakScope&, Declaration*) override { return nullptr; }
-  ExprPtr createTypeInfoExpr(const compiler::ZorvType&, const WeakScope&, Declaration*) override { return nullptr; }
-  bool markedOriginalInstanceof() const override { return false; }
-  void addTypeInfoParamsToConstructor(ConstructorDeclaration*) override {}
-  void addTypeInfoParamsToFunction(FunctionDeclaration*) override {}
-  void addTypeInfoArgsToNew(NewExpression*, Declaration*) override {}
-  void transformInstanceof(BinaryExpression*, ExprPtr&, Declaration*) override {}
-  void adaptGenericReceiverCall(CallExpression*, Declaration*) override {}
-  void resolveRttiMemberExpr(MemberExpression*, Declaration*) override {}
 
   // At the first call in A's method, a copy of S's method joins B (not yet entered)
   // and A (being walked). Calls in the methods of the program are logged.
