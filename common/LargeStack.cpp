@@ -152,13 +152,19 @@ class WorkerPool {
           thrown = std::current_exception();
         }
         NameTable::installOnThisThread(nullptr);
-        if (void (*hook)() = afterTasksHook.load(std::memory_order_relaxed)) hook();
-        releaseStackBelow(&thrown);
+        void (*const hook)() = afterTasksHook.load(std::memory_order_relaxed);
         hold.lock();
         work = nullptr;
         error = std::move(thrown);
         running = false;
         changed.notify_one();
+        hold.unlock();
+        // The caller goes on meanwhile: the hook (the allocator handing back this
+        // thread's memory) and the stack's release are no part of the run it waits
+        // for. Work handed over in the meantime starts after them.
+        if (hook != nullptr) hook();
+        releaseStackBelow(&thrown);
+        hold.lock();
       }
     }
   };

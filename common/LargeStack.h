@@ -59,7 +59,8 @@ void runTasksOnLargeStacks(size_t taskCount, size_t threadCount, const std::func
 // Sets what each kept thread of runTasksOnLargeStacks calls after its share of a run,
 // or nothing (null, the default): a program whose allocator keeps memory per thread
 // hands it back there, as the allocator does when a thread ends, for the other
-// threads to reuse. Set before the first run.
+// threads to reuse. The caller of the run does not wait for it: the thread calls it
+// after its share is reported done. Set before the first run.
 void setAfterTasksHook(void (*hook)());
 
 }  // namespace zorv::common

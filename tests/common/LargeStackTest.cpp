@@ -184,6 +184,35 @@ TEST(LargeStackTest, TheThreadsOfARunServeTheNextOnes) {
   EXPECT_GT(servedEarlierRuns, 0u);
 }
 
+// The hook that a kept thread calls after its share of a run holds that thread, not
+// the run's caller: each hook here waits (up to five seconds) for the caller to have
+// gone on, and a caller that waited for the hooks would make every one of them give up.
+namespace after_tasks {
+std::atomic<bool> callerWentOn{false};
+std::atomic<int> called{0};
+std::atomic<int> sawTheCallerGoOn{0};
+void waitForTheCaller() {
+  ++called;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (!callerWentOn && std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  if (callerWentOn) ++sawTheCallerGoOn;
+}
+}  // namespace after_tasks
+
+TEST(LargeStackTest, TheCallerOfARunDoesNotWaitForTheHookAfterTasks) {
+  setAfterTasksHook(&after_tasks::waitForTheCaller);
+  const size_t elsewhere = runSlowTasks(8, 3);
+  after_tasks::callerWentOn = true;
+  setAfterTasksHook(nullptr);
+  // The next run's threads start its tasks only after their hooks of the first run.
+  runSlowTasks(8, 3);
+  ASSERT_GT(elsewhere, 0u);
+  EXPECT_GT(after_tasks::called.load(), 0);
+  EXPECT_EQ(after_tasks::sawTheCallerGoOn.load(), after_tasks::called.load());
+}
+
 // Every task runs with the name table of the thread that started the run, also on the
 // threads kept from a run started by another thread with another table; after the run
 // no table of the run stays installed on them.
