@@ -120,10 +120,7 @@ common::Name FakeIdGen::nextNameWhileDeferring() {
   for (Deferral* d = installedDeferral; d != nullptr; d = d->previous) {
     if (&d->generator == this) return d->names.take();
   }
-  const std::size_t at = count % BLOCK_SIZE;
-  if (at == 0 || block == nullptr) block = blocks().block(count / BLOCK_SIZE);
-  ++count;
-  return common::Name::onFixedEntry(block[at]);
+  return nextInSequence();
 }
 
 common::Name FakeIdGen::Deferred::take() {

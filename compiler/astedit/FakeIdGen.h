@@ -32,10 +32,7 @@ class FakeIdGen {
   common::Name nextName() {
     if (installedDeferral != nullptr) [[unlikely]]
       return nextNameWhileDeferring();
-    const std::size_t at = count % BLOCK_SIZE;
-    if (at == 0 || block == nullptr) block = blockAt(count / BLOCK_SIZE);
-    ++count;
-    return common::Name::onFixedEntry(block[at]);
+    return nextInSequence();
   }
   // The number of names made so far, settled deferred ones included.
   std::size_t made() const { return count; }
@@ -92,6 +89,13 @@ class FakeIdGen {
   static const common::Name::Entry* blockAt(std::size_t k);
   // nextName() while a deferral is installed on this thread, of this generator or another.
   common::Name nextNameWhileDeferring();
+  // The generator's next name of the process's sequence.
+  common::Name nextInSequence() {
+    const std::size_t at = count % BLOCK_SIZE;
+    if (at == 0 || block == nullptr) block = blockAt(count / BLOCK_SIZE);
+    ++count;
+    return common::Name::onFixedEntry(block[at]);
+  }
   // The deferral installed on this thread, the latest first.
   static inline constinit thread_local Deferral* installedDeferral = nullptr;
 

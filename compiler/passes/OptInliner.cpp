@@ -420,6 +420,9 @@ bool _CallInlineVisitor::isMarkedForCall(const FunctionRecord& record, FunctionD
           modifyHelper.getCondInlineChecker().isEligible(function, call->arguments.front().get()));
 }
 
+// A path added here that a task's walk may take must also be known to canWalkAsTask
+// (attemptFitsTask, twinPathFitsTask): a task walks a program only when the check
+// shows that every path it takes gives the names and twins of the walk on one thread.
 void _CallInlineVisitor::processCall(CallExpression* call, ExprSlot slot) {
   // A receiver whose boxing was deferred is built unless the call is inlined on its value.
   if (auto* member = dyn_cast<MemberExpression>(call->callee.get());
