@@ -44,8 +44,7 @@ void NameRequests::findPlaceholders(std::string_view text, std::vector<uint32_t>
   }
 }
 
-void NameRequests::countUses(std::string_view text, const std::vector<uint32_t>& offsets,
-                             std::vector<uint32_t>& uses) {
+void NameRequests::countUses(std::string_view text, const std::vector<uint32_t>& offsets, std::vector<uint32_t>& uses) {
   uses.clear();
   for (const uint32_t at : offsets) {
     const uint32_t index = placeholderIndex(text, at);
