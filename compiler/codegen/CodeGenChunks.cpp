@@ -264,6 +264,9 @@ bool CodeGenImpl::generateInChunks() {
     // not reached it): such chunks are written once more, guessing by the first chunk
     // that recorded each declaration this time.
     common::PointerMap<parser::Node, uint32_t> firstRecorded;
+    size_t marks = 0;
+    for (size_t chunk = waveStart; chunk < waveEnd; ++chunk) marks += chunks[chunk].log.marks.size();
+    firstRecorded.reserve(marks);
     for (size_t chunk = waveEnd; chunk-- > waveStart;) {
       for (parser::Node* declaration : chunks[chunk].log.marks) {
         firstRecorded.put(declaration, static_cast<uint32_t>(chunk));
