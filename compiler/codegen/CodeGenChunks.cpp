@@ -57,8 +57,10 @@ struct ChunkOutput {
   std::vector<Note> notes;
   CodeGenImpl::EmittedLog log;
   std::exception_ptr error;
-  // The offsets of the placeholders in the chunk's bytes.
+  // The offsets of the placeholders in the chunk's bytes, and how often each
+  // request's placeholder stands there.
   std::vector<uint32_t> placeholders;
+  std::vector<uint32_t> uses;
   // Once joined: the names, and where the chunk's bytes go in the output.
   std::vector<std::string> names;
   bool joined = false;
@@ -179,7 +181,9 @@ bool CodeGenImpl::generateInChunks() {
         }
         output.end = generator.out.size();
         generator.emittedLog = nullptr;
-        NameRequests::findPlaceholders(generator.out.written().substr(output.begin), output.placeholders);
+        const std::string_view written = generator.out.written().substr(output.begin);
+        NameRequests::findPlaceholders(written, output.placeholders);
+        NameRequests::countUses(written, output.placeholders, output.uses);
         output.requests = worker.requests.take();
         if (worker.notes) {
           output.notes = std::move(worker.notes->positions);
@@ -216,7 +220,7 @@ bool CodeGenImpl::generateInChunks() {
       const std::string_view text =
           std::string_view(workers[output.worker].text).substr(output.begin, output.end - output.begin);
       output.joined = true;
-      output.at = out.appendRoom(NameRequests::filledSize(text, output.placeholders, output.names));
+      output.at = out.appendRoom(NameRequests::filledSize(text, output.placeholders, output.uses, output.names));
       if (mapBuilder == nullptr) continue;
       // A note's mark moves by the chunk's place in the output and by the length the
       // names before it add to their placeholders.
@@ -260,6 +264,9 @@ bool CodeGenImpl::generateInChunks() {
     // not reached it): such chunks are written once more, guessing by the first chunk
     // that recorded each declaration this time.
     common::PointerMap<parser::Node, uint32_t> firstRecorded;
+    size_t marks = 0;
+    for (size_t chunk = waveStart; chunk < waveEnd; ++chunk) marks += chunks[chunk].log.marks.size();
+    firstRecorded.reserve(marks);
     for (size_t chunk = waveEnd; chunk-- > waveStart;) {
       for (parser::Node* declaration : chunks[chunk].log.marks) {
         firstRecorded.put(declaration, static_cast<uint32_t>(chunk));

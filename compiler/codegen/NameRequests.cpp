@@ -44,10 +44,19 @@ void NameRequests::findPlaceholders(std::string_view text, std::vector<uint32_t>
   }
 }
 
+void NameRequests::countUses(std::string_view text, const std::vector<uint32_t>& offsets, std::vector<uint32_t>& uses) {
+  uses.clear();
+  for (const uint32_t at : offsets) {
+    const uint32_t index = placeholderIndex(text, at);
+    if (index >= uses.size()) uses.resize(index + 1, 0);
+    ++uses[index];
+  }
+}
+
 size_t NameRequests::filledSize(std::string_view text, const std::vector<uint32_t>& offsets,
-                                const std::vector<std::string>& names) {
+                                const std::vector<uint32_t>& uses, const std::vector<std::string>& names) {
   size_t size = text.size() - offsets.size() * PLACEHOLDER_SIZE;
-  for (const uint32_t at : offsets) size += names[placeholderIndex(text, at)].size();
+  for (size_t index = 0; index < uses.size(); ++index) size += uses[index] * names[index].size();
   return size;
 }
 

@@ -80,9 +80,13 @@ class NameRequests {
   static void resolve(IdGenerator& names, const NameRequest& request, std::string& into);
   // The offsets of the placeholders in text, in order.
   static void findPlaceholders(std::string_view text, std::vector<uint32_t>& offsets);
-  // The length of text with the placeholders at the offsets replaced by their names.
+  // How often the placeholder of each index stands at the offsets in text (up to the
+  // highest index found).
+  static void countUses(std::string_view text, const std::vector<uint32_t>& offsets, std::vector<uint32_t>& uses);
+  // The length of text with the placeholders at the offsets replaced by their names,
+  // from the uses that countUses counted: one step per name, not per placeholder.
   static size_t filledSize(std::string_view text, const std::vector<uint32_t>& offsets,
-                           const std::vector<std::string>& names);
+                           const std::vector<uint32_t>& uses, const std::vector<std::string>& names);
   // Writes text with the placeholders replaced, filledSize bytes, from `to` on.
   static void fill(std::string_view text, const std::vector<uint32_t>& offsets, const std::vector<std::string>& names,
                    char* to);

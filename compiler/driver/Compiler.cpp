@@ -597,13 +597,14 @@ class CompilerImpl final : public ICompiler {
   void ensureTransformer(const CompilationServices& linkedServices) {
     if (transformer) return;
     ensureDce(linkedServices);
-    // The transformer asks for the listener set at the time of each step.
+    // The transformer asks for the listener set at the time of each step. At one
+    // thread it gets no runner, and its steps take their serial walks.
     transformer = IAstTransformer::create(
         linkedServices, &dependencyGraph, *dce,
         [this](std::string_view step) {
           if (stepListener) stepListener(step);
         },
-        tasksOnThreads());
+        chooseThreadCount(SIZE_MAX) > 1 ? tasksOnThreads() : common::TaskRunner());
   }
 
   // Makes the calling thread work for this compilation while it lives: its nodes come

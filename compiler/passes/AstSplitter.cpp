@@ -583,6 +583,10 @@ class AstSplitterImpl final : public IAstSplitter {
   }
 
   void split(Programs& programs, const common::TaskRunner& runTasks) override {
+    if (!runTasks) {
+      split(programs);
+      return;
+    }
     // A program's split changes only its own nodes; the names of its temporaries come
     // out as those of a split of one program after the other.
     visitWithOrderedNames(

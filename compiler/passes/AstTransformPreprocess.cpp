@@ -463,6 +463,7 @@ FuncSpecializedRefReplacer::Sites AstTransformPreprocess::prepare(Programs& prog
                                                                   const NodeModifiersManager& modifiers,
                                                                   AstModifyHelper& helper, Dce::CodeInfoHints* hints,
                                                                   const common::TaskRunner& runTasks) {
+  if (!runTasks) return prepare(programs, finder, modifiers, helper, hints);
   // A program's preprocess changes only its own nodes. The placeholder names of the
   // methods it makes come out as those of a walk of one program after the other
   // (visitWithOrderedNames); the methods enter their classes' scopes after every

@@ -31,6 +31,7 @@ class AstTransformPreprocess {
                                                    Dce::CodeInfoHints* hints = nullptr);
   // The same, each program a task of runTasks, with the same results. The modifiers'
   // cache must take no new entries meanwhile (NodeModifiersManager::ReadOnlyScope).
+  // Without a runner: the walk above.
   static FuncSpecializedRefReplacer::Sites prepare(Programs& programs, const GlobalSymbolFinder& finder,
                                                    const NodeModifiersManager& modifiers, AstModifyHelper& helper,
                                                    Dce::CodeInfoHints* hints, const common::TaskRunner& runTasks);

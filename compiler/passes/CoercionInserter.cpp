@@ -321,6 +321,14 @@ class CoercionInserterImpl final : public ICoercionInserter {
 
   void insert(Programs& programs, BodySummary& summary, NodeModifiersManager& modifiers,
               const TaskRunner& runTasks) override {
+    if (!runTasks) {
+      // Room for the summaries of every program, made once.
+      size_t functions = 0;
+      for (const auto& program : programs) functions += expectedFunctions(*program);
+      summary.expect(functions);
+      insert(programs, summary);
+      return;
+    }
     // A walk of one thread: it notes into its own summary, which joins the caller's
     // after every program is walked. A program's walk changes only its own nodes and
     // makes no declaration: a converter is an operator or a call of a global.
@@ -354,6 +362,10 @@ class CoercionInserterImpl final : public ICoercionInserter {
   }
 
   void insertParamsConversions(const std::vector<Node*>& functions, const TaskRunner& runTasks) override {
+    if (!runTasks) {
+      insertParamsConversions(functions);
+      return;
+    }
     // The list is converted in chunks on the threads, in any order: a conversion that
     // changes its own body alone makes no name and touches nothing shared. A function
     // whose conversion makes a converter function of the holder class (an array or

@@ -53,6 +53,7 @@ class ExprToSplitMarker {
   // node's places go in before the node is marked (see ImplicitCastInserter). Each
   // program is a task of runTasks; while they run, the modifiers' cache takes no
   // new entries, and the results do not depend on how the tasks share the threads.
+  // Without a runner one walk takes the programs in order.
   static MarkHolders insertCastsAndMark(Programs& programs, NodeModifiersManager& modifiers,
                                         const GlobalSymbolFinder& finder, const AstTransformUtils& utils,
                                         AstModifyHelper& helper, const IClosureGenerator& closures,

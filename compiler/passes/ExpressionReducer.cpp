@@ -205,6 +205,10 @@ class ExpressionReducer final : public IExpressionReducer {
   }
 
   void reduce(Programs& programs, const TaskRunner& runTasks) override {
+    if (!runTasks) {
+      reduce(programs);
+      return;
+    }
     const std::vector<size_t> order = parser::nodeutils::longestProgramsFirst(programs, programs.size());
     runTasks(programs.size(),
              [&](size_t task) { ExpressionReducerVisitor(creator).visitNode(programs[order[task]].get()); });

@@ -43,6 +43,7 @@ class IAstSplitter {
   // The same, each program a task of runTasks. The modifiers' cache must take no
   // new entries meanwhile (NodeModifiersManager::ReadOnlyScope). The temporaries get
   // the placeholder names that the split of the programs one after the other gives.
+  // Without a runner: the split above.
   virtual void split(Programs& programs, const common::TaskRunner& runTasks) = 0;
   // The statement must stand in the list of a program, block, switch case, class
   // or module; the statements made for it go right before it.

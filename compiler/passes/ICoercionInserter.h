@@ -36,6 +36,7 @@ class ICoercionInserter {
   virtual void insert(Programs& programs, BodySummary& summary) = 0;
   // The same, each program a task of runTasks; while they run, the modifiers' cache
   // takes no new entries. The trees and the summary end as the walk above leaves them.
+  // Without a runner: the walk above.
   virtual void insert(Programs& programs, BodySummary& summary, NodeModifiersManager& modifiers,
                       const TaskRunner& runTasks) = 0;
   virtual void insertParamsConversions(Programs& programs) = 0;
@@ -45,7 +46,7 @@ class ICoercionInserter {
   virtual void insertParamsConversions(const std::vector<parser::Node*>& functions) = 0;
   // The same, the conversions that change their own body alone made as tasks of
   // runTasks; the trees, the generator and the fresh names end as the call above
-  // leaves them.
+  // leaves them. Without a runner: the call above.
   virtual void insertParamsConversions(const std::vector<parser::Node*>& functions, const TaskRunner& runTasks) = 0;
 };
 

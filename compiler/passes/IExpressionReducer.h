@@ -29,7 +29,7 @@ class IExpressionReducer {
 
   virtual void reduce(Programs& programs) = 0;
   // The same, each program a task of runTasks: a program's rules read and replace
-  // only its own nodes.
+  // only its own nodes. Without a runner: the walk above.
   virtual void reduce(Programs& programs, const TaskRunner& runTasks) = 0;
 };
 

@@ -40,7 +40,8 @@ class INullableTransformer {
   virtual void transform(Programs& programs, const BodySummary& summary) = 0;
   // The same, the programs whose lowering makes no name and leaves nothing to split
   // one per task of the runner (the modifiers, the ones the step was made with, only
-  // read meanwhile), the others on this thread after, in program order.
+  // read meanwhile), the others on this thread after, in program order. Without a
+  // runner: the walk above.
   virtual void transform(Programs& programs, const BodySummary& summary, NodeModifiersManager& modifiers,
                          const common::TaskRunner& runTasks) = 0;
 

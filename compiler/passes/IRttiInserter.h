@@ -27,7 +27,7 @@ class IRttiInserter {
   virtual void insert(Programs& programs) = 0;
   // The same edits, in the same order: the places are found one program per task of
   // the runner, by walks that only read, and handed to the generator on this thread
-  // in program order.
+  // in program order. Without a runner: the walk above.
   virtual void insert(Programs& programs, const common::TaskRunner& runTasks) = 0;
 };
 

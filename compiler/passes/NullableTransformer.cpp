@@ -252,6 +252,10 @@ class NullableTransformerImpl final : public INullableTransformer,
   // on this thread after, in program order, as the single walk lowers them.
   void transform(Programs& programs, const BodySummary& bodies, NodeModifiersManager& sharedModifiers,
                  const common::TaskRunner& runTasks) override {
+    if (!runTasks) {
+      transform(programs, bodies);
+      return;
+    }
     summary = &bodies;
     finder.lookUpClassesForThreads();
     const SymbolPtr& length = arrayLength();

@@ -10,6 +10,10 @@ namespace zorv::compiler {
 
 void visitWithOrderedNames(size_t count, const common::TaskRunner& runTasks, FakeIdGen& names,
                            const std::function<void(size_t index, bool deferred)>& visit, size_t direct) {
+  if (!runTasks) {
+    for (size_t index = 0; index < count; ++index) visit(index, false);
+    return;
+  }
   std::mutex lock;
   std::vector<FakeIdGen::Deferred> lists(count);
   std::vector<char> ended(count, 0);  // visited with deferred names

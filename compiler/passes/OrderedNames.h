@@ -20,7 +20,8 @@ class FakeIdGen;
 // of a serial walk, and a serial runner defers none. The program at `direct` (none
 // when it is count or more) takes its names from the generator whenever it is
 // visited: when it is not in turn at its task, it is visited on the calling thread
-// after the tasks, in its turn.
+// after the tasks, in its turn. Without a runner the programs are visited in order on
+// this thread, none deferred.
 void visitWithOrderedNames(size_t count, const common::TaskRunner& runTasks, FakeIdGen& names,
                            const std::function<void(size_t index, bool deferred)>& visit, size_t direct);
 

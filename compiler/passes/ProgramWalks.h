@@ -15,12 +15,19 @@ namespace zorv::compiler {
 
 // Runs visit(walk, index) for each program, longest first, as tasks of runTasks. A
 // task takes an idle walk or has make() make one. Returns the walks made, whose
-// results the caller joins after.
+// results the caller joins after. Without a runner one walk visits the programs in
+// order on this thread.
 template <class Walk, class Make, class Visit>
 std::vector<std::unique_ptr<Walk>> walkProgramsAsTasks(const std::vector<std::unique_ptr<parser::Program>>& programs,
                                                        const common::TaskRunner& runTasks, Make make, Visit visit) {
-  std::mutex lock;
   std::vector<std::unique_ptr<Walk>> walks;
+  if (!runTasks) {
+    if (programs.empty()) return walks;
+    walks.push_back(make());
+    for (size_t index = 0; index < programs.size(); ++index) visit(*walks.front(), index);
+    return walks;
+  }
+  std::mutex lock;
   std::vector<Walk*> idle;
   const std::vector<size_t> order = parser::nodeutils::longestProgramsFirst(programs, programs.size());
   runTasks(programs.size(), [&](size_t task) {

@@ -281,6 +281,10 @@ class RttiInserterImpl final : public StatementWalk<RttiInserterImpl>, public IR
   // change, handed over in order, with each list's additions walked at its end,
   // are the single walk's calls.
   void insert(Programs& programs, const common::TaskRunner& runTasks) override {
+    if (!runTasks) {
+      insert(programs);
+      return;
+    }
     finder.lookUpClassesForThreads();
     if (finder.isStdLibUsed()) (void)finder.getSystemObjectType();
     std::vector<std::vector<RttiPlace>> places(programs.size());

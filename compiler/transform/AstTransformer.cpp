@@ -44,9 +44,7 @@ class AstTransformerImpl final : public IAstTransformer {
   AstTransformerImpl(const CompilationServices& services, DirectedGraph<symbol_table::Symbol*>* dependencyGraph,
                      Dce& dce, StepListener stepListener, TaskRunner runTasks)
       : stepListener(std::move(stepListener)),
-        runTasks(runTasks ? std::move(runTasks) : TaskRunner([](size_t count, const std::function<void(size_t)>& task) {
-          for (size_t i = 0; i < count; ++i) task(i);
-        })),
+        runTasks(std::move(runTasks)),
         finder(&services.finder()),
         wrappers(services.wrappers()),
         modifiers(services.modifiers()),
@@ -170,6 +168,7 @@ class AstTransformerImpl final : public IAstTransformer {
   }
 
   const StepListener stepListener;
+  // Empty at one thread: every step then takes its serial walk.
   const TaskRunner runTasks;
   GlobalSymbolFinder* finder;
   const WrapperManager& wrappers;

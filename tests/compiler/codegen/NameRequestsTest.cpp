@@ -132,6 +132,7 @@ TEST(NameRequests, PlaceholdersAreFoundAndReplacedByTheirNames) {
       {{"#299", "=", "#256", ";"}, "a.much.longer.qualified.name=n256;"},
       {{"f(", "#7", "#3", ")", "#7"}, "f(n3)"},
       {{"#255", "#256", "#1"}, "n255n256n1"},
+      {{"#3", "+", "#299", "+", "#3", "#3"}, "n3+a.much.longer.qualified.name+n3n3"},
   };
   for (const auto& c : cases) {
     std::string text;
@@ -140,7 +141,9 @@ TEST(NameRequests, PlaceholdersAreFoundAndReplacedByTheirNames) {
     }
     std::vector<uint32_t> offsets;
     NameRequests::findPlaceholders(text, offsets);
-    const size_t size = NameRequests::filledSize(text, offsets, names);
+    std::vector<uint32_t> uses = {9, 9};  // counted anew
+    NameRequests::countUses(text, offsets, uses);
+    const size_t size = NameRequests::filledSize(text, offsets, uses, names);
     ASSERT_EQ(size, std::string(c.filled).size()) << c.filled;
     std::string filled(size + 1, '!');
     NameRequests::fill(text, offsets, names, filled.data());

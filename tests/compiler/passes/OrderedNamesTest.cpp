@@ -35,8 +35,8 @@ common::TaskRunner inOrder(bool reversed) {
 
 // The names each program took: programs take 0 to 40 names, the one at `direct`
 // (index 3) among them. Whatever the runner, they are the generator's sequence in
-// program order, the direct program never defers, and a runner in program order
-// defers nothing.
+// program order, the direct program never defers, and a runner in program order (or
+// none: the programs are then visited on this thread) defers nothing.
 TEST(OrderedNames, ProgramsAreNamedAsOneAfterTheOther) {
   const std::vector<size_t> takes = {5, 0, 40, 7, 1, 33, 0, 12, 2, 19, 8, 3};
   const size_t direct = 3;
@@ -44,15 +44,20 @@ TEST(OrderedNames, ProgramsAreNamedAsOneAfterTheOther) {
     const char* name;
     common::TaskRunner runner;
     bool defersNothing;
-  } runs[] = {{"threads", onThreads(), false}, {"in order", inOrder(false), true}, {"reversed", inOrder(true), false}};
+  } runs[] = {{"threads", onThreads(), false},
+              {"in order", inOrder(false), true},
+              {"reversed", inOrder(true), false},
+              {"no runner", common::TaskRunner(), true}};
   for (const Run& run : runs) {
     FakeIdGen generator;
     for (int i = 0; i < 10; ++i) generator.nextName();
     std::vector<std::vector<common::Name>> taken(takes.size());
     std::vector<char> deferredVisit(takes.size(), 0);
+    std::vector<int> visits(takes.size(), 0);
     visitWithOrderedNames(
         takes.size(), run.runner, generator,
         [&](size_t index, bool deferred) {
+          ++visits[index];
           deferredVisit[index] = deferred ? 1 : 0;
           for (size_t i = 0; i < takes[index]; ++i) taken[index].push_back(generator.nextName());
         },
@@ -60,6 +65,7 @@ TEST(OrderedNames, ProgramsAreNamedAsOneAfterTheOther) {
     FakeIdGen reference;
     for (int i = 0; i < 10; ++i) reference.nextName();
     for (size_t p = 0; p < takes.size(); ++p) {
+      ASSERT_EQ(visits[p], 1) << run.name << " program " << p;
       ASSERT_EQ(taken[p].size(), takes[p]) << run.name;
       for (const common::Name& name : taken[p]) {
         const common::Name expected = reference.nextName();
