@@ -8,6 +8,7 @@
 #include "compiler/passes/OptInlinerImpl.h"
 #include "compiler/passes/ProgramWalks.h"
 #include "compiler/passes/SlotInParent.h"
+#include "compiler/passes/StatementWalk.h"
 #include "compiler/services/AstUtilsSymbols.h"
 #include "compiler/services/FunctionAnnotations.h"
 #include "compiler/services/GlobalAnnotations.h"
@@ -652,27 +653,34 @@ namespace {
 // its children; and whether the program must be walked on the calling thread: it
 // calls a function of its own that may be inlined, or calls through a variable
 // marked for forced inlining, whose initialiser takes the callee's place and may
-// call another function.
-class _TaskCallScan final : public parser::SkipTypeAnnotations<parser::VisitorVisitChildrenByDefault> {
+// call another function. Only expressions hold calls: the scan enters statements
+// and the frequent expression kinds directly and passes leaves, names and
+// parameters by.
+class _TaskCallScan final : public StatementWalk<_TaskCallScan> {
  public:
   explicit _TaskCallScan(const parser::Program* program) : program(program) {}
 
-  using SkipTypeAnnotations<parser::VisitorVisitChildrenByDefault>::visit;
+  using StatementWalk<_TaskCallScan>::visit;
   void visit(CallExpression* node) override {
-    visitChildren(node);
+    descend(node->callee);
+    descendAll(node->arguments);
     const Expression* callee = node->callee.get();
-    if (parser::isa<parser::Identifier>(callee) || parser::isa<MemberExpression>(callee)) {
-      const symbol_table::Symbol* symbol = global_annotation::getSymbolPtrOfDecl(callee);
-      if (symbol != nullptr && symbol->forcedVariable) walkOnCallingThread = true;
-    }
-    FunctionDeclaration* function = calledFunction(callee);
-    if (function == nullptr || !_CallInlineVisitor::inlinableByMarks(function)) return;
-    const parser::Node* root = function;
-    while (root->parent != nullptr) root = root->parent;
-    if (root == program) {
+    const symbol_table::Symbol* symbol = callee != nullptr ? global_annotation::getSymbolPtrOfDecl(callee) : nullptr;
+    if (symbol == nullptr) return;
+    if (symbol->forcedVariable && (parser::isa<parser::Identifier>(callee) || parser::isa<MemberExpression>(callee))) {
       walkOnCallingThread = true;
-    } else {
-      calls.emplace_back(node, function);
+    }
+    auto* function = dyn_cast<FunctionDeclaration>(nodeOf(symbol));
+    if (function == nullptr) return;
+    switch (placeOf(function)) {
+      case Place::NOT_INLINABLE:
+        return;
+      case Place::OWN:
+        walkOnCallingThread = true;
+        return;
+      case Place::OUTSIDE:
+        calls.emplace_back(node, function);
+        return;
     }
   }
 
@@ -680,7 +688,23 @@ class _TaskCallScan final : public parser::SkipTypeAnnotations<parser::VisitorVi
   bool walkOnCallingThread = false;
 
  private:
+  // Where a called function lies, when it may be inlined; a program calls a few
+  // functions many times, and neither its marks nor its place change meanwhile.
+  enum class Place : uint8_t { NOT_INLINABLE, OWN, OUTSIDE };
+  Place placeOf(FunctionDeclaration* function) {
+    if (const Place* known = places.find(function)) return *known;
+    Place place = Place::NOT_INLINABLE;
+    if (_CallInlineVisitor::inlinableByMarks(function)) {
+      const parser::Node* root = function;
+      while (root->parent != nullptr) root = root->parent;
+      place = root == program ? Place::OWN : Place::OUTSIDE;
+    }
+    places.emplace(function, place);
+    return place;
+  }
+
   const parser::Program* program;
+  common::PointerMap<FunctionDeclaration, Place> places;
 };
 
 }  // namespace
