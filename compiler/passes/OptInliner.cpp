@@ -8,6 +8,7 @@
 #include "compiler/passes/OptInlinerImpl.h"
 #include "compiler/passes/ProgramWalks.h"
 #include "compiler/passes/SlotInParent.h"
+#include "compiler/passes/StatementWalk.h"
 #include "compiler/services/AstUtilsSymbols.h"
 #include "compiler/services/FunctionAnnotations.h"
 #include "compiler/services/GlobalAnnotations.h"
@@ -166,6 +167,20 @@ void _CallInlineVisitor::visit(parser::Identifier* node) {
   if (ExprSlot slot = slotInParent(node)) edit(slot, copyOf(initializer, modifyHelper, servicesLock));
 }
 
+inline bool _CallInlineVisitor::lastWalkMayReplace(MemberExpression* node) const {
+  Expression* object = node->object.get();
+  if (object == nullptr) return false;
+  if (auto* construction = dyn_cast<NewExpression>(skipTransparentWrappers(object))) {
+    return constructedFieldRead(node, construction) != kNoFieldRead;
+  }
+  return isDictionaryType(global_annotation::getZorvType(object));
+}
+
+inline bool _CallInlineVisitor::lastWalkMayReplace(const NewExpression* node) const {
+  return dictionaryClass != nullptr && !node->arguments.empty() &&
+         isDictionaryType(global_annotation::getZorvType(node));
+}
+
 void _CallInlineVisitor::visit(MemberExpression* node) {
   // A property name that refers to no variable is passed over: its visit would
   // find nothing to replace.
@@ -174,16 +189,7 @@ void _CallInlineVisitor::visit(MemberExpression* node) {
   } else {
     visitChildren(node);
   }
-  if (Expression* object = node->object.get(); object != nullptr && passableNow()) {
-    if (auto* construction = dyn_cast<NewExpression>(skipTransparentWrappers(object))) {
-      if (constructedFieldRead(node, construction) != kNoFieldRead) keepForLastWalk();
-    } else if (dictionaryClass != nullptr) {
-      const ZorvType& type = global_annotation::getZorvType(object);
-      if (type.getKind() == ZorvType::Kind::STRUCT && type.getStructSymbol().get() == dictionaryClass) {
-        keepForLastWalk();
-      }
-    }
-  }
+  if (passableNow() && lastWalkMayReplace(node)) keepForLastWalk();
   const Expression* initializer = forcedInitializerOf(node);
   if (initializer == nullptr) return;
   if (ExprSlot slot = slotInParent(node)) edit(slot, copyOf(initializer, modifyHelper, servicesLock));
@@ -227,13 +233,43 @@ bool _CallInlineVisitor::typeMayChange(const parser::Type* type) const {
 }
 
 void _CallInlineVisitor::visit(NewExpression* node) {
-  if (dictionaryClass != nullptr && !node->arguments.empty() && passableNow()) {
-    const ZorvType& type = global_annotation::getZorvType(node);
-    if (type.getKind() == ZorvType::Kind::STRUCT && type.getStructSymbol().get() == dictionaryClass) {
-      keepForLastWalk();
-    }
-  }
+  if (passableNow() && lastWalkMayReplace(node)) keepForLastWalk();
   visitChildren(node);
+}
+
+bool _CallInlineVisitor::lastWalkMayChange(Expression* node) const {
+  switch (node->kindId) {
+    case MemberExpression::ID:
+      return lastWalkMayReplace(static_cast<MemberExpression*>(node));
+    case parser::NewExpression::ID:
+      return lastWalkMayReplace(static_cast<const parser::NewExpression*>(node));
+    case parser::CastExpression::ID:
+      return typeMayChange(static_cast<const parser::CastExpression*>(node)->type.get());
+    case parser::GenericInstantiation::ID:
+      for (const auto& argument : static_cast<const parser::GenericInstantiation*>(node)->arguments) {
+        if (typeMayChange(argument.get())) return true;
+      }
+      return false;
+    default:
+      return false;
+  }
+}
+
+bool _CallInlineVisitor::copyNeedsLastWalk(const ReturnedFacts& facts, Expression* copy) const {
+  if (facts.copiesNeedLastWalk) return true;
+  for (const ZorvType* type : additions.casts) {
+    if (isDictionaryType(*type)) return true;
+  }
+  for (MemberExpression* member : additions.members) {
+    if (lastWalkMayReplace(member)) return true;
+  }
+  // The copy took the call's type.
+  return lastWalkMayChange(copy);
+}
+
+void _CallInlineVisitor::placeCopy(ExprSlot slot, std::unique_ptr<Expression> copy, const ReturnedFacts& facts) {
+  if (passableNow() && copyNeedsLastWalk(facts, copy.get())) keepForLastWalk();
+  replaceInSlot(slot, std::move(copy));  // destroys the call with what is left in it
 }
 
 void _CallInlineVisitor::visit(parser::FormalParameter* node) {
@@ -420,9 +456,11 @@ bool _CallInlineVisitor::isMarkedForCall(const FunctionRecord& record, FunctionD
           modifyHelper.getCondInlineChecker().isEligible(function, call->arguments.front().get()));
 }
 
-// A path added here that a task's walk may take must also be known to canWalkAsTask
-// (attemptFitsTask, twinPathFitsTask): a task walks a program only when the check
-// shows that every path it takes gives the names and twins of the walk on one thread.
+// A path added here that a task's walk may take must also be known to canWalkAsTask:
+// a task walks a program only when the check shows that every path it takes gives
+// the names and twins of the walk on one thread. The inlining paths come from one
+// decision, inlineAttemptOf, which the check (attemptFitsTask) asks as well; the
+// twin path is judged by twinPathFitsTask.
 void _CallInlineVisitor::processCall(CallExpression* call, ExprSlot slot) {
   // A receiver whose boxing was deferred is built unless the call is inlined on its value.
   if (auto* member = dyn_cast<MemberExpression>(call->callee.get());
@@ -585,8 +623,7 @@ bool _CallInlineVisitor::canWalkAsTask(const std::vector<std::pair<CallExpressio
     // The task would walk it first.
     if (!record.started || record.walking) return false;
     bool inlines = false;
-    if ((record.forceInline || record.condInline) &&
-        !attemptFitsTask(call->arguments.size(), global_annotation::isVariadicParamPassing(call), function, inlines)) {
+    if ((record.forceInline || record.condInline) && !attemptFitsTask(call, function, inlines)) {
       return false;
     }
     // A call that may stay goes on to the twins of methods.
@@ -642,7 +679,7 @@ bool _CallInlineVisitor::dictionaryUnboxingFitsTaskNow() {
   readMarks(record, function);
   if (!record.inlinable || !record.forceInline || !record.started || record.walking) return false;
   bool inlines = false;
-  return attemptFitsTask(0, false, function, inlines) && inlines;
+  return attemptFitsTask(nullptr, function, inlines) && inlines;
 }
 
 namespace {
@@ -652,27 +689,34 @@ namespace {
 // its children; and whether the program must be walked on the calling thread: it
 // calls a function of its own that may be inlined, or calls through a variable
 // marked for forced inlining, whose initialiser takes the callee's place and may
-// call another function.
-class _TaskCallScan final : public parser::SkipTypeAnnotations<parser::VisitorVisitChildrenByDefault> {
+// call another function. Only expressions hold calls: the scan enters statements
+// and the frequent expression kinds directly and passes leaves, names and
+// parameters by.
+class _TaskCallScan final : public StatementWalk<_TaskCallScan> {
  public:
   explicit _TaskCallScan(const parser::Program* program) : program(program) {}
 
-  using SkipTypeAnnotations<parser::VisitorVisitChildrenByDefault>::visit;
+  using StatementWalk<_TaskCallScan>::visit;
   void visit(CallExpression* node) override {
-    visitChildren(node);
+    descend(node->callee);
+    descendAll(node->arguments);
     const Expression* callee = node->callee.get();
-    if (parser::isa<parser::Identifier>(callee) || parser::isa<MemberExpression>(callee)) {
-      const symbol_table::Symbol* symbol = global_annotation::getSymbolPtrOfDecl(callee);
-      if (symbol != nullptr && symbol->forcedVariable) walkOnCallingThread = true;
-    }
-    FunctionDeclaration* function = calledFunction(callee);
-    if (function == nullptr || !_CallInlineVisitor::inlinableByMarks(function)) return;
-    const parser::Node* root = function;
-    while (root->parent != nullptr) root = root->parent;
-    if (root == program) {
+    const symbol_table::Symbol* symbol = callee != nullptr ? global_annotation::getSymbolPtrOfDecl(callee) : nullptr;
+    if (symbol == nullptr) return;
+    if (symbol->forcedVariable && (parser::isa<parser::Identifier>(callee) || parser::isa<MemberExpression>(callee))) {
       walkOnCallingThread = true;
-    } else {
-      calls.emplace_back(node, function);
+    }
+    auto* function = dyn_cast<FunctionDeclaration>(nodeOf(symbol));
+    if (function == nullptr) return;
+    switch (placeOf(function)) {
+      case Place::NOT_INLINABLE:
+        return;
+      case Place::OWN:
+        walkOnCallingThread = true;
+        return;
+      case Place::OUTSIDE:
+        calls.emplace_back(node, function);
+        return;
     }
   }
 
@@ -680,7 +724,23 @@ class _TaskCallScan final : public parser::SkipTypeAnnotations<parser::VisitorVi
   bool walkOnCallingThread = false;
 
  private:
+  // Where a called function lies, when it may be inlined; a program calls a few
+  // functions many times, and neither its marks nor its place change meanwhile.
+  enum class Place : uint8_t { NOT_INLINABLE, OWN, OUTSIDE };
+  Place placeOf(FunctionDeclaration* function) {
+    if (const Place* known = places.find(function)) return *known;
+    Place place = Place::NOT_INLINABLE;
+    if (_CallInlineVisitor::inlinableByMarks(function)) {
+      const parser::Node* root = function;
+      while (root->parent != nullptr) root = root->parent;
+      place = root == program ? Place::OWN : Place::OUTSIDE;
+    }
+    places.emplace(function, place);
+    return place;
+  }
+
   const parser::Program* program;
+  common::PointerMap<FunctionDeclaration, Place> places;
 };
 
 }  // namespace

@@ -113,6 +113,14 @@ struct CopyStep {
   mutable SiteAnswer typeAnswer;
 };
 
+// What a copy made in one walk holds beyond the nodes it takes over as they are:
+// the member reads it makes node by node, whose objects may differ from their
+// sources', and the types of the casts it puts on substitutes.
+struct CopyAdditions {
+  std::vector<parser::MemberExpression*> members;
+  std::vector<const ZorvType*> casts;
+};
+
 // The type of a parameter or receiver leaf of a generic function as the
 // argument that takes its place makes it: the leaf's type with the generic
 // arguments of the argument's type put in. Each answer depends on the two types
@@ -365,17 +373,15 @@ class _CallInlineVisitor final : public parser::SkipTypeAnnotations<_SlotReplaci
  private:
   // Builds the wrapper of the member's deferred boxing, under the lock in a task.
   void buildBoxing(parser::MemberExpression* member);
-  // Whether a call of the function with the call's arguments binds them without
-  // gathering any into an array.
-  static bool bindsPlainly(bool passesVariadic, parser::FunctionDeclaration* function);
   // Whether the function is an instance method of a class, whose calls may make it a twin.
   bool mayGetTwin(parser::FunctionDeclaration* function) const;
-  // Whether an attempt of the task's walk to inline a call of the function with the
-  // number of arguments (which the walk does not change) takes only the paths a
-  // task can take: gathers no arguments, copies in one walk. Sets `inlines` when the
-  // attempt surely replaces the call. A forwarding that leads to another is not
-  // followed: the call is left to the walk on this thread.
-  bool attemptFitsTask(size_t argumentCount, bool passesVariadic, parser::FunctionDeclaration* function, bool& inlines,
+  // Whether an attempt of the task's walk to inline the call of the function (null:
+  // one without arguments; the walk does not change their number) takes only the
+  // paths a task can take, as inlineAttemptOf decides them for a receiver of a class type:
+  // gathers no arguments, copies in one walk. Sets `inlines` when the attempt
+  // surely replaces the call. A forwarding that leads to another is not followed:
+  // the call is left to the walk on this thread.
+  bool attemptFitsTask(const parser::CallExpression* call, parser::FunctionDeclaration* function, bool& inlines,
                        bool followForwarding = true);
   // Whether a task's walk can take the call of the instance method that it may not
   // inline: the call makes no twin, and the unboxing of a dictionary receiver that
@@ -432,6 +438,17 @@ class _CallInlineVisitor final : public parser::SkipTypeAnnotations<_SlotReplaci
   }
   // Whether the last walk could replace a node of the type subtree.
   bool typeMayChange(const parser::Type* type) const;
+  // Whether the type is one of the dictionary class.
+  bool isDictionaryType(const ZorvType& type) const {
+    return dictionaryClass != nullptr && type.getKind() == ZorvType::Kind::STRUCT &&
+           type.getStructSymbol().get() == dictionaryClass;
+  }
+  // Whether the last walk could replace the member read: the read of the field that a
+  // construction sets, or a read of a dictionary. Defined with the walk's visits.
+  inline bool lastWalkMayReplace(parser::MemberExpression* node) const;
+  // Whether the last walk could replace the construction: a dictionary built with
+  // arguments. Defined with the walk's visits.
+  inline bool lastWalkMayReplace(const parser::NewExpression* node) const;
 
  private:
   // The field a wrapper receiver holds its value in, or empty when the call's
@@ -464,6 +481,8 @@ class _CallInlineVisitor final : public parser::SkipTypeAnnotations<_SlotReplaci
     bool callsOwnMethod = false;
     // Every node of it can be copied with the substitutions made on the way.
     bool copyableInOneWalk = false;
+    // A node of it that a copy takes over as it is could be changed by the last walk.
+    bool copiesNeedLastWalk = false;
     // Its `this` and `super` leaves, each the object of a read of one field, in
     // order: a copy for a receiver built from its one value reads the value
     // instead. Empty when it has no such leaf or uses `this` otherwise.
@@ -478,6 +497,46 @@ class _CallInlineVisitor final : public parser::SkipTypeAnnotations<_SlotReplaci
     bool readsMatchType = false;
   };
   ReturnedFacts& returnedFacts(parser::FunctionDeclaration* function, parser::Expression* returned);
+  // How an attempt to inline a call of the function goes, decided before anything is
+  // moved: the one decision of the walk's inlining paths and of the task check.
+  struct InlineAttempt {
+    // The call is replaced: the returned expression names no variable of the body,
+    // and the arguments cover the parameters.
+    bool replaces = false;
+    // The arguments of the variadic parameter are gathered into a new array literal.
+    bool gathers = false;
+    // The substituted copy is made in one walk; else a clone of the returned
+    // expression is walked by the replacer, after the converter of calls of the
+    // function's own methods when the receiver is of a class type.
+    bool inOneWalk = false;
+  };
+  // With the facts of the function's returned expression, or null when its body ends
+  // in none, for the call (null: one without arguments); `classReceiver` when the
+  // call's receiver, which takes the place of `this`, is of a class type.
+  static InlineAttempt inlineAttemptOf(const ReturnedFacts* facts, const parser::FunctionDeclaration* function,
+                                       const parser::CallExpression* call, bool classReceiver);
+  // Whether the last walk could change the node itself: the member reads and
+  // constructions it replaces, the dictionary types it replaces in casts and
+  // instantiations. A copy made in one walk holds no node of another kind that the
+  // last walk changes (such as a function).
+  bool lastWalkMayChange(parser::Expression* node) const;
+  // The list a copy made in one walk fills for copyNeedsLastWalk, emptied; null when
+  // the last walk enters the nodes visited now anyway.
+  CopyAdditions* copyAdditions() {
+    if (!passableNow()) return nullptr;
+    additions.members.clear();
+    additions.casts.clear();
+    return &additions;
+  }
+  // Whether the last walk could change the copy of the function's returned
+  // expression made in one walk, placed, with what copyAdditions lists of it. What
+  // the copy took over from the call (arguments, the receiver, its value) was judged
+  // where it stood.
+  bool copyNeedsLastWalk(const ReturnedFacts& facts, parser::Expression* copy) const;
+  // Replaces the call in the slot by the copy made in one walk, as an edit that the
+  // last walk must enter only when it could change the copy.
+  void placeCopy(ExprSlot slot, std::unique_ptr<parser::Expression> copy, const ReturnedFacts& facts);
+  CopyAdditions additions;
   // The test of readsValueInPlace on the field reads alone.
   bool readsMatchReceiver(ReturnedFacts& facts, const ZorvType& receiverType);
   // The value the receiver was built with, moved out of it, when every use of

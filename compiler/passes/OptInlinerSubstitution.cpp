@@ -117,24 +117,19 @@ SymbolPtr paramSymbol(FunctionDeclaration* function, size_t index) {
 }
 
 // Binds the call's arguments to the function's parameters, moving them out of
-// the call; the arguments of a variadic parameter are gathered into one array
-// literal. False, with nothing moved, when the arguments do not cover the
-// parameters.
-bool bindArguments(CallExpression* call, FunctionDeclaration* function, const ZorvType& functionType,
+// the call; with `gathers`, the arguments of the variadic parameter are gathered
+// into one array literal. The attempt that decided the call is replaced has found
+// that the arguments cover the parameters.
+void bindArguments(CallExpression* call, FunctionDeclaration* function, const ZorvType& functionType, bool gathers,
                    AstNodeCreator& nodeCreator, SubstitutionMap& map) {
   auto& arguments = call->arguments;
   const size_t params = function->params.size();
-  const int variadic = functionType.getKind() == ZorvType::Kind::CALLABLE ? functionType.getVariadicParamIndx() : -1;
-  if (variadic < 0 || global_annotation::isVariadicParamPassing(call)) {
-    if (arguments.size() < params) return false;
+  if (!gathers) {
     for (size_t i = 0; i < params; ++i) map[paramSymbol(function, i)].expression = std::move(arguments[i]);
-    return true;
+    return;
   }
-  const auto index = static_cast<size_t>(variadic);
+  const auto index = static_cast<size_t>(functionType.getVariadicParamIndx());
   const auto declared = functionType.getParamTypes(-1);
-  if (index >= params || declared == nullptr || index >= declared->size() || arguments.size() + 1 < params) {
-    return false;
-  }
   const size_t trailing = params - index - 1;
   const size_t gathered = arguments.size() - (params - 1);
   for (size_t i = 0; i < index; ++i) map[paramSymbol(function, i)].expression = std::move(arguments[i]);
@@ -147,16 +142,24 @@ bool bindArguments(CallExpression* call, FunctionDeclaration* function, const Zo
   for (size_t i = 0; i < trailing; ++i) {
     map[paramSymbol(function, index + 1 + i)].expression = std::move(arguments[index + gathered + i]);
   }
-  return true;
+}
+
+// Whether the receiver of the call, which takes the place of `this`, is of a class type.
+bool hasClassReceiver(const CallExpression* call) {
+  const auto* member = dyn_cast<MemberExpression>(call->callee.get());
+  return member != nullptr && member->object != nullptr &&
+         global_annotation::getZorvType(member->object.get()).getKind() == ZorvType::Kind::STRUCT;
 }
 
 // The node that takes the place of the leaf under the parent: the substitute's
 // expression on its first use, a copy of it as placed on later uses, cast to the
 // leaf's type when the types differ. Null when there is nothing to put there.
 // A leaf of the returned expression itself (not of a copy) gives the record of
-// its site's type question; a leaf of a copy gives none.
+// its site's type question; a leaf of a copy gives none. The type of a cast put
+// on the node is handed to `castTo` when one is given.
 std::unique_ptr<Expression> substituteFor(const Expression* leaf, SiteAnswer* site, parser::Node* parent,
-                                          Substitute& source, SubstitutedTypes& types, AstModifyHelper& modifyHelper) {
+                                          Substitute& source, SubstitutedTypes& types, AstModifyHelper& modifyHelper,
+                                          const ZorvType** castTo = nullptr) {
   const bool firstUse = source.expression != nullptr;
   std::unique_ptr<Expression> replacement;
   if (firstUse) {
@@ -176,6 +179,7 @@ std::unique_ptr<Expression> substituteFor(const Expression* leaf, SiteAnswer* si
   if (firstUse) source.placed = replacement.get();
   // An untyped node expects no particular type.
   if (newType != *oldType && oldType->getKind() != ZorvType::Kind::NONE) {
+    if (castTo != nullptr) *castTo = oldType;
     std::unique_ptr<Expression> wrapped = modifyHelper.wrapByUnsafeCast(std::move(replacement), *oldType);
     wrapped->parent = parent;
     return wrapped;
@@ -454,6 +458,11 @@ class _SubstitutingCopier {
     thisType = type;
   }
 
+  // Lists in `added` the member reads the copy makes node by node, whose objects may
+  // differ from their sources', and the types of the casts it puts on substitutes:
+  // what the copy holds beyond the nodes it takes over as they are.
+  void noteAdded(CopyAdditions* added) { additions = added; }
+
   template <class T>
   void copyChildren(T& source, T& target, parser::Node* parent) {
     if constexpr (std::is_same_v<T, std::unique_ptr<Expression>>) {
@@ -466,7 +475,11 @@ class _SubstitutingCopier {
 
  private:
   std::unique_ptr<Expression> substitute(const CopyStep& step, parser::Node* parent, Substitute& source) {
-    return substituteFor(step.source, &step.typeAnswer, parent, source, types, modifyHelper);
+    const ZorvType* castTo = nullptr;
+    std::unique_ptr<Expression> result =
+        substituteFor(step.source, &step.typeAnswer, parent, source, types, modifyHelper, &castTo);
+    if (castTo != nullptr && additions != nullptr) additions->casts.push_back(castTo);
+    return result;
   }
 
   // The instantiation with its callee copied and no type arguments: the node's own
@@ -519,6 +532,9 @@ class _SubstitutingCopier {
       if (type != nullptr)
         global_annotation::insertTypeIfDifferent(result.get(), types.substitute(step.typeAnswer, *type, thisType));
     }
+    if (additions != nullptr && expression->kindId == MemberExpression::ID && result != nullptr) {
+      additions->members.push_back(static_cast<MemberExpression*>(result.get()));
+    }
     return result;
   }
 
@@ -534,6 +550,7 @@ class _SubstitutingCopier {
   bool builtThisGenericArgs = false;
   bool hasThisGenericArgs = false;
   Substitute* fieldValue = nullptr;
+  CopyAdditions* additions = nullptr;
 };
 
 }  // namespace
@@ -604,6 +621,13 @@ _CallInlineVisitor::ReturnedFacts& _CallInlineVisitor::returnedFacts(FunctionDec
   std::vector<CopyStep> steps;
   const bool copyable = _CopyPlanner(function, steps).copyable(source);
   if (!copyable) steps = {};
+  bool copiesNeedLastWalk = false;
+  for (const CopyStep& step : steps) {
+    if (lastWalkMayChange(step.source)) {
+      copiesNeedLastWalk = true;
+      break;
+    }
+  }
   ReturnedFacts& stored = returnedFactsOf.emplace(function, ReturnedFacts{});
   stored = ReturnedFacts{};
   stored.body = function->body.get();
@@ -613,6 +637,7 @@ _CallInlineVisitor::ReturnedFacts& _CallInlineVisitor::returnedFacts(FunctionDec
   stored.refersToBodyLocals = scan.refersToBodyLocals;
   stored.callsOwnMethod = scan.callsOwnMethod;
   stored.copyableInOneWalk = copyable;
+  stored.copiesNeedLastWalk = copiesNeedLastWalk;
   stored.thisFieldReads = std::move(scan).thisFieldReads();
   stored.copySteps = std::move(steps);
   return stored;
@@ -672,23 +697,42 @@ bool _CallInlineVisitor::readsMatchReceiver(ReturnedFacts& facts, const ZorvType
   return match;
 }
 
-bool _CallInlineVisitor::bindsPlainly(bool passesVariadic, FunctionDeclaration* function) {
+_CallInlineVisitor::InlineAttempt _CallInlineVisitor::inlineAttemptOf(const ReturnedFacts* facts,
+                                                                      const FunctionDeclaration* function,
+                                                                      const CallExpression* call, bool classReceiver) {
+  InlineAttempt attempt;
+  if (facts == nullptr || facts->refersToBodyLocals) return attempt;
+  const size_t argumentCount = call != nullptr ? call->arguments.size() : 0;
+  const size_t params = function->params.size();
   const ZorvType& functionType = global_annotation::getZorvType(function);
   const int variadic = functionType.getKind() == ZorvType::Kind::CALLABLE ? functionType.getVariadicParamIndx() : -1;
-  return variadic < 0 || passesVariadic;
+  if (variadic < 0 || (call != nullptr && global_annotation::isVariadicParamPassing(call))) {
+    if (argumentCount < params) return attempt;
+  } else {
+    const auto index = static_cast<size_t>(variadic);
+    const auto declared = functionType.getParamTypes(-1);
+    if (index >= params || declared == nullptr || index >= declared->size() || argumentCount + 1 < params) {
+      return attempt;
+    }
+    attempt.gathers = true;
+  }
+  attempt.replaces = true;
+  attempt.inOneWalk = facts->copyableInOneWalk && (!classReceiver || !facts->callsOwnMethod);
+  return attempt;
 }
 
-bool _CallInlineVisitor::attemptFitsTask(size_t argumentCount, bool passesVariadic, FunctionDeclaration* function,
-                                         bool& inlines, bool followForwarding) {
+bool _CallInlineVisitor::attemptFitsTask(const CallExpression* call, FunctionDeclaration* function, bool& inlines,
+                                         bool followForwarding) {
   inlines = false;
   Expression* returned = returnedExpression(function);
-  if (returned == nullptr) return true;
-  ReturnedFacts& facts = returnedFacts(function, returned);
-  if (facts.refersToBodyLocals) return true;
+  // The receiver the walk will find is not known yet: it is taken to be of a class
+  // type, with which more copies take the clone's path.
+  const InlineAttempt attempt =
+      inlineAttemptOf(returned != nullptr ? &returnedFacts(function, returned) : nullptr, function, call, true);
+  if (!attempt.replaces) return true;
   // Gathered arguments make an array literal; a copy not made in one walk retypes
   // through services a task does not share, and may make twins.
-  if (!bindsPlainly(passesVariadic, function) || !facts.copyableInOneWalk || facts.callsOwnMethod) return false;
-  if (argumentCount < function->params.size()) return true;
+  if (attempt.gathers || !attempt.inOneWalk) return false;
   if (transformation_annotation::isMarkAsPureAlias(function)) {
     if (!followForwarding) return false;
     // The copy is the forwarding call, whose callee is inlined in turn.
@@ -698,8 +742,7 @@ bool _CallInlineVisitor::attemptFitsTask(size_t argumentCount, bool passesVariad
       const FunctionRecord* record = findRecord(callee);
       if (record == nullptr || !record->started || record->walking) return false;
       bool forwardingInlines = false;
-      if (!attemptFitsTask(forwarding->arguments.size(), global_annotation::isVariadicParamPassing(forwarding), callee,
-                           forwardingInlines, false)) {
+      if (!attemptFitsTask(forwarding, callee, forwardingInlines, false)) {
         return false;
       }
     }
@@ -712,31 +755,30 @@ bool _CallInlineVisitor::inlineCall(CallExpression* call, FunctionDeclaration* f
   Expression* returned = returnedExpression(function);
   if (returned == nullptr) return false;
   ReturnedFacts& facts = returnedFacts(function, returned);
-  if (facts.refersToBodyLocals) return false;
+  const bool classReceiver = hasClassReceiver(call);
+  const InlineAttempt attempt = inlineAttemptOf(&facts, function, call, classReceiver);
+  if (!attempt.replaces) return false;
   // The call and the function keep their types until the call is replaced.
   const ZorvType& callType = global_annotation::getZorvType(call);
   const ZorvType& functionType = global_annotation::getZorvType(function);
 
   SubstitutionMap substitutions;
   substitutions.reserve(function->params.size());
-  if (!bindArguments(call, function, functionType, nodeCreator, substitutions)) return false;
+  bindArguments(call, function, functionType, attempt.gathers, nodeCreator, substitutions);
   std::unique_ptr<Expression> receiver;
-  if (auto* member = dyn_cast<MemberExpression>(call->callee.get());
-      member != nullptr && member->object != nullptr &&
-      global_annotation::getZorvType(member->object.get()).getKind() == ZorvType::Kind::STRUCT) {
-    receiver = std::move(member->object);
-  }
+  if (classReceiver) receiver = std::move(static_cast<MemberExpression*>(call->callee.get())->object);
 
   std::unique_ptr<Expression> copy;
-  if (facts.copyableInOneWalk && (receiver == nullptr || !facts.callsOwnMethod)) {
+  if (attempt.inOneWalk) {
     // A receiver built from one value for this call is not copied when the
     // copy reads only that value: the value goes where the reads were.
     Substitute fieldValue{receiver != nullptr ? takeWrappedValue(facts, function, receiver.get()) : nullptr};
     _SubstitutingCopier copier(facts.copySteps, substitutedTypes, modifyHelper, substitutions, std::move(receiver));
     if (fieldValue.expression != nullptr) copier.readFieldAs(fieldValue);
+    copier.noteAdded(copyAdditions());
     copy = copier.copy(facts.copySource, returned->parent);
     global_annotation::insertTypeIfDifferent(copy.get(), callType);
-    edit(slot, std::move(copy));  // destroys the call with what is left in it
+    placeCopy(slot, std::move(copy), facts);
     return true;
   }
   copy.reset(static_cast<Expression*>(returned->clone().release()));
@@ -770,9 +812,9 @@ bool _CallInlineVisitor::inlineOnBoxedValue(CallExpression* call, MemberExpressi
   Expression* returned = returnedExpression(function);
   if (returned == nullptr) return false;
   ReturnedFacts& facts = returnedFacts(function, returned);
-  if (facts.refersToBodyLocals || !facts.copyableInOneWalk || facts.callsOwnMethod || facts.thisFieldReads.empty()) {
-    return false;
-  }
+  // The receiver, built from the value, is of a class type.
+  const InlineAttempt attempt = inlineAttemptOf(&facts, function, call, true);
+  if (!attempt.replaces || !attempt.inOneWalk || facts.thisFieldReads.empty()) return false;
   // The value is the construction's one argument.
   if (storedFieldIndex(facts.thisFieldReads.front(), boxing.constructor(), 1) != 0) return false;
   const ZorvType& receiverType = boxing.constructedType();
@@ -783,14 +825,15 @@ bool _CallInlineVisitor::inlineOnBoxedValue(CallExpression* call, MemberExpressi
 
   SubstitutionMap substitutions;
   substitutions.reserve(function->params.size());
-  if (!bindArguments(call, function, functionType, nodeCreator, substitutions)) return false;
+  bindArguments(call, function, functionType, attempt.gathers, nodeCreator, substitutions);
   Substitute value{std::move(callee->object)};
   _SubstitutingCopier copier(facts.copySteps, substitutedTypes, modifyHelper, substitutions, nullptr);
   copier.receiverTypeIs(receiverType);
   copier.readFieldAs(value);
+  copier.noteAdded(copyAdditions());
   std::unique_ptr<Expression> copy = copier.copy(facts.copySource, returned->parent);
   global_annotation::insertTypeIfDifferent(copy.get(), callType);
-  edit(slot, std::move(copy));  // destroys the call with what is left in it
+  placeCopy(slot, std::move(copy), facts);
   return true;
 }
 

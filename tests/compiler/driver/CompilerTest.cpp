@@ -809,6 +809,37 @@ TEST(Compiler, TheThreadCountChangesNoOutput) {
          false}},
        "",
        "A18B22C36\n61 61 612 613falsetrue 61 61 612 61 \n"},
+      // A library function called through a library variable marked for forced
+      // inlining: the variable's initialiser takes the callee's place, and the call of
+      // the function it names is inlined, the function's own inlined call included.
+      // No file before b reaches the function, and b and c, which would otherwise be
+      // walked as tasks at once, both reach it through the variable only: b is walked on
+      // the calling thread, which walks the function, before c. Walked as tasks, both
+      // would walk the library function at the same time.
+      {"library function called through a forced variable in every file",
+       {{"/a.zorv", moduleOf("A", 400) + "module A15 {\n  public int run(int n) { return n + 2; }\n}\n", false},
+        {"/b.zorv",
+         "import Ops15;\n" + moduleOf("B", 3) +
+             "module B15 {\n  public int run(int n) { return Ops.BUMP(n) * 10; }\n}\n",
+         false},
+        {"/c.zorv",
+         "import Ops15;\n" + moduleOf("C", 2) +
+             "module C15 {\n  public int run(int n) { return Ops.BUMP(Ops.BUMP(n)); }\n}\n",
+         false},
+        {"/main.zorv",
+         "import A15;\nimport B15;\nimport C15;\n" + main +
+             "Console.log(A15.run(1).toString() + \" \" + B15.run(2).toString() + \" \" + C15.run(3).toString());\n",
+         false},
+        {"/ops.zorv",
+         "module Ops15 {\n  public class Ops {\n"
+         "    public static int twice(int p) { FORCE_INLINE; DONT_CAUSE_SPLIT; return p + p; }\n"
+         "    public static int inc(int x) { FORCE_INLINE; DONT_CAUSE_SPLIT; return Ops.twice(x) + 1; }\n"
+         "    public static int(int) BUMP = (FORCE_INLINE, Ops.inc);\n  }\n}\n",
+         true}},
+       "",
+       "A18B22C36\n3 50 15\n",
+       {},
+       "return(((n+n|0)+1|0)*10|0);"},
   };
   for (const Case& c : cases) {
     const CompileOutcome sequential = compileOn(1, c.inputs);

@@ -74,6 +74,7 @@ module Lib {
         public int plusSelf() { FORCE_INLINE; DONT_CAUSE_SPLIT; return this.value + Box.valueOfBox(this); }
         public static int valueOfBox(Box box) { return box.value; }
         public static int read(Box box) { FORCE_INLINE; DONT_CAUSE_SPLIT; return box.value; }
+        public static int seven(int k) { FORCE_INLINE; DONT_CAUSE_SPLIT; return new Box(7).value + k; }
         public int plusOther(Box other) { FORCE_INLINE; DONT_CAUSE_SPLIT; return this.value + other.value; }
         public int summed(int k) {
             FORCE_INLINE;
@@ -326,6 +327,11 @@ TEST(Inliner, WrittenJavaScript) {
       {"in a function: a new object given to a parameter whose field the copy reads",
        "int f(int y) {\n  int a = y + 1;\n  return a + Box.read(new Box(y));\n}\nprint(f(x));",
        "function f(y){y=y|0;var a=y+1|0;return(a+(y|0)|0);}"},
+      // A copy that holds, as its function returns it, the read of a field of a new
+      // object is left to the last walk as well.
+      {"in a function: a new object whose field the copied expression reads",
+       "int f(int y) {\n  int a = y + 1;\n  return a + Box.seven(y);\n}\nprint(f(x));",
+       "function f(y){y=y|0;var a=y+1|0;return(a+(7+y|0)|0);}"},
       {"in a function: a new object given to a parameter beside `this`",
        "int f(int y) {\n  int a = Fx.inc(y);\n  int c = b.plusOther(new Box(a));\n  return Fx.twice(c);\n}\n"
        "print(f(x));",
