@@ -96,7 +96,7 @@ void SemanticAnalysisImpl::analyze(const std::vector<std::unique_ptr<parser::Pro
       taken.log = errorLog->forUnit();
       analyses.giveBack(taken);
     });
-    analyses.clear();
+    analyses.clear(runTasks);
     // The method checks of the steps, done ahead on the threads.
     std::vector<parser::Declaration*> structures;
     for (UnitRecord& record : records) {
