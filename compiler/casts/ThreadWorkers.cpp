@@ -14,6 +14,19 @@ void ThreadWorkerPool::clear() {
   ownServices.clear();
 }
 
+void ThreadWorkerPool::clear(const common::TaskRunner& runTasks) {
+  idle.clear();
+  // Worker i > 0 was made over ownServices[i - 1], which outlives it; nothing else
+  // is shared between the tasks.
+  if (workers.size() > 1 && ownServices.size() + 1 == workers.size()) {
+    runTasks(workers.size(), [this](size_t task) {
+      workers[task].reset();
+      if (task > 0) ownServices[task - 1].reset();
+    });
+  }
+  clear();
+}
+
 void* ThreadWorkerPool::take(Maker maker, const void* make, Deleter deleter) {
   const std::lock_guard<std::mutex> hold(lock);
   if (!idle.empty()) {

@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "common/TaskRunner.h"
+
 namespace zorv::compiler {
 
 class CompilationServices;
@@ -23,6 +25,9 @@ class ThreadWorkerPool {
 
   // Destroys every worker, then the services made for them; none may be taken.
   void clear();
+  // The same, each worker with its services as a task of runTasks: their caches are
+  // freed on the threads instead of one after another on the caller's.
+  void clear(const common::TaskRunner& runTasks);
 
  protected:
   using Maker = void* (*)(const void* make, const CompilationServices& services);

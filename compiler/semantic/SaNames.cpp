@@ -26,8 +26,9 @@ using tree_steps::nodeOf;
 namespace {
 
 // Whether both nodes have locations with the same path object; equal file numbers
-// share one without building either location.
-bool inSameFile(const Node* a, const Node* b) {
+// share one without building either location. Inlined, as isForwardUse: the checks
+// of nearly every use of a name end with them.
+[[gnu::always_inline]] inline bool inSameFile(const Node* a, const Node* b) {
   if (!a->loc || !b->loc) return false;
   if (a->loc.sameFileAs(b->loc)) return true;
   const parser::SourceFileId fileA = a->loc.file();
@@ -69,7 +70,7 @@ bool initialisesStaticField(Node* context) {
 }
 
 // The use comes before the declaration in the same file (Node::isBefore, inline).
-bool isForwardUse(const Node* user, const Node* declaration) {
+[[gnu::always_inline]] inline bool isForwardUse(const Node* user, const Node* declaration) {
   return inSameFile(user, declaration) && user != declaration && user->loc.startsBefore(declaration->loc);
 }
 

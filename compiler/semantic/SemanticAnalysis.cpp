@@ -1,4 +1,5 @@
 #include <stdexcept>
+#include <vector>
 
 #include "compiler/casts/CompilationServices.h"
 #include "compiler/casts/ThreadWorkers.h"
@@ -55,6 +56,25 @@ SemanticAnalysisImpl::SemanticAnalysisImpl(const CompilationServices& services, 
 
 SemanticAnalysisImpl::~SemanticAnalysisImpl() = default;
 
+namespace {
+
+// The symbols declared in the program's file scope and every scope nested in it.
+size_t countDeclaredSymbols(const parser::Program& program) {
+  const symbol_table::SymbolTable* table = program.symbolTable.get();
+  if (table == nullptr || !table->fileScope) return 0;
+  size_t count = 0;
+  std::vector<const symbol_table::Scope*> scopes{table->fileScope.get()};
+  while (!scopes.empty()) {
+    const symbol_table::Scope* scope = scopes.back();
+    scopes.pop_back();
+    count += scope->symbols->size();
+    for (const auto& child : scope->children) scopes.push_back(child.get());
+  }
+  return count;
+}
+
+}  // namespace
+
 void SemanticAnalysisImpl::analyze(const std::vector<std::unique_ptr<parser::Program>>& programs) {
   analyze(programs, [](size_t count, const std::function<void(size_t)>& task) {
     for (size_t i = 0; i < count; ++i) task(i);
@@ -65,10 +85,17 @@ void SemanticAnalysisImpl::analyze(const std::vector<std::unique_ptr<parser::Pro
                                    const TaskRunner& runTasks) {
   const size_t userPrograms = parser::nodeutils::countUserPrograms(programs);
   // The shared modifiers remember about as many results as the user programs declare
-  // symbols, most of them from here on: room for them is made once.
+  // symbols, most of them from here on: room for them is made once. With several
+  // units the programs' scopes are counted on the threads.
   size_t declaredSymbols = 0;
-  parser::nodeutils::forEachScope(programs, userPrograms,
-                                  [&](const symbol_table::Scope& scope) { declaredSymbols += scope.symbols->size(); });
+  if (userPrograms > 1) {
+    std::vector<size_t> declaredIn(userPrograms, 0);
+    runTasks(userPrograms, [&](size_t index) { declaredIn[index] = countDeclaredSymbols(*programs[index]); });
+    for (const size_t count : declaredIn) declaredSymbols += count;
+  } else {
+    parser::nodeutils::forEachScope(
+        programs, userPrograms, [&](const symbol_table::Scope& scope) { declaredSymbols += scope.symbols->size(); });
+  }
   services.modifiers().reserve(declaredSymbols);
   size_t next = 0;
   if (userPrograms > 1) {
@@ -96,7 +123,7 @@ void SemanticAnalysisImpl::analyze(const std::vector<std::unique_ptr<parser::Pro
       taken.log = errorLog->forUnit();
       analyses.giveBack(taken);
     });
-    analyses.clear();
+    analyses.clear(runTasks);
     // The method checks of the steps, done ahead on the threads.
     std::vector<parser::Declaration*> structures;
     for (UnitRecord& record : records) {

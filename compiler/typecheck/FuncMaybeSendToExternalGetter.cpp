@@ -88,13 +88,29 @@ bool mayYieldFunctions(const parser::Expression* expression) {
   }
 }
 
+// Whether the collector finds nothing in a name it reads without a walk: one that is
+// no reference, a bracket access, or one whose symbol leads to no function. Most
+// arguments and values are such names.
+bool namesNoFunction(const parser::Expression* expression) {
+  if (const auto* identifier = parser::dyn_cast<parser::Identifier>(expression)) {
+    if (!identifier->isReference()) return true;
+  } else if (const auto* member = parser::dyn_cast<parser::MemberExpression>(expression)) {
+    if (member->computed) return true;
+  } else {
+    return false;
+  }
+  const parser::Node* declaration = tree_steps::nodeOf(global_annotation::getSymbolPtrOfDecl(expression));
+  return !parser::isa<parser::FunctionDeclaration>(declaration) &&
+         !parser::isa<parser::FunctionExpression>(declaration);
+}
+
 }  // namespace
 
 FuncMaybeSendToExternalGetter::FuncMaybeSendToExternalGetter(const CastChecker& castChecker)
     : castChecker(castChecker) {}
 
 void FuncMaybeSendToExternalGetter::markAllFuncs(parser::Expression* expression) const {
-  if (expression == nullptr || !mayYieldFunctions(expression)) return;
+  if (expression == nullptr || !mayYieldFunctions(expression) || namesNoFunction(expression)) return;
   const std::vector<parser::Node*> functions = getAllFuncsFromExpr(expression);
   if (deferred != nullptr) {
     deferred->insert(deferred->end(), functions.begin(), functions.end());
@@ -104,7 +120,7 @@ void FuncMaybeSendToExternalGetter::markAllFuncs(parser::Expression* expression)
 }
 
 std::vector<parser::Node*> FuncMaybeSendToExternalGetter::getAllFuncsFromExpr(parser::Expression* expression) const {
-  if (expression == nullptr || !mayYieldFunctions(expression)) return {};
+  if (expression == nullptr || !mayYieldFunctions(expression) || namesNoFunction(expression)) return {};
   _CallInlineVisitor visitor(castChecker);
   expression->accept(&visitor);
   return std::move(visitor.funcs);

@@ -315,7 +315,7 @@ void TypeCheckerImpl::check(const std::vector<std::unique_ptr<parser::Program>>&
   } else {
     runTasks(userPrograms, checkUnit);
   }
-  unitCheckers.clear();
+  unitCheckers.clear(runTasks);
   for (ErrorLog& unitLog : logs) errorLog.appendUnit(std::move(unitLog));
   for (const std::vector<parser::Node*>& marks : externalMarks) {
     for (parser::Node* function : marks) annotation::markAsMaybeSendToExternal(function);

@@ -304,8 +304,10 @@ bool InheritanceValidatorImpl::validateCyclicStaticDependencies(DependencyGraph*
 }
 
 void InheritanceValidatorImpl::validateRepeatedInterfaces(Struct* symbol) {
-  if (interfaceTypesCache.contains(symbol)) return;
-  interfaceTypesCache.try_emplace(symbol);
+  const auto [own, added] = interfaceTypesCache.try_emplace(symbol);
+  if (!added) return;
+  // An entry stays in place while the recursion below adds others.
+  ReachMap& reach = own->second;
   for (const auto& entry : astutils::symbols::getInheritNodesBlock(symbol)) {
     if (!entry) continue;
     const auto base = global_annotation::getSymbolOfDecl(entry.get());
@@ -315,22 +317,21 @@ void InheritanceValidatorImpl::validateRepeatedInterfaces(Struct* symbol) {
       continue;
     }
     Struct* reached = base->asStruct();
-    interfaceTypesCache.at(symbol).at(reached).insert_back(type);
+    reach.at(reached).insert_back(type);
     validateRepeatedInterfaces(reached);
     if (reached == symbol) continue;
     // Another map than the own one: inserting into the own map leaves it untouched.
-    const ReachMap& inherited = interfaceTypesCache.at(reached);
-    ReachMap& reach = interfaceTypesCache.at(symbol);
+    const ReachMap& inherited = interfaceTypesCache.find(reached)->second;
     if (reach.appendIfApart(inherited, reached)) continue;
     for (const auto& [further, types] : inherited.all()) {
       auto& target = reach.at(further);
       for (size_t i = 0; i < types.size(); ++i) target.insert_back(types[i]);
     }
   }
-  interfaceTypesCache.at(symbol).finish(symbol);
+  reach.finish(symbol);
 
   const SourceLocation& location = locOf(tree_steps::nodeOf(symbol));
-  for (const auto& [reached, types] : interfaceTypesCache.at(symbol).all()) {
+  for (const auto& [reached, types] : reach.all()) {
     if (types.size() < 2) continue;
     const auto& structSymbol = types.front().getStructSymbol();
     if (structSymbol) {

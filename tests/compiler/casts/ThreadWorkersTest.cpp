@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <set>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "compiler/casts/ThreadWorkers.h"
@@ -60,6 +62,31 @@ TEST_F(ThreadWorkersTest, AWorkerGivenBackIsReusedAndOneHeldMakesAnotherOverServ
   // A cleared pool makes its workers anew, the first again over the shared services.
   EXPECT_EQ(workers.take().services, services.get());
   EXPECT_EQ(made, 4);
+}
+
+TEST_F(ThreadWorkersTest, AClearOnTasksDestroysEveryWorkerOnceInWhateverOrderTheTasksRun) {
+  // (workers made, tasks the runner is asked for): a single worker needs no tasks.
+  const std::vector<std::pair<int, size_t>> cases = {{1, 0}, {2, 2}, {4, 4}};
+  for (const auto& [count, tasks] : cases) {
+    made = 0;
+    destroyed = 0;
+    ThreadWorkers workers(*services, makeWorker());
+    std::vector<Worker*> taken;
+    for (int i = 0; i < count; ++i) taken.push_back(&workers.take());
+    for (Worker* worker : taken) workers.giveBack(*worker);
+    size_t asked = 0;
+    workers.clear([&](size_t total, const std::function<void(size_t)>& task) {
+      asked += total;
+      for (size_t i = total; i-- > 0;) task(i);
+      // The tasks themselves destroyed every worker.
+      EXPECT_EQ(destroyed, count) << count;
+    });
+    EXPECT_EQ(asked, tasks) << count;
+    EXPECT_EQ(destroyed, count) << count;
+    // The pool starts again from the shared services.
+    EXPECT_EQ(workers.take().services, services.get()) << count;
+    EXPECT_EQ(made, count + 1) << count;
+  }
 }
 
 TEST_F(ThreadWorkersTest, NoWorkerIsHeldByTwoThreadsAndEachThreadNeedsAtMostOne) {

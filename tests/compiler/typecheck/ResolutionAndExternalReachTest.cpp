@@ -83,7 +83,9 @@ TEST(ExternalReach, FunctionsAnExpressionCanYield) {
       {"{ a: f }", {}},
       {"bad", {}},
       {"x", {}},
+      {"f", {"f"}},
       {"M.s", {"s"}},
+      {"[f][0]", {}},
       {"c ? M.s : bad", {"s"}},
       {"x + 1", {}},
   };

@@ -22,6 +22,13 @@ TEST(TypeAnnotationCollector, GathersTheOutermostAnnotationsInWalkOrder) {
       {"R f<T : K>(P p) { L l; }", {"R", "P", "K", "L"}},
       {"Gen<Arr[], Map<int, N?>> g;", {"Gen<Arr[],Map<int,N?>>"}},
       {"module M { class Q : Base { } }", {"Base"}},
+      // An assignment's value comes before its target; calls, members, conditionals,
+      // new expressions, arrays, groups and operators keep their children's order.
+      {"((A) o).f = (B) v;", {"B", "A"}},
+      {"f((A) a, (B) b).g((C) c);", {"A", "B", "C"}},
+      {"x = c ? (A) a : (B) b;", {"A", "B"}},
+      {"new K((A) a, [(B) b], ((C) c), -((D) d), ((E) e).n++) || (F) f;", {"A", "B", "C", "D", "E", "F"}},
+      {"R f() { return (A) x; }", {"R", "A"}},
   };
   for (const CollectorRow& row : rows) {
     SCOPED_TRACE(row.source);
