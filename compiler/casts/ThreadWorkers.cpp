@@ -18,7 +18,7 @@ void ThreadWorkerPool::clear(const common::TaskRunner& runTasks) {
   idle.clear();
   // Worker i > 0 was made over ownServices[i - 1], which outlives it; nothing else
   // is shared between the tasks.
-  if (workers.size() > 1 && ownServices.size() + 1 == workers.size()) {
+  if (runTasks && workers.size() > 1 && ownServices.size() + 1 == workers.size()) {
     runTasks(workers.size(), [this](size_t task) {
       workers[task].reset();
       if (task > 0) ownServices[task - 1].reset();
