@@ -1,5 +1,8 @@
 #include <stdexcept>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
+#include <vector>
 
 #include "compiler/astedit/AstNodeCreator.h"
 #include "compiler/astedit/FakeIdGen.h"
@@ -76,7 +79,10 @@ void GenericRttiHelperImpl::registerAnnotatedRttiType(const ZorvType& type) { re
 
 // Later steps ask only for the objects of generic arguments, so an object of a
 // type registered from annotations alone is never referred to; it is not made,
-// but what making it would add elsewhere is, at its turn.
+// but what making it would add elsewhere is, at its turn. Of that, the string
+// conversion is made only when another object, or a type after it, asks for a
+// method it would make: otherwise nothing refers to its methods, which
+// elimination would drop, and its place in the library classes is never seen.
 void GenericRttiHelperImpl::finish() {
   const auto wanted = [this](const ZorvType& type) {
     return type.toNonOptionalIfOptional().hasGenericArgs() || wantedTypes.count(type) != 0;
@@ -84,13 +90,20 @@ void GenericRttiHelperImpl::finish() {
   for (const ZorvType& type : registeredTypes) {
     if (wanted(type)) wantGenericArgsOf(type);
   }
+  // Making objects adds no wanted type.
+  std::vector<bool> wantedAt;
+  wantedAt.reserve(registeredTypes.size());
+  for (const ZorvType& type : registeredTypes) wantedAt.push_back(wanted(type));
+  const std::vector<bool> seen = conversionsSeen(wantedAt);
+  size_t at = 0;
   for (const ZorvType& type : registeredTypes) {
+    const size_t index = at++;
     if (rttiObjects.find(type) != rttiObjects.end()) continue;
-    if (wanted(type)) {
+    if (wantedAt[index]) {
       SymbolPtr symbol = createRttiObject(type);
       rttiObjects.emplace(type, std::move(symbol));
     } else {
-      makeObjectDependencies(type);
+      makeObjectDependencies(type, seen[index]);
     }
   }
   registeredTypes.clear();
@@ -107,7 +120,62 @@ void GenericRttiHelperImpl::wantGenericArgsOf(const ZorvType& type) {
   }
 }
 
-void GenericRttiHelperImpl::makeObjectDependencies(const ZorvType& type) {
+ZorvType GenericRttiHelperImpl::convertedValueType(const ZorvType& type) const {
+  if (type.getKind() == ZorvType::Kind::GENERIC_PARAMETER || !useStdLib) return Types::NONE();
+  ZorvType valueType = type.toNonOptionalIfOptional();
+  if (wrappers.hasWrapper(valueType)) valueType = wrappers.getWrapperOf(valueType);
+  if (valueType.isExternalOrExternalFunc() || valueType.isVoid() || valueType.isNull()) return Types::NONE();
+  return valueType;
+}
+
+// A rejected type's conversion is seen when one of its keys (the types under which
+// the generator finds or stores the methods it makes) is a key of a wanted type,
+// whose object may be made at any time of finish, or of a rejected type after it.
+// An earlier rejected type sharing a key is seen itself and made first, so that
+// the key is found made. Nothing after finish asks for conversions: it makes no
+// object of a registered type.
+std::vector<bool> GenericRttiHelperImpl::conversionsSeen(const std::vector<bool>& wanted) const {
+  std::vector<bool> seen(registeredTypes.size(), true);
+  std::vector<ZorvType> keys;
+  bool complete = true;
+  const auto addKeys = [&](const ZorvType& type) {
+    const ZorvType valueType = convertedValueType(type);
+    if (valueType.getKind() != ZorvType::Kind::NONE)
+      complete = toStringGen.addRequestKeys(valueType, &keys) && complete;
+  };
+  // The keys of the wanted types: arguments of registered ones, or registered.
+  for (const ZorvType& type : wantedTypes) addKeys(type);
+  size_t at = 0;
+  for (const ZorvType& type : registeredTypes) {
+    if (wanted[at++]) addKeys(type);
+  }
+  const std::unordered_set<ZorvType> wantedKeys(keys.begin(), keys.end());
+  // The keys of the others, each type's a run of `keys` from its start.
+  keys.clear();
+  std::vector<size_t> starts;
+  starts.reserve(registeredTypes.size() + 1);
+  at = 0;
+  for (const ZorvType& type : registeredTypes) {
+    starts.push_back(keys.size());
+    if (!wanted[at++] && rttiObjects.find(type) == rttiObjects.end()) addKeys(type);
+  }
+  starts.push_back(keys.size());
+  if (!complete) return seen;
+  // The number of other types at or after the current one that have each key.
+  std::unordered_map<ZorvType, uint32_t> later;
+  for (const ZorvType& key : keys) ++later[key];
+  for (size_t i = 0; i + 1 < starts.size(); ++i) {
+    for (size_t k = starts[i]; k < starts[i + 1]; ++k) --later[keys[k]];
+    bool shared = false;
+    for (size_t k = starts[i]; k < starts[i + 1] && !shared; ++k) {
+      shared = wantedKeys.count(keys[k]) != 0 || later[keys[k]] != 0;
+    }
+    seen[i] = shared;
+  }
+  return seen;
+}
+
+void GenericRttiHelperImpl::makeObjectDependencies(const ZorvType& type, bool conversion) {
   // The variable stays, empty, where the object would be: the debug layout writes
   // a place for every statement of a holder, used or not.
   parser::VariableDeclarator* declarator = createObjectVariable(type);
@@ -126,11 +194,9 @@ void GenericRttiHelperImpl::makeObjectDependencies(const ZorvType& type) {
       }
     }
   }
-  if (type.getKind() == ZorvType::Kind::GENERIC_PARAMETER || !useStdLib) return;
-  ZorvType valueType = type.toNonOptionalIfOptional();
-  if (wrappers.hasWrapper(valueType)) valueType = wrappers.getWrapperOf(valueType);
-  if (valueType.isExternalOrExternalFunc() || valueType.isVoid() || valueType.isNull()) return;
-  toStringGen.getToStringSpecializationFor(valueType);
+  if (!conversion) return;
+  const ZorvType valueType = convertedValueType(type);
+  if (valueType.getKind() != ZorvType::Kind::NONE) toStringGen.getToStringSpecializationFor(valueType);
 }
 
 // ---- Type-information expressions ----

@@ -70,9 +70,16 @@ class GenericRttiHelperImpl final : public IRttiGeneratorHelper {
   ExprPtr createRttiObjectInstanceFunc(const ZorvType& type, const ScopePtr& scope);
   ExprPtr createRttiObjectToString(const ZorvType& type, const ScopePtr& scope);
   // What making the object would leave behind besides the object itself: its
-  // variable (empty), the interface flag field its instance test reads and the
-  // string conversion its toString calls, made in the same order.
-  void makeObjectDependencies(const ZorvType& type);
+  // variable (empty), the interface flag field its instance test reads and, when
+  // `conversion`, the string conversion its toString calls, made in the same order.
+  void makeObjectDependencies(const ZorvType& type, bool conversion);
+  // The value type whose string conversion an object of the type asks the
+  // generator for; NONE when it asks for none.
+  ZorvType convertedValueType(const ZorvType& type) const;
+  // Per registered type in order, for those whose objects are not made (`wanted`
+  // false): whether the string conversion makeObjectDependencies would ask for may
+  // be seen by anything else (see finish).
+  std::vector<bool> conversionsSeen(const std::vector<bool>& wanted) const;
   // Adds the generic arguments an instance test of the type compares with, and
   // theirs, to the wanted types.
   void wantGenericArgsOf(const ZorvType& type);

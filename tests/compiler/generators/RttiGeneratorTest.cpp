@@ -215,7 +215,8 @@ TEST(RttiObjects, AnnotatedTypesGetObjectsOnlyWhenAskedForAndKeepTheirPlace) {
       "I i = new C();\n"
       "string s = \"\";\n"
       "Box<int> b = new Box<int>(1);\n");
-  // The enumeration's wrapper class receives the string conversion the object's toString would call.
+  // The string conversion the object's toString would call is not made: no other
+  // type asks for it, so nothing would refer to it.
   const auto& wrapper = f.wrappers.getWrapperOf(f.typeOf("e")).getStructSymbol();
   ASSERT_TRUE(wrapper);
   parser::Structure* wrapperClass = compiler::astutils::symbols::getStructNode(wrapper.get());
@@ -244,7 +245,63 @@ TEST(RttiObjects, AnnotatedTypesGetObjectsOnlyWhenAskedForAndKeepTheirPlace) {
             "unsafe_cast<external>(function(t8: Box<int>): string { return t8.toString(); }) }: external;");
   // The interface's instance test would read its flag field: the field is made all the same.
   EXPECT_EQ(printed(f.node<parser::InterfaceDeclaration>("I")), "interface I { <prototype> var t1: external; }");
-  EXPECT_GT(wrapperClass->body.size(), wrapperMembers);
+  EXPECT_EQ(wrapperClass->body.size(), wrapperMembers);
+}
+
+// The string conversion of a type registered from annotations alone is made at
+// the type's turn when a wanted type, or a later such type, asks for one of the
+// methods it makes (directly, or as the element converter of an array), so the
+// methods keep the order they have when every conversion is made; else not at all.
+TEST(RttiObjects, AnnotatedTypesMakeTheConversionsOthersShareAtTheirTurn) {
+  struct Registration {
+    const char* variable;
+    bool annotated;
+  };
+  struct Case {
+    std::vector<Registration> registered;
+    // The enumerators of the enumerations whose conversions are made, in order.
+    std::vector<std::string> conversions;
+  };
+  const std::vector<Case> cases = {
+      {{{"e", true}}, {}},
+      {{{"e", true}, {"e", true}}, {}},
+      {{{"e", true}, {"ng", false}}, {"Y"}},
+      {{{"e", true}, {"ng", false}, {"ne", false}}, {"X", "Y"}},
+      {{{"e", true}, {"ng", false}, {"es", false}}, {"X", "Y"}},
+      {{{"e", true}, {"g", true}, {"ne", true}}, {"X"}},
+      {{{"ne", true}, {"g", true}, {"e", true}, {"g", false}}, {"X", "Y"}},
+  };
+  for (const Case& c : cases) {
+    RttiFixture f(
+        "import System;\n"
+        "enum E { X = 1 }\n"
+        "enum G { Y = 2 }\n"
+        "E e = E.X; E? ne = null; E[] es = [E.X];\n"
+        "G g = G.Y; G? ng = null;\n");
+    std::string registered;
+    for (const Registration& r : c.registered) registered += std::string(r.variable) + (r.annotated ? "* " : " ");
+    parser::Structure* enumeration =
+        compiler::astutils::symbols::getStructNode(f.front.finder().getSystemEnumerationSymbol().get());
+    ASSERT_NE(enumeration, nullptr);
+    const size_t before = enumeration->body.size();
+    for (const Registration& r : c.registered) {
+      if (r.annotated) {
+        f.rtti->registerAnnotatedRttiType(f.typeOf(r.variable));
+      } else {
+        f.rtti->registerRttiType(f.typeOf(r.variable));
+      }
+    }
+    f.rtti->finish();
+    // A conversion's static function returns the enumerators' names.
+    std::vector<std::string> made;
+    for (size_t k = before; k < enumeration->body.size(); ++k) {
+      const std::string text = printed(enumeration->body[k].get());
+      for (const char* name : {"X", "Y"}) {
+        if (text.find(std::string("return '") + name + "'") != std::string::npos) made.emplace_back(name);
+      }
+    }
+    EXPECT_EQ(made, c.conversions) << registered;
+  }
 }
 
 TEST(RttiObjects, TypeTextReadsTheObject) {
