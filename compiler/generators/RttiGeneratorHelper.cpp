@@ -1,6 +1,6 @@
+#include <cstdint>
 #include <stdexcept>
 #include <unordered_map>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -143,13 +143,17 @@ std::vector<bool> GenericRttiHelperImpl::conversionsSeen(const std::vector<bool>
     if (valueType.getKind() != ZorvType::Kind::NONE)
       complete = toStringGen.addRequestKeys(valueType, &keys) && complete;
   };
+  // Per key, the last registered type that has it; a wanted type's counts as after all.
+  constexpr size_t WANTED = SIZE_MAX;
+  std::unordered_map<ZorvType, size_t> lastAt;
   // The keys of the wanted types: arguments of registered ones, or registered.
   for (const ZorvType& type : wantedTypes) addKeys(type);
   size_t at = 0;
   for (const ZorvType& type : registeredTypes) {
     if (wanted[at++]) addKeys(type);
   }
-  const std::unordered_set<ZorvType> wantedKeys(keys.begin(), keys.end());
+  lastAt.reserve(keys.size() + registeredTypes.size());
+  for (const ZorvType& key : keys) lastAt.emplace(key, WANTED);
   // The keys of the others, each type's a run of `keys` from its start.
   keys.clear();
   std::vector<size_t> starts;
@@ -161,15 +165,15 @@ std::vector<bool> GenericRttiHelperImpl::conversionsSeen(const std::vector<bool>
   }
   starts.push_back(keys.size());
   if (!complete) return seen;
-  // The number of other types at or after the current one that have each key.
-  std::unordered_map<ZorvType, uint32_t> later;
-  for (const ZorvType& key : keys) ++later[key];
   for (size_t i = 0; i + 1 < starts.size(); ++i) {
-    for (size_t k = starts[i]; k < starts[i + 1]; ++k) --later[keys[k]];
-    bool shared = false;
-    for (size_t k = starts[i]; k < starts[i + 1] && !shared; ++k) {
-      shared = wantedKeys.count(keys[k]) != 0 || later[keys[k]] != 0;
+    for (size_t k = starts[i]; k < starts[i + 1]; ++k) {
+      size_t& last = lastAt.emplace(keys[k], i).first->second;
+      if (last != WANTED) last = i;
     }
+  }
+  for (size_t i = 0; i + 1 < starts.size(); ++i) {
+    bool shared = false;
+    for (size_t k = starts[i]; k < starts[i + 1] && !shared; ++k) shared = lastAt.find(keys[k])->second > i;
     seen[i] = shared;
   }
   return seen;
