@@ -138,7 +138,7 @@ class AstTransformerImpl final : public IAstTransformer {
     step("conversion edits");
     conversions->finish();
     step("type information");
-    IRttiInserter::create(S, *rtti)->insert(*programs, runTasks);
+    IRttiInserter::create(S, modifiers, *rtti)->insert(*programs, runTasks);
     step("bridge methods");
     IMultiImplInterfaceCodeGenerator::create(S, typeUtils, result.get(), H, *rtti)->generate(*programs);
     step("string folding");
