@@ -18,6 +18,7 @@
 
 namespace zorv::parser {
 class GenericParameter;
+class Structure;
 class InterfaceDeclaration;
 class Node;
 class VariableDeclarator;
@@ -95,6 +96,9 @@ class GenericRttiHelperImpl final : public IRttiGeneratorHelper {
   // annotation::markAsOriginallyInstanceof, noted.
   void markAsOriginallyInstanceof(parser::Expression* test, const ZorvType& left, const ZorvType& right);
   SymbolPtr getInterfaceFlagField(parser::InterfaceDeclaration* interface);
+  // Adds to the class the prototype fields that copy the flags and type-information
+  // fields of its interfaces: the flag value true for a NONE type, else the type's object.
+  void addFlagCopies(parser::Structure* classDecl, const std::vector<std::pair<SymbolPtr, ZorvType>>& copies);
 
   // ---- Parameters and arguments ----
   void addTypeInfoParams(parser::FunctionDeclaration* function, const GenericParams& params);

@@ -424,6 +424,56 @@ TEST(RttiInterfaceFlags, CopiesAlongOneAndTwoPathsButNotThroughTheBase) {
             "external; var t9 = <illegal>: external; }");
 }
 
+// The statement inside any modifier wrappers.
+parser::Statement* stripped(parser::Statement* statement) {
+  while (auto* modifier = parser::dyn_cast<parser::StatementModifier>(statement)) statement = modifier->wrapped.get();
+  return statement;
+}
+
+// A class copies the flags of its interfaces in the order it lists them, once each,
+// passing by its base class: the k-th copy is named after the k-th interface's flag.
+TEST(RttiInterfaceFlags, CopiesFollowTheOrderOfTheBases) {
+  struct Case {
+    const char* name;
+    std::vector<const char*> interfaces;  // whose flags the copies take, in order
+  };
+  const Case cases[] = {
+      {"Pm", {"M", "I"}},
+      {"Pi", {"I", "M"}},
+      {"Pb", {"N", "M"}},
+      {"Pk", {"M", "K", "I"}},
+  };
+  RttiFixture f(
+      "interface I {}\n"
+      "interface M {}\n"
+      "interface N {}\n"
+      "interface K : I {}\n"
+      "class B : I {}\n"
+      "class Pm : M, I {}\n"
+      "class Pi : I, M {}\n"
+      "class Pb : B, N, M {}\n"
+      "class Pk : M, K {}\n");
+  for (const Case& c : cases) {
+    f.rtti->addInterfaceFlags(f.classSymbol(c.name).get());
+    std::vector<symbol_table::Symbol*> copied;
+    for (const auto& member : f.node<parser::ClassDeclaration>(c.name)->body) {
+      auto* statement = parser::dyn_cast<parser::VariableStatement>(stripped(member.get()));
+      if (statement == nullptr || !statement->declaration) continue;
+      for (const auto& declarator : statement->declaration->declarators) {
+        copied.push_back(ga::getSymbolOfSameNameDecl(declarator.get()).get());
+      }
+    }
+    std::vector<symbol_table::Symbol*> flags;
+    for (const char* interface : c.interfaces) {
+      auto* flag = parser::dyn_cast<parser::VariableStatement>(
+          stripped(f.node<parser::InterfaceDeclaration>(interface)->body.at(0).get()));
+      ASSERT_NE(flag, nullptr) << interface;
+      flags.push_back(flag->declaration->declarators.at(0)->symbol.get());
+    }
+    EXPECT_EQ(copied, flags) << c.name;
+  }
+}
+
 // ---- toString of generic values ----
 
 TEST(RttiToString, LooselyConstrainedReceiverReadsTheValueToStringFunction) {
