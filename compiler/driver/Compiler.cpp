@@ -603,7 +603,7 @@ class CompilerImpl final : public ICompiler {
         [this](std::string_view step) {
           if (stepListener) stepListener(step);
         },
-        tasksOnThreads());
+        tasksOnThreads(), &debugMode);
   }
 
   // Makes the calling thread work for this compilation while it lives: its nodes come

@@ -24,12 +24,11 @@ namespace zorv::compiler {
 using parser::Expression;
 using ExprPtr = IRttiGeneratorHelper::ExprPtr;
 
-std::unique_ptr<IRttiGeneratorHelper> IRttiGeneratorHelper::create(const GlobalSymbolFinder& finder,
-                                                                   const WrapperManager& wrappers,
-                                                                   const NodeModifiersManager& modifiers,
-                                                                   const ITypeUtils& typeUtils, AstModifyHelper& helper,
-                                                                   ToStringSpecializationGen& toStringGen) {
-  return std::make_unique<GenericRttiHelperImpl>(finder, wrappers, modifiers, typeUtils, helper, toStringGen);
+std::unique_ptr<IRttiGeneratorHelper> IRttiGeneratorHelper::create(
+    const GlobalSymbolFinder& finder, const WrapperManager& wrappers, const NodeModifiersManager& modifiers,
+    const ITypeUtils& typeUtils, AstModifyHelper& helper, ToStringSpecializationGen& toStringGen, bool placesKept) {
+  return std::make_unique<GenericRttiHelperImpl>(finder, wrappers, modifiers, typeUtils, helper, toStringGen,
+                                                 placesKept);
 }
 
 parser::GenericParameter* genericParamNodeOf(const ZorvType& type) {
@@ -42,7 +41,8 @@ parser::GenericParameter* genericParamNodeOf(const ZorvType& type) {
 
 GenericRttiHelperImpl::GenericRttiHelperImpl(const GlobalSymbolFinder& finder, const WrapperManager& wrappers,
                                              const NodeModifiersManager& modifiers, const ITypeUtils& typeUtils,
-                                             AstModifyHelper& helper, ToStringSpecializationGen& toStringGen)
+                                             AstModifyHelper& helper, ToStringSpecializationGen& toStringGen,
+                                             bool placesKept)
     : finder(finder),
       wrappers(wrappers),
       modifiers(modifiers),
@@ -51,7 +51,8 @@ GenericRttiHelperImpl::GenericRttiHelperImpl(const GlobalSymbolFinder& finder, c
       toStringGen(toStringGen),
       creator(helper.getNodeCreator()),
       fakeIdGen(helper.getNodeCreator().getFakeIdGen()),
-      useStdLib(finder.isStdLibUsed()) {
+      useStdLib(finder.isStdLibUsed()),
+      placesKept(placesKept) {
   if (useStdLib) {
     if (const auto inner = finder.getSystemInnerSymbol()) {
       extToStringMethod = finder.getValidMethodWithParams(inner.get(), "extToString", {Types::EXTERNAL()});
@@ -180,12 +181,14 @@ std::vector<bool> GenericRttiHelperImpl::conversionsSeen(const std::vector<bool>
 }
 
 void GenericRttiHelperImpl::makeObjectDependencies(const ZorvType& type, bool conversion) {
-  // The variable stays, empty, where the object would be: the debug layout writes
-  // a place for every statement of a holder, used or not.
-  parser::VariableDeclarator* declarator = createObjectVariable(type);
-  auto empty = creator.createEmptyObjectExpression(declarator->scope.lock());
-  empty->parent = declarator;
-  declarator->init = std::move(empty);
+  // The variable stays, empty, where the object would be when the output writes a
+  // place for every statement of a holder, used or not; else nothing refers to it.
+  if (placesKept) {
+    parser::VariableDeclarator* declarator = createObjectVariable(type);
+    auto empty = creator.createEmptyObjectExpression(declarator->scope.lock());
+    empty->parent = declarator;
+    declarator->init = std::move(empty);
+  }
   // The instance test of an interface without generic arguments reads its flag field.
   if (type.isStructOrOptionalStruct()) {
     const ZorvType& tested = type.toNonOptionalIfOptional();

@@ -41,7 +41,7 @@ class GenericRttiHelperImpl final : public IRttiGeneratorHelper {
 
   GenericRttiHelperImpl(const GlobalSymbolFinder& finder, const WrapperManager& wrappers,
                         const NodeModifiersManager& modifiers, const ITypeUtils& typeUtils, AstModifyHelper& helper,
-                        ToStringSpecializationGen& toStringGen);
+                        ToStringSpecializationGen& toStringGen, bool placesKept);
 
   common::Guard startAstTraverse() override;
   common::Guard startFunction(bool nested) override;
@@ -120,6 +120,8 @@ class GenericRttiHelperImpl final : public IRttiGeneratorHelper {
   AstNodeCreator& creator;
   FakeIdGen& fakeIdGen;
   const bool useStdLib;
+  // See IRttiGeneratorHelper::create.
+  const bool placesKept;
   SymbolPtr extToStringMethod;
   // Some test carries the types of the instanceof it was made from.
   bool originalInstanceofMarked = false;

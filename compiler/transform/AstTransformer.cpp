@@ -42,8 +42,9 @@ namespace {
 class AstTransformerImpl final : public IAstTransformer {
  public:
   AstTransformerImpl(const CompilationServices& services, DirectedGraph<symbol_table::Symbol*>* dependencyGraph,
-                     Dce& dce, StepListener stepListener, TaskRunner runTasks)
+                     Dce& dce, StepListener stepListener, TaskRunner runTasks, const bool* debugLayout)
       : stepListener(std::move(stepListener)),
+        debugLayout(debugLayout),
         runTasks(runTasks ? std::move(runTasks) : TaskRunner([](size_t count, const std::function<void(size_t)>& task) {
           for (size_t i = 0; i < count; ++i) task(i);
         })),
@@ -88,7 +89,8 @@ class AstTransformerImpl final : public IAstTransformer {
     step("string conversions");
     ToStringSpecializationGen toStringGen(S, wrappers, H, codeInfo.getSystemDictionaryInfo());
     step("type information helper");
-    auto rtti = IRttiGeneratorHelper::create(S, wrappers, modifiers, typeUtils, H, toStringGen);
+    auto rtti = IRttiGeneratorHelper::create(S, wrappers, modifiers, typeUtils, H, toStringGen,
+                                             debugLayout == nullptr || *debugLayout);
     step("closure generator");
     auto closures = IClosureGenerator::create(S, modifiers, typeUtils, H);
     step("internal-function generator");
@@ -170,6 +172,7 @@ class AstTransformerImpl final : public IAstTransformer {
   }
 
   const StepListener stepListener;
+  const bool* const debugLayout;
   const TaskRunner runTasks;
   GlobalSymbolFinder* finder;
   const WrapperManager& wrappers;
@@ -204,9 +207,10 @@ AstTransformerHelpersHolder::~AstTransformerHelpersHolder() {
 
 std::unique_ptr<IAstTransformer> IAstTransformer::create(const CompilationServices& services,
                                                          DirectedGraph<symbol_table::Symbol*>* dependencyGraph,
-                                                         Dce& dce, StepListener stepListener, TaskRunner runTasks) {
+                                                         Dce& dce, StepListener stepListener, TaskRunner runTasks,
+                                                         const bool* debugLayout) {
   return std::make_unique<AstTransformerImpl>(services, dependencyGraph, dce, std::move(stepListener),
-                                              std::move(runTasks));
+                                              std::move(runTasks), debugLayout);
 }
 
 }  // namespace zorv::compiler

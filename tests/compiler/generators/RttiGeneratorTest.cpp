@@ -104,7 +104,7 @@ class RttiWalk final : public parser::VisitorVisitChildrenByDefault {
 
 class RttiFixture : public TransformFixture {
  public:
-  explicit RttiFixture(const std::string& text)
+  explicit RttiFixture(const std::string& text, bool placesKept = true)
       : TransformFixture(text),
         typeUtils(compiler::ITypeUtils::create(front.finder(), wrappers)),
         helper(&front.finder(), modifiers, wrappers, *typeUtils, utils, &graph),
@@ -114,7 +114,8 @@ class RttiFixture : public TransformFixture {
       if (line.front() == 'E') throw std::runtime_error("snippet does not compile: " + line);
     }
     helper.createInternalFreeFunctionsContainers(&front.compiler().getPrograms(), Maybe<parser::Program*>(program()));
-    rtti = IRttiGeneratorHelper::create(front.finder(), wrappers, modifiers, *typeUtils, helper, toStringGen);
+    rtti =
+        IRttiGeneratorHelper::create(front.finder(), wrappers, modifiers, *typeUtils, helper, toStringGen, placesKept);
   }
 
   void walk() {
@@ -246,6 +247,36 @@ TEST(RttiObjects, AnnotatedTypesGetObjectsOnlyWhenAskedForAndKeepTheirPlace) {
   // The interface's instance test would read its flag field: the field is made all the same.
   EXPECT_EQ(printed(f.node<parser::InterfaceDeclaration>("I")), "interface I { <prototype> var t1: external; }");
   EXPECT_EQ(wrapperClass->body.size(), wrapperMembers);
+}
+
+// Without kept places (an output that writes only the holder statements used), a
+// type registered from annotations alone leaves no variable; the objects made keep
+// their order, and the interface's flag field is made all the same.
+TEST(RttiObjects, WithoutKeptPlacesAnnotatedTypesLeaveNoVariable) {
+  for (const bool placesKept : {true, false}) {
+    RttiFixture f(
+        "import System;\n"
+        "interface I {}\n"
+        "class C : I {}\n"
+        "enum E { X = 1 }\n"
+        "E e = E.X;\n"
+        "I i = new C();\n"
+        "string s = \"\";\n",
+        placesKept);
+    f.rtti->registerAnnotatedRttiType(f.typeOf("e"));
+    f.rtti->registerAnnotatedRttiType(Types::INT());
+    f.rtti->registerAnnotatedRttiType(f.typeOf("i"));
+    f.rtti->registerRttiType(f.typeOf("s"));
+    f.rtti->finish();
+    std::vector<std::string> texts;
+    for (const std::string& member : f.holderMembers()) texts.push_back(member.substr(0, member.find(", t3")));
+    // The global holder first (E, int, string), then the main file's (I).
+    const std::vector<std::string> kept = {"static var t1 = {}: external;", "static var t1 = {}: external;",
+                                           "static var t1 = { t2: 'string'", "static var t1 = {}: external;"};
+    const std::vector<std::string> made = {"static var t1 = { t2: 'string'"};
+    EXPECT_EQ(texts, placesKept ? kept : made) << placesKept;
+    EXPECT_EQ(printed(f.node<parser::InterfaceDeclaration>("I")), "interface I { <prototype> var t1: external; }");
+  }
 }
 
 // The string conversion of a type registered from annotations alone is made at
