@@ -604,7 +604,7 @@ class CompilerImpl final : public ICompiler {
         [this](std::string_view step) {
           if (stepListener) stepListener(step);
         },
-        chooseThreadCount(SIZE_MAX) > 1 ? tasksOnThreads() : common::TaskRunner());
+        chooseThreadCount(SIZE_MAX) > 1 ? tasksOnThreads() : common::TaskRunner(), &debugMode);
   }
 
   // Makes the calling thread work for this compilation while it lives: its nodes come

@@ -43,10 +43,12 @@ class IRttiGeneratorHelper {
   using ExprPtr = std::unique_ptr<parser::Expression>;
   using WeakScope = std::weak_ptr<symbol_table::Scope>;
 
+  // `placesKept`: the output writes a place for every statement of a holder, used or
+  // not (the debug layout), so an object not made leaves its variable, empty.
   static std::unique_ptr<IRttiGeneratorHelper> create(const GlobalSymbolFinder& finder, const WrapperManager& wrappers,
                                                       const NodeModifiersManager& modifiers,
                                                       const ITypeUtils& typeUtils, AstModifyHelper& helper,
-                                                      ToStringSpecializationGen& toStringGen);
+                                                      ToStringSpecializationGen& toStringGen, bool placesKept = true);
   virtual ~IRttiGeneratorHelper() = default;
 
   // `declaration` below is the enclosing method, else the enclosing constructor,
@@ -101,9 +103,10 @@ class IRttiGeneratorHelper {
   // is made at `finish`, in the order of first registration.
   virtual void registerRttiType(const ZorvType& type) = 0;
   // A type only named in an annotation (an enumeration, an array's element type):
-  // it takes its place in the order of registration, but its object is made only
-  // if the type is also registered as above or is a generic argument of one that
-  // is; no later step asks for any other, so dead-code elimination would drop it.
+  // it takes its place in the order of registration (with places kept), but its
+  // object is made only if the type is also registered as above or is a generic
+  // argument of one that is; no later step asks for any other, so dead-code
+  // elimination would drop it.
   virtual void registerAnnotatedRttiType(const ZorvType& type) = 0;
   // Creates the objects of the registered types, then runs the queued insertions.
   virtual void finish() = 0;

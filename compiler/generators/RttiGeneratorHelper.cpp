@@ -1,5 +1,8 @@
+#include <cstdint>
 #include <stdexcept>
+#include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "compiler/astedit/AstNodeCreator.h"
 #include "compiler/astedit/FakeIdGen.h"
@@ -21,12 +24,11 @@ namespace zorv::compiler {
 using parser::Expression;
 using ExprPtr = IRttiGeneratorHelper::ExprPtr;
 
-std::unique_ptr<IRttiGeneratorHelper> IRttiGeneratorHelper::create(const GlobalSymbolFinder& finder,
-                                                                   const WrapperManager& wrappers,
-                                                                   const NodeModifiersManager& modifiers,
-                                                                   const ITypeUtils& typeUtils, AstModifyHelper& helper,
-                                                                   ToStringSpecializationGen& toStringGen) {
-  return std::make_unique<GenericRttiHelperImpl>(finder, wrappers, modifiers, typeUtils, helper, toStringGen);
+std::unique_ptr<IRttiGeneratorHelper> IRttiGeneratorHelper::create(
+    const GlobalSymbolFinder& finder, const WrapperManager& wrappers, const NodeModifiersManager& modifiers,
+    const ITypeUtils& typeUtils, AstModifyHelper& helper, ToStringSpecializationGen& toStringGen, bool placesKept) {
+  return std::make_unique<GenericRttiHelperImpl>(finder, wrappers, modifiers, typeUtils, helper, toStringGen,
+                                                 placesKept);
 }
 
 parser::GenericParameter* genericParamNodeOf(const ZorvType& type) {
@@ -39,7 +41,8 @@ parser::GenericParameter* genericParamNodeOf(const ZorvType& type) {
 
 GenericRttiHelperImpl::GenericRttiHelperImpl(const GlobalSymbolFinder& finder, const WrapperManager& wrappers,
                                              const NodeModifiersManager& modifiers, const ITypeUtils& typeUtils,
-                                             AstModifyHelper& helper, ToStringSpecializationGen& toStringGen)
+                                             AstModifyHelper& helper, ToStringSpecializationGen& toStringGen,
+                                             bool placesKept)
     : finder(finder),
       wrappers(wrappers),
       modifiers(modifiers),
@@ -48,7 +51,8 @@ GenericRttiHelperImpl::GenericRttiHelperImpl(const GlobalSymbolFinder& finder, c
       toStringGen(toStringGen),
       creator(helper.getNodeCreator()),
       fakeIdGen(helper.getNodeCreator().getFakeIdGen()),
-      useStdLib(finder.isStdLibUsed()) {
+      useStdLib(finder.isStdLibUsed()),
+      placesKept(placesKept) {
   if (useStdLib) {
     if (const auto inner = finder.getSystemInnerSymbol()) {
       extToStringMethod = finder.getValidMethodWithParams(inner.get(), "extToString", {Types::EXTERNAL()});
@@ -76,7 +80,10 @@ void GenericRttiHelperImpl::registerAnnotatedRttiType(const ZorvType& type) { re
 
 // Later steps ask only for the objects of generic arguments, so an object of a
 // type registered from annotations alone is never referred to; it is not made,
-// but what making it would add elsewhere is, at its turn.
+// but what making it would add elsewhere is, at its turn. Of that, the string
+// conversion is made only when another object, or a type after it, asks for a
+// method it would make: otherwise nothing refers to its methods, which
+// elimination would drop, and its place in the library classes is never seen.
 void GenericRttiHelperImpl::finish() {
   const auto wanted = [this](const ZorvType& type) {
     return type.toNonOptionalIfOptional().hasGenericArgs() || wantedTypes.count(type) != 0;
@@ -84,13 +91,20 @@ void GenericRttiHelperImpl::finish() {
   for (const ZorvType& type : registeredTypes) {
     if (wanted(type)) wantGenericArgsOf(type);
   }
+  // Making objects adds no wanted type.
+  std::vector<bool> wantedAt;
+  wantedAt.reserve(registeredTypes.size());
+  for (const ZorvType& type : registeredTypes) wantedAt.push_back(wanted(type));
+  const std::vector<bool> seen = conversionsSeen(wantedAt);
+  size_t at = 0;
   for (const ZorvType& type : registeredTypes) {
+    const size_t index = at++;
     if (rttiObjects.find(type) != rttiObjects.end()) continue;
-    if (wanted(type)) {
+    if (wantedAt[index]) {
       SymbolPtr symbol = createRttiObject(type);
       rttiObjects.emplace(type, std::move(symbol));
     } else {
-      makeObjectDependencies(type);
+      makeObjectDependencies(type, seen[index]);
     }
   }
   registeredTypes.clear();
@@ -107,13 +121,74 @@ void GenericRttiHelperImpl::wantGenericArgsOf(const ZorvType& type) {
   }
 }
 
-void GenericRttiHelperImpl::makeObjectDependencies(const ZorvType& type) {
-  // The variable stays, empty, where the object would be: the debug layout writes
-  // a place for every statement of a holder, used or not.
-  parser::VariableDeclarator* declarator = createObjectVariable(type);
-  auto empty = creator.createEmptyObjectExpression(declarator->scope.lock());
-  empty->parent = declarator;
-  declarator->init = std::move(empty);
+ZorvType GenericRttiHelperImpl::convertedValueType(const ZorvType& type) const {
+  if (type.getKind() == ZorvType::Kind::GENERIC_PARAMETER || !useStdLib) return Types::NONE();
+  ZorvType valueType = type.toNonOptionalIfOptional();
+  if (wrappers.hasWrapper(valueType)) valueType = wrappers.getWrapperOf(valueType);
+  if (valueType.isExternalOrExternalFunc() || valueType.isVoid() || valueType.isNull()) return Types::NONE();
+  return valueType;
+}
+
+// A rejected type's conversion is seen when one of its keys (the types under which
+// the generator finds or stores the methods it makes) is a key of a wanted type,
+// whose object may be made at any time of finish, or of a rejected type after it.
+// An earlier rejected type sharing a key is seen itself and made first, so that
+// the key is found made. Nothing after finish asks for conversions: it makes no
+// object of a registered type.
+std::vector<bool> GenericRttiHelperImpl::conversionsSeen(const std::vector<bool>& wanted) const {
+  std::vector<bool> seen(registeredTypes.size(), true);
+  std::vector<ZorvType> keys;
+  bool complete = true;
+  const auto addKeys = [&](const ZorvType& type) {
+    const ZorvType valueType = convertedValueType(type);
+    if (valueType.getKind() != ZorvType::Kind::NONE)
+      complete = toStringGen.addRequestKeys(valueType, &keys) && complete;
+  };
+  // Per key, the last registered type that has it; a wanted type's counts as after all.
+  constexpr size_t WANTED = SIZE_MAX;
+  std::unordered_map<ZorvType, size_t> lastAt;
+  // The keys of the wanted types: arguments of registered ones, or registered.
+  for (const ZorvType& type : wantedTypes) addKeys(type);
+  size_t at = 0;
+  for (const ZorvType& type : registeredTypes) {
+    if (wanted[at++]) addKeys(type);
+  }
+  lastAt.reserve(keys.size() + registeredTypes.size());
+  for (const ZorvType& key : keys) lastAt.emplace(key, WANTED);
+  // The keys of the others, each type's a run of `keys` from its start.
+  keys.clear();
+  std::vector<size_t> starts;
+  starts.reserve(registeredTypes.size() + 1);
+  at = 0;
+  for (const ZorvType& type : registeredTypes) {
+    starts.push_back(keys.size());
+    if (!wanted[at++] && rttiObjects.find(type) == rttiObjects.end()) addKeys(type);
+  }
+  starts.push_back(keys.size());
+  if (!complete) return seen;
+  for (size_t i = 0; i + 1 < starts.size(); ++i) {
+    for (size_t k = starts[i]; k < starts[i + 1]; ++k) {
+      size_t& last = lastAt.emplace(keys[k], i).first->second;
+      if (last != WANTED) last = i;
+    }
+  }
+  for (size_t i = 0; i + 1 < starts.size(); ++i) {
+    bool shared = false;
+    for (size_t k = starts[i]; k < starts[i + 1] && !shared; ++k) shared = lastAt.find(keys[k])->second > i;
+    seen[i] = shared;
+  }
+  return seen;
+}
+
+void GenericRttiHelperImpl::makeObjectDependencies(const ZorvType& type, bool conversion) {
+  // The variable stays, empty, where the object would be when the output writes a
+  // place for every statement of a holder, used or not; else nothing refers to it.
+  if (placesKept) {
+    parser::VariableDeclarator* declarator = createObjectVariable(type);
+    auto empty = creator.createEmptyObjectExpression(declarator->scope.lock());
+    empty->parent = declarator;
+    declarator->init = std::move(empty);
+  }
   // The instance test of an interface without generic arguments reads its flag field.
   if (type.isStructOrOptionalStruct()) {
     const ZorvType& tested = type.toNonOptionalIfOptional();
@@ -126,11 +201,9 @@ void GenericRttiHelperImpl::makeObjectDependencies(const ZorvType& type) {
       }
     }
   }
-  if (type.getKind() == ZorvType::Kind::GENERIC_PARAMETER || !useStdLib) return;
-  ZorvType valueType = type.toNonOptionalIfOptional();
-  if (wrappers.hasWrapper(valueType)) valueType = wrappers.getWrapperOf(valueType);
-  if (valueType.isExternalOrExternalFunc() || valueType.isVoid() || valueType.isNull()) return;
-  toStringGen.getToStringSpecializationFor(valueType);
+  if (!conversion) return;
+  const ZorvType valueType = convertedValueType(type);
+  if (valueType.getKind() != ZorvType::Kind::NONE) toStringGen.getToStringSpecializationFor(valueType);
 }
 
 // ---- Type-information expressions ----

@@ -18,6 +18,7 @@
 
 namespace zorv::parser {
 class GenericParameter;
+class Structure;
 class InterfaceDeclaration;
 class Node;
 class VariableDeclarator;
@@ -40,7 +41,7 @@ class GenericRttiHelperImpl final : public IRttiGeneratorHelper {
 
   GenericRttiHelperImpl(const GlobalSymbolFinder& finder, const WrapperManager& wrappers,
                         const NodeModifiersManager& modifiers, const ITypeUtils& typeUtils, AstModifyHelper& helper,
-                        ToStringSpecializationGen& toStringGen);
+                        ToStringSpecializationGen& toStringGen, bool placesKept);
 
   common::Guard startAstTraverse() override;
   common::Guard startFunction(bool nested) override;
@@ -70,9 +71,16 @@ class GenericRttiHelperImpl final : public IRttiGeneratorHelper {
   ExprPtr createRttiObjectInstanceFunc(const ZorvType& type, const ScopePtr& scope);
   ExprPtr createRttiObjectToString(const ZorvType& type, const ScopePtr& scope);
   // What making the object would leave behind besides the object itself: its
-  // variable (empty), the interface flag field its instance test reads and the
-  // string conversion its toString calls, made in the same order.
-  void makeObjectDependencies(const ZorvType& type);
+  // variable (empty), the interface flag field its instance test reads and, when
+  // `conversion`, the string conversion its toString calls, made in the same order.
+  void makeObjectDependencies(const ZorvType& type, bool conversion);
+  // The value type whose string conversion an object of the type asks the
+  // generator for; NONE when it asks for none.
+  ZorvType convertedValueType(const ZorvType& type) const;
+  // Per registered type in order, for those whose objects are not made (`wanted`
+  // false): whether the string conversion makeObjectDependencies would ask for may
+  // be seen by anything else (see finish).
+  std::vector<bool> conversionsSeen(const std::vector<bool>& wanted) const;
   // Adds the generic arguments an instance test of the type compares with, and
   // theirs, to the wanted types.
   void wantGenericArgsOf(const ZorvType& type);
@@ -88,6 +96,9 @@ class GenericRttiHelperImpl final : public IRttiGeneratorHelper {
   // annotation::markAsOriginallyInstanceof, noted.
   void markAsOriginallyInstanceof(parser::Expression* test, const ZorvType& left, const ZorvType& right);
   SymbolPtr getInterfaceFlagField(parser::InterfaceDeclaration* interface);
+  // Adds to the class the prototype fields that copy the flags and type-information
+  // fields of its interfaces: the flag value true for a NONE type, else the type's object.
+  void addFlagCopies(parser::Structure* classDecl, const std::vector<std::pair<SymbolPtr, ZorvType>>& copies);
 
   // ---- Parameters and arguments ----
   void addTypeInfoParams(parser::FunctionDeclaration* function, const GenericParams& params);
@@ -109,6 +120,8 @@ class GenericRttiHelperImpl final : public IRttiGeneratorHelper {
   AstNodeCreator& creator;
   FakeIdGen& fakeIdGen;
   const bool useStdLib;
+  // See IRttiGeneratorHelper::create.
+  const bool placesKept;
   SymbolPtr extToStringMethod;
   // Some test carries the types of the instanceof it was made from.
   bool originalInstanceofMarked = false;

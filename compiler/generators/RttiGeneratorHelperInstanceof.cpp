@@ -191,6 +191,24 @@ void GenericRttiHelperImpl::addInterfaceFlags(symbol_table::Class* classSymbol) 
   // The copies to add, in the order of the walk; an entry is never replaced.
   // A NONE type stands for the flag value true.
   std::vector<std::pair<SymbolPtr, ZorvType>> copies;
+  // The usual shape: each interface among the bases has neither generic parameters
+  // nor bases of its own. The walk below then meets just those, in the order of the
+  // bases, each once, and takes each one's flag.
+  const bool plain = std::none_of(bases.begin(), bases.end(), [classSymbol](const symbol_table::Struct* base) {
+    return base != classSymbol && interfaceDeclOf(base) != nullptr &&
+           (!base->bases.empty() || astutils::symbols::getGenericParameterNodesBlock(base) != nullptr);
+  });
+  if (plain) {
+    for (const symbol_table::Struct* base : bases) {
+      parser::InterfaceDeclaration* interface = base != classSymbol ? interfaceDeclOf(base) : nullptr;
+      if (interface == nullptr) continue;
+      SymbolPtr flag = getInterfaceFlagField(interface);
+      const auto same = [&flag](const std::pair<SymbolPtr, ZorvType>& copy) { return copy.first == flag; };
+      if (std::none_of(copies.begin(), copies.end(), same)) copies.emplace_back(std::move(flag), Types::NONE());
+    }
+    addFlagCopies(classDecl, copies);
+    return;
+  }
   std::unordered_set<symbol_table::Symbol*> seen;
   auto& assignments = ctorTypeInfoAssignments[classSymbol];
   std::unordered_set<symbol_table::Symbol*> assigned;
@@ -222,7 +240,11 @@ void GenericRttiHelperImpl::addInterfaceFlags(symbol_table::Class* classSymbol) 
     }
     return common::OnVisitRes::CONTINUE;
   });
+  addFlagCopies(classDecl, copies);
+}
 
+void GenericRttiHelperImpl::addFlagCopies(parser::Structure* classDecl,
+                                          const std::vector<std::pair<SymbolPtr, ZorvType>>& copies) {
   for (const auto& [field, value] : copies) {
     const SymbolPtr copy =
         creator.createField(Types::EXTERNAL(), classDecl, {AstNodeCreator::FieldOpt::PROTOTYPE_FIELD});

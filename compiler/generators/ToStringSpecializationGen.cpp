@@ -194,6 +194,24 @@ SymbolPtr ToStringSpecializationGen::getToStringSpecializationFor(const ZorvType
   return instanceMethodFor(wrapper, instanceToStringByType, Kind::TO_STRING);
 }
 
+bool ToStringSpecializationGen::addRequestKeys(const ZorvType& type, std::vector<ZorvType>* keys) const {
+  if (!globalSymbolFinder.isStdLibUsed()) return true;
+  // Far more than a written type nests: a longer chain is not followed.
+  constexpr size_t MAX_KEYS = 32;
+  const size_t first = keys->size();
+  ZorvType key = wrapperManager.autoboxMaybeOptionalIfWrapperExist(type.toNonOptionalIfOptional());
+  while (key.getKind() != ZorvType::Kind::NONE) {
+    // A wrapper is its argument's own (System.Enumeration<E> for E): the chain closes.
+    for (size_t i = first; i < keys->size(); ++i) {
+      if ((*keys)[i] == key) return true;
+    }
+    if (keys->size() - first == MAX_KEYS) return false;
+    keys->push_back(key);
+    key = wrapperManager.autoboxMaybeOptionalIfWrapperExist(firstGenericArg(key.toNonOptionalIfOptional()));
+  }
+  return true;
+}
+
 SymbolPtr ToStringSpecializationGen::getArrayJoinSpecializationFor(parser::MemberExpression* member) {
   if (!globalSymbolFinder.isStdLibUsed()) return {};
   if (arrayJoinSym && records::getSymbolOfDecl(member) == arrayJoinSym) return getToStringSpecializationFor(member);

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
+#include <vector>
 
 #include "compiler/types/ZorvType.h"
 
@@ -56,6 +57,12 @@ class ToStringSpecializationGen {
   SymbolPtr getToStringSpecializationFor(parser::MemberExpression* member);
   // The instance toString method for values of the type, or empty.
   SymbolPtr getToStringSpecializationFor(const ZorvType& type);
+  // Adds the types under which getToStringSpecializationFor(type) may find or store
+  // a method: the type's wrapper, then the wrapper of each one's first generic
+  // argument, as the element converters ask for them (at times more than the
+  // request reads). Two requests without a common type neither make nor reuse
+  // each other's methods. False when the chain was cut short (keys incomplete).
+  bool addRequestKeys(const ZorvType& type, std::vector<ZorvType>* keys) const;
   // The instance join method for v in v.join; for the separator-less join the
   // instance toString method.
   SymbolPtr getArrayJoinSpecializationFor(parser::MemberExpression* member);

@@ -16,12 +16,15 @@ namespace zorv::compiler {
 
 class GlobalSymbolFinder;
 class IRttiGeneratorHelper;
+class NodeModifiersManager;
 
 class IRttiInserter {
  public:
   using Programs = std::vector<std::unique_ptr<parser::Program>>;
 
-  static std::unique_ptr<IRttiInserter> create(const GlobalSymbolFinder& finder, IRttiGeneratorHelper& rtti);
+  // The walks on tasks read the modifiers with their cache made read-only meanwhile.
+  static std::unique_ptr<IRttiInserter> create(const GlobalSymbolFinder& finder, NodeModifiersManager& modifiers,
+                                               IRttiGeneratorHelper& rtti);
   virtual ~IRttiInserter() = default;
 
   virtual void insert(Programs& programs) = 0;

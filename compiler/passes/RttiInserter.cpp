@@ -13,6 +13,7 @@
 #include "compiler/services/GenericParamConstraints.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/services/GlobalSymbolFinder.h"
+#include "compiler/services/NodeModifiers.h"
 #include "compiler/types/ZorvType.h"
 #include "parser/ast/Nodes.h"
 #include "parser/ast/Visitor.h"
@@ -101,17 +102,41 @@ bool mayPassTypeInfo(NewExpression* expression) {
          ownerHasGenericParams(static_cast<ConstructorDeclaration*>(node));
 }
 
-// addTypeInfoArgsToCall: super(...) or this(...), a callee with generic arguments,
-// or a member function of a generic class or interface.
-bool mayPassTypeInfo(CallExpression* call) {
+// addTypeInfoArgsToCtorCall: super(...) or this(...) in a constructor, calling one
+// of a class with generic parameters: for super(...) the called constructor's class,
+// else the constructor's class's base; for this(...) the constructor's own class.
+bool ctorCallMayPassTypeInfo(CallExpression* call) {
+  const ConstructorDeclaration* constructor = nullptr;
+  for (const Node* walk = call->parent; walk != nullptr && constructor == nullptr; walk = walk->parent) {
+    if (isa<ConstructorDeclaration>(walk)) constructor = static_cast<const ConstructorDeclaration*>(walk);
+  }
+  const symbol_table::Struct* owner = constructor != nullptr ? ownerOf(constructor) : nullptr;
+  if (owner == nullptr) return false;
+  if (!isa<SuperExpression>(call->callee)) return astutils::symbols::hasGenericParams(owner);
+  const symbol_table::Struct* base = nullptr;
+  const symbol_table::Symbol* called = global_annotation::getSymbolOfDecl(call->callee.get()).get();
+  auto* calledNode = called != nullptr ? dyn_cast<Node>(called->node) : nullptr;
+  if (calledNode != nullptr && isa<ConstructorDeclaration>(calledNode)) {
+    base = ownerOf(static_cast<ConstructorDeclaration*>(calledNode));
+  }
+  if (base == nullptr && owner->hasBaseClass) base = owner->bases.front();
+  return base != nullptr && astutils::symbols::hasGenericParams(base);
+}
+
+// addTypeInfoArgsToCall: super(...) or this(...) as above, a callee with generic
+// arguments, or a static member function of a generic class or interface.
+bool mayPassTypeInfo(CallExpression* call, const NodeModifiersManager& modifiers) {
   if (!call->callee) return false;
-  if (isa<SuperExpression>(call->callee) || isa<ThisExpression>(call->callee)) return true;
+  if ((isa<SuperExpression>(call->callee) || isa<ThisExpression>(call->callee)) && ctorCallMayPassTypeInfo(call)) {
+    return true;
+  }
   const ZorvType* recorded = global_annotation::getValidZorvType(call->callee.get());
   if (recorded == nullptr || recorded->getKind() != ZorvType::Kind::CALLABLE) return false;
   if (recorded->hasGenericArgs() && recorded->getGenericArgs()) return true;
   Node* node = referredNode(call->callee.get());
   return node != nullptr && isa<FunctionDeclaration>(node) &&
-         ownerHasGenericParams(static_cast<FunctionDeclaration*>(node));
+         ownerHasGenericParams(static_cast<FunctionDeclaration*>(node)) &&
+         modifiers.hasAnyModifier(node, NodeModifiers::Set{Modifiers::STATIC});
 }
 
 // A place where the walk hands something to the generator, with the context the
@@ -157,7 +182,8 @@ class RttiPlaceFinder final : public StatementWalk<RttiPlaceFinder> {
   using StatementWalk::visit;
   using Kind = RttiPlace::Kind;
 
-  explicit RttiPlaceFinder(const GlobalSymbolFinder& finder) : finder(finder) {}
+  RttiPlaceFinder(const GlobalSymbolFinder& finder, const NodeModifiersManager& modifiers)
+      : finder(finder), modifiers(modifiers) {}
 
   void find(Program* program, std::vector<RttiPlace>* found) {
     places = found;
@@ -210,7 +236,7 @@ class RttiPlaceFinder final : public StatementWalk<RttiPlaceFinder> {
     }
     descend(node->callee);
     descendAll(node->arguments);
-    if (mayPassTypeInfo(node)) add(Kind::CALL, node);
+    if (mayPassTypeInfo(node, modifiers)) add(Kind::CALL, node);
   }
 
   void visit(MemberExpression* node) override {
@@ -251,6 +277,8 @@ class RttiPlaceFinder final : public StatementWalk<RttiPlaceFinder> {
   }
 
   const GlobalSymbolFinder& finder;
+  // Read while its cache is read-only.
+  const NodeModifiersManager& modifiers;
   std::vector<RttiPlace>* places = nullptr;
   ConstructorDeclaration* currentConstructor = nullptr;
   FunctionDeclaration* currentMethod = nullptr;
@@ -267,7 +295,8 @@ class RttiInserterImpl final : public StatementWalk<RttiInserterImpl>, public IR
   using StatementWalk::visit;
   // Only an instanceof test is replaced in its slot, which is looked up in its
   // parent: the walk tracks no slots.
-  RttiInserterImpl(const GlobalSymbolFinder& finder, IRttiGeneratorHelper& rtti) : finder(finder), rtti(rtti) {}
+  RttiInserterImpl(const GlobalSymbolFinder& finder, NodeModifiersManager& modifiers, IRttiGeneratorHelper& rtti)
+      : finder(finder), modifiers(modifiers), rtti(rtti) {}
 
   void insert(Programs& programs) override {
     for (auto& program : programs) visitNode(program.get());
@@ -288,9 +317,13 @@ class RttiInserterImpl final : public StatementWalk<RttiInserterImpl>, public IR
     finder.lookUpClassesForThreads();
     if (finder.isStdLibUsed()) (void)finder.getSystemObjectType();
     std::vector<std::vector<RttiPlace>> places(programs.size());
-    walkProgramsAsTasks<RttiPlaceFinder>(
-        programs, runTasks, [&] { return std::make_unique<RttiPlaceFinder>(finder); },
-        [&](RttiPlaceFinder& walk, size_t index) { walk.find(programs[index].get(), &places[index]); });
+    {
+      // The walks read modifiers on several threads: meanwhile the cache is only read.
+      const NodeModifiersManager::ReadOnlyScope readOnly(modifiers);
+      walkProgramsAsTasks<RttiPlaceFinder>(
+          programs, runTasks, [&] { return std::make_unique<RttiPlaceFinder>(finder, modifiers); },
+          [&](RttiPlaceFinder& walk, size_t index) { walk.find(programs[index].get(), &places[index]); });
+    }
     std::vector<OpenList> open;
     for (const std::vector<RttiPlace>& program : places) {
       for (const RttiPlace& place : program) handOver(place, &open);
@@ -423,6 +456,7 @@ class RttiInserterImpl final : public StatementWalk<RttiInserterImpl>, public IR
   }
 
   const GlobalSymbolFinder& finder;
+  NodeModifiersManager& modifiers;
   IRttiGeneratorHelper& rtti;
   ConstructorDeclaration* currentConstructor = nullptr;
   FunctionDeclaration* currentMethod = nullptr;
@@ -430,8 +464,9 @@ class RttiInserterImpl final : public StatementWalk<RttiInserterImpl>, public IR
 
 }  // namespace
 
-std::unique_ptr<IRttiInserter> IRttiInserter::create(const GlobalSymbolFinder& finder, IRttiGeneratorHelper& rtti) {
-  return std::make_unique<RttiInserterImpl>(finder, rtti);
+std::unique_ptr<IRttiInserter> IRttiInserter::create(const GlobalSymbolFinder& finder, NodeModifiersManager& modifiers,
+                                                     IRttiGeneratorHelper& rtti) {
+  return std::make_unique<RttiInserterImpl>(finder, modifiers, rtti);
 }
 
 }  // namespace zorv::compiler

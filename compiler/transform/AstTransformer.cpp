@@ -42,8 +42,9 @@ namespace {
 class AstTransformerImpl final : public IAstTransformer {
  public:
   AstTransformerImpl(const CompilationServices& services, DirectedGraph<symbol_table::Symbol*>* dependencyGraph,
-                     Dce& dce, StepListener stepListener, TaskRunner runTasks)
+                     Dce& dce, StepListener stepListener, TaskRunner runTasks, const bool* debugLayout)
       : stepListener(std::move(stepListener)),
+        debugLayout(debugLayout),
         runTasks(std::move(runTasks)),
         finder(&services.finder()),
         wrappers(services.wrappers()),
@@ -86,7 +87,8 @@ class AstTransformerImpl final : public IAstTransformer {
     step("string conversions");
     ToStringSpecializationGen toStringGen(S, wrappers, H, codeInfo.getSystemDictionaryInfo());
     step("type information helper");
-    auto rtti = IRttiGeneratorHelper::create(S, wrappers, modifiers, typeUtils, H, toStringGen);
+    auto rtti = IRttiGeneratorHelper::create(S, wrappers, modifiers, typeUtils, H, toStringGen,
+                                             debugLayout == nullptr || *debugLayout);
     step("closure generator");
     auto closures = IClosureGenerator::create(S, modifiers, typeUtils, H);
     step("internal-function generator");
@@ -136,7 +138,7 @@ class AstTransformerImpl final : public IAstTransformer {
     step("conversion edits");
     conversions->finish();
     step("type information");
-    IRttiInserter::create(S, *rtti)->insert(*programs, runTasks);
+    IRttiInserter::create(S, modifiers, *rtti)->insert(*programs, runTasks);
     step("bridge methods");
     IMultiImplInterfaceCodeGenerator::create(S, typeUtils, result.get(), H, *rtti)->generate(*programs);
     step("string folding");
@@ -168,6 +170,7 @@ class AstTransformerImpl final : public IAstTransformer {
   }
 
   const StepListener stepListener;
+  const bool* const debugLayout;
   // Empty at one thread: every step then takes its serial walk.
   const TaskRunner runTasks;
   GlobalSymbolFinder* finder;
@@ -203,9 +206,10 @@ AstTransformerHelpersHolder::~AstTransformerHelpersHolder() {
 
 std::unique_ptr<IAstTransformer> IAstTransformer::create(const CompilationServices& services,
                                                          DirectedGraph<symbol_table::Symbol*>* dependencyGraph,
-                                                         Dce& dce, StepListener stepListener, TaskRunner runTasks) {
+                                                         Dce& dce, StepListener stepListener, TaskRunner runTasks,
+                                                         const bool* debugLayout) {
   return std::make_unique<AstTransformerImpl>(services, dependencyGraph, dce, std::move(stepListener),
-                                              std::move(runTasks));
+                                              std::move(runTasks), debugLayout);
 }
 
 }  // namespace zorv::compiler

@@ -66,10 +66,13 @@ class IAstTransformer {
   // Nothing runs; the holder and its helpers are made. All arguments must outlive
   // the transformer; the graph is handed to the modify helper only. The listener,
   // when not empty, hears the steps of this transformer. The steps that take each
-  // program on its own run the programs as tasks of runTasks.
+  // program on its own run the programs as tasks of runTasks. `debugLayout`, read
+  // when the passes run, tells whether the output writes a place for every statement
+  // of a holder, used or not; without it every place is kept.
   static std::unique_ptr<IAstTransformer> create(const CompilationServices& services,
                                                  DirectedGraph<symbol_table::Symbol*>* dependencyGraph, Dce& dce,
-                                                 StepListener stepListener = {}, TaskRunner runTasks = {});
+                                                 StepListener stepListener = {}, TaskRunner runTasks = {},
+                                                 const bool* debugLayout = nullptr);
   virtual ~IAstTransformer() = default;
 
   // The passes before dead-code elimination, in their fixed order; the list grows

@@ -104,7 +104,7 @@ class RttiWalk final : public parser::VisitorVisitChildrenByDefault {
 
 class RttiFixture : public TransformFixture {
  public:
-  explicit RttiFixture(const std::string& text)
+  explicit RttiFixture(const std::string& text, bool placesKept = true)
       : TransformFixture(text),
         typeUtils(compiler::ITypeUtils::create(front.finder(), wrappers)),
         helper(&front.finder(), modifiers, wrappers, *typeUtils, utils, &graph),
@@ -114,7 +114,8 @@ class RttiFixture : public TransformFixture {
       if (line.front() == 'E') throw std::runtime_error("snippet does not compile: " + line);
     }
     helper.createInternalFreeFunctionsContainers(&front.compiler().getPrograms(), Maybe<parser::Program*>(program()));
-    rtti = IRttiGeneratorHelper::create(front.finder(), wrappers, modifiers, *typeUtils, helper, toStringGen);
+    rtti =
+        IRttiGeneratorHelper::create(front.finder(), wrappers, modifiers, *typeUtils, helper, toStringGen, placesKept);
   }
 
   void walk() {
@@ -215,7 +216,8 @@ TEST(RttiObjects, AnnotatedTypesGetObjectsOnlyWhenAskedForAndKeepTheirPlace) {
       "I i = new C();\n"
       "string s = \"\";\n"
       "Box<int> b = new Box<int>(1);\n");
-  // The enumeration's wrapper class receives the string conversion the object's toString would call.
+  // The string conversion the object's toString would call is not made: no other
+  // type asks for it, so nothing would refer to it.
   const auto& wrapper = f.wrappers.getWrapperOf(f.typeOf("e")).getStructSymbol();
   ASSERT_TRUE(wrapper);
   parser::Structure* wrapperClass = compiler::astutils::symbols::getStructNode(wrapper.get());
@@ -244,7 +246,93 @@ TEST(RttiObjects, AnnotatedTypesGetObjectsOnlyWhenAskedForAndKeepTheirPlace) {
             "unsafe_cast<external>(function(t8: Box<int>): string { return t8.toString(); }) }: external;");
   // The interface's instance test would read its flag field: the field is made all the same.
   EXPECT_EQ(printed(f.node<parser::InterfaceDeclaration>("I")), "interface I { <prototype> var t1: external; }");
-  EXPECT_GT(wrapperClass->body.size(), wrapperMembers);
+  EXPECT_EQ(wrapperClass->body.size(), wrapperMembers);
+}
+
+// Without kept places (an output that writes only the holder statements used), a
+// type registered from annotations alone leaves no variable; the objects made keep
+// their order, and the interface's flag field is made all the same.
+TEST(RttiObjects, WithoutKeptPlacesAnnotatedTypesLeaveNoVariable) {
+  for (const bool placesKept : {true, false}) {
+    RttiFixture f(
+        "import System;\n"
+        "interface I {}\n"
+        "class C : I {}\n"
+        "enum E { X = 1 }\n"
+        "E e = E.X;\n"
+        "I i = new C();\n"
+        "string s = \"\";\n",
+        placesKept);
+    f.rtti->registerAnnotatedRttiType(f.typeOf("e"));
+    f.rtti->registerAnnotatedRttiType(Types::INT());
+    f.rtti->registerAnnotatedRttiType(f.typeOf("i"));
+    f.rtti->registerRttiType(f.typeOf("s"));
+    f.rtti->finish();
+    std::vector<std::string> texts;
+    for (const std::string& member : f.holderMembers()) texts.push_back(member.substr(0, member.find(", t3")));
+    // The global holder first (E, int, string), then the main file's (I).
+    const std::vector<std::string> kept = {"static var t1 = {}: external;", "static var t1 = {}: external;",
+                                           "static var t1 = { t2: 'string'", "static var t1 = {}: external;"};
+    const std::vector<std::string> made = {"static var t1 = { t2: 'string'"};
+    EXPECT_EQ(texts, placesKept ? kept : made) << placesKept;
+    EXPECT_EQ(printed(f.node<parser::InterfaceDeclaration>("I")), "interface I { <prototype> var t1: external; }");
+  }
+}
+
+// The string conversion of a type registered from annotations alone is made at
+// the type's turn when a wanted type, or a later such type, asks for one of the
+// methods it makes (directly, or as the element converter of an array), so the
+// methods keep the order they have when every conversion is made; else not at all.
+TEST(RttiObjects, AnnotatedTypesMakeTheConversionsOthersShareAtTheirTurn) {
+  struct Registration {
+    const char* variable;
+    bool annotated;
+  };
+  struct Case {
+    std::vector<Registration> registered;
+    // The enumerators of the enumerations whose conversions are made, in order.
+    std::vector<std::string> conversions;
+  };
+  const std::vector<Case> cases = {
+      {{{"e", true}}, {}},
+      {{{"e", true}, {"e", true}}, {}},
+      {{{"e", true}, {"ng", false}}, {"Y"}},
+      {{{"e", true}, {"ng", false}, {"ne", false}}, {"X", "Y"}},
+      {{{"e", true}, {"ng", false}, {"es", false}}, {"X", "Y"}},
+      {{{"e", true}, {"g", true}, {"ne", true}}, {"X"}},
+      {{{"ne", true}, {"g", true}, {"e", true}, {"g", false}}, {"X", "Y"}},
+  };
+  for (const Case& c : cases) {
+    RttiFixture f(
+        "import System;\n"
+        "enum E { X = 1 }\n"
+        "enum G { Y = 2 }\n"
+        "E e = E.X; E? ne = null; E[] es = [E.X];\n"
+        "G g = G.Y; G? ng = null;\n");
+    std::string registered;
+    for (const Registration& r : c.registered) registered += std::string(r.variable) + (r.annotated ? "* " : " ");
+    parser::Structure* enumeration =
+        compiler::astutils::symbols::getStructNode(f.front.finder().getSystemEnumerationSymbol().get());
+    ASSERT_NE(enumeration, nullptr);
+    const size_t before = enumeration->body.size();
+    for (const Registration& r : c.registered) {
+      if (r.annotated) {
+        f.rtti->registerAnnotatedRttiType(f.typeOf(r.variable));
+      } else {
+        f.rtti->registerRttiType(f.typeOf(r.variable));
+      }
+    }
+    f.rtti->finish();
+    // A conversion's static function returns the enumerators' names.
+    std::vector<std::string> made;
+    for (size_t k = before; k < enumeration->body.size(); ++k) {
+      const std::string text = printed(enumeration->body[k].get());
+      for (const char* name : {"X", "Y"}) {
+        if (text.find(std::string("return '") + name + "'") != std::string::npos) made.emplace_back(name);
+      }
+    }
+    EXPECT_EQ(made, c.conversions) << registered;
+  }
 }
 
 TEST(RttiObjects, TypeTextReadsTheObject) {
@@ -365,6 +453,56 @@ TEST(RttiInterfaceFlags, CopiesAlongOneAndTwoPathsButNotThroughTheBase) {
             "class Own { constructor(t1: external) { super(); this.t2 = t1; this.t3 = t1; } constructor(t4: external, "
             "x: int) { super(); this.t5 = t4; this.t6 = t4; } var t7 = <illegal>: external; var t8 = <illegal>: "
             "external; var t9 = <illegal>: external; }");
+}
+
+// The statement inside any modifier wrappers.
+parser::Statement* stripped(parser::Statement* statement) {
+  while (auto* modifier = parser::dyn_cast<parser::StatementModifier>(statement)) statement = modifier->wrapped.get();
+  return statement;
+}
+
+// A class copies the flags of its interfaces in the order it lists them, once each,
+// passing by its base class: the k-th copy is named after the k-th interface's flag.
+TEST(RttiInterfaceFlags, CopiesFollowTheOrderOfTheBases) {
+  struct Case {
+    const char* name;
+    std::vector<const char*> interfaces;  // whose flags the copies take, in order
+  };
+  const Case cases[] = {
+      {"Pm", {"M", "I"}},
+      {"Pi", {"I", "M"}},
+      {"Pb", {"N", "M"}},
+      {"Pk", {"M", "K", "I"}},
+  };
+  RttiFixture f(
+      "interface I {}\n"
+      "interface M {}\n"
+      "interface N {}\n"
+      "interface K : I {}\n"
+      "class B : I {}\n"
+      "class Pm : M, I {}\n"
+      "class Pi : I, M {}\n"
+      "class Pb : B, N, M {}\n"
+      "class Pk : M, K {}\n");
+  for (const Case& c : cases) {
+    f.rtti->addInterfaceFlags(f.classSymbol(c.name).get());
+    std::vector<symbol_table::Symbol*> copied;
+    for (const auto& member : f.node<parser::ClassDeclaration>(c.name)->body) {
+      auto* statement = parser::dyn_cast<parser::VariableStatement>(stripped(member.get()));
+      if (statement == nullptr || !statement->declaration) continue;
+      for (const auto& declarator : statement->declaration->declarators) {
+        copied.push_back(ga::getSymbolOfSameNameDecl(declarator.get()).get());
+      }
+    }
+    std::vector<symbol_table::Symbol*> flags;
+    for (const char* interface : c.interfaces) {
+      auto* flag = parser::dyn_cast<parser::VariableStatement>(
+          stripped(f.node<parser::InterfaceDeclaration>(interface)->body.at(0).get()));
+      ASSERT_NE(flag, nullptr) << interface;
+      flags.push_back(flag->declaration->declarators.at(0)->symbol.get());
+    }
+    EXPECT_EQ(copied, flags) << c.name;
+  }
 }
 
 // ---- toString of generic values ----

@@ -13,6 +13,7 @@
 #include "compiler/driver/Compiler.h"
 #include "compiler/generators/IRttiGeneratorHelper.h"
 #include "compiler/passes/IRttiInserter.h"
+#include "compiler/services/NodeModifiers.h"
 #include "parser/ast/Nodes.h"
 #include "support/Compilation.h"
 #include "support/LoweringHarness.h"
@@ -119,7 +120,8 @@ std::vector<std::string> recordedCalls(const std::string& text, const std::strin
   compiler::IRttiInserter::Programs own;
   own.push_back(std::move(programs[index]));
   RecordingRtti rtti(focus);
-  compiler::IRttiInserter::create(*harness.compiler().getGlobalSymbolFinder(), rtti)->insert(own);
+  compiler::NodeModifiersManager modifiers(*harness.compiler().getGlobalSymbolFinder());
+  compiler::IRttiInserter::create(*harness.compiler().getGlobalSymbolFinder(), modifiers, rtti)->insert(own);
   programs[index] = std::move(own.front());
   if (nested != nullptr) *nested = rtti.nestedLog;
   return rtti.log;
@@ -141,7 +143,8 @@ std::pair<std::vector<std::string>, std::vector<std::string>> recordedBothWays(c
     LoweringHarness harness(text);
     harness.runThrough("conversion edits");
     RecordingRtti rtti(focus);
-    auto inserter = compiler::IRttiInserter::create(*harness.compiler().getGlobalSymbolFinder(), rtti);
+    compiler::NodeModifiersManager modifiers(*harness.compiler().getGlobalSymbolFinder());
+    auto inserter = compiler::IRttiInserter::create(*harness.compiler().getGlobalSymbolFinder(), modifiers, rtti);
     if (onTasks == 1) {
       inserter->insert(harness.compiler().getPrograms(), lastTaskFirst);
     } else {
@@ -330,7 +333,8 @@ TEST(RttiInsertion, AdaptsToStringOnLooselyConstrainedGenericValuesFirst) {
 // The walk on tasks hands over the places where the generator acts, in the single
 // walk's order and with its context (method, nested function); it passes by the
 // functions and calls that take no type information, which the single walk hands
-// over for nothing.
+// over for nothing: calls of instance methods of generic classes, and super(...)
+// to a class without generic parameters.
 TEST(RttiInsertionOnTasks, HandsOverWhereTheGeneratorActsInTheSingleWalksOrder) {
   struct Row {
     const char* focus;
@@ -347,14 +351,18 @@ TEST(RttiInsertionOnTasks, HandsOverWhereTheGeneratorActsInTheSingleWalksOrder) 
       {"t",
        "void t(Object o, G<int> g) { f(); g.get(); G<string> h = new G<string>('a'); bool b = o instanceof D; "
        "bool c = o instanceof I; }\n",
-       {"params t", "args f() @null"}},
+       {"params t", "args f() @null", "args g.get() @null"}},
       {"C",
-       "class C { C() { f(); } void m(G<int> g) { void inner() { g.get(); f(); } inner(); void() e = void() { "
-       "g.get(); }; e(); } }\n",
-       {"params <made>", "params constructor", "args f() @constructor", "params m", "params inner", "args f() @m",
-        "args inner() @m", "args e() @m"}},
-      {"G", "", {}},
+       "class C { C() { f(); } void m(G<int> g) { void inner() { g.get(); f(); G<int>.of(1); } inner(); void() e = "
+       "void() { g.get(); }; e(); } }\n",
+       {"params <made>", "params constructor", "args super() @constructor", "args f() @constructor", "params m",
+        "params inner", "args g.get() @m", "args f() @m", "args inner() @m", "args e() @m"}},
+      {"G", "", {"args super() @constructor"}},
       {"E", "", {"params <made>", "params constructor"}},
+      {"K", "class K<S> : G<S> { K(S v) { super(v); } }\n", {}},
+      {"F",
+       "class F : D { F() { super(); G<string>.of('a'); } }\n",
+       {"params <made>", "params constructor", "args super() @constructor"}},
       {"t", "int t<U>(U u) { f(); return 1; }\n", {"args f() @null"}},
   };
   for (const Row& row : rows) {
@@ -378,7 +386,8 @@ class GrowingRtti final : public QuietRtti {
   explicit GrowingRtti(Program* program) : program(program) {}
 
   // At the first call in A's method, a copy of S's method joins B (not yet entered)
-  // and A (being walked). Calls in the methods of the program are logged.
+  // and A (being walked). Calls in the methods of the program are logged (static
+  // calls of a generic class, which take type information).
   void addTypeInfoArgsToCall(CallExpression* call, Declaration* context) override {
     Node* root = call;
     while (root->parent != nullptr) root = root->parent;
@@ -407,16 +416,17 @@ class GrowingRtti final : public QuietRtti {
 
 TEST(RttiInsertionOnTasks, WalksWhatTheGeneratorAddsToAListNotYetEntered) {
   const std::string text =
-      "class G<T> { T v; G(T v) { this.v = v; } T get() { return this.v; } }\n"
-      "class A { void a(G<int> g) { g.get(); } }\n"
-      "class B { void b(G<int> g) { g.get(); } }\n"
-      "class S { void s(G<int> g) { g.get(); } }\n";
-  const Log expected = {"g.get() @a", "g.get() @b", "g.get() @s", "g.get() @s"};
+      "class G<T> { T v; G(T v) { this.v = v; } static T id(T v) { return v; } }\n"
+      "class A { void a() { G<int>.id(1); } }\n"
+      "class B { void b() { G<int>.id(2); } }\n"
+      "class S { void s() { G<int>.id(3); } }\n";
+  const Log expected = {"t1(1) @a", "t1(2) @b", "t1(3) @s", "t1(3) @s"};
   for (int onTasks = 0; onTasks < 2; ++onTasks) {
     LoweringHarness harness(text);
     harness.runThrough("conversion edits");
     GrowingRtti rtti(harness.program());
-    auto inserter = compiler::IRttiInserter::create(*harness.compiler().getGlobalSymbolFinder(), rtti);
+    compiler::NodeModifiersManager modifiers(*harness.compiler().getGlobalSymbolFinder());
+    auto inserter = compiler::IRttiInserter::create(*harness.compiler().getGlobalSymbolFinder(), modifiers, rtti);
     if (onTasks == 1) {
       inserter->insert(harness.compiler().getPrograms(), lastTaskFirst);
     } else {
