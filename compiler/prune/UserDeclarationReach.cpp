@@ -17,7 +17,6 @@
 #include "compiler/types/ZorvType.h"
 #include "parser/ast/NodeUtils.h"
 #include "parser/ast/Nodes.h"
-#include "parser/ast/Visitor.h"
 #include "symbol_table/Scope.h"
 #include "symbol_table/Symbol.h"
 #include "symbol_table/SymbolTable.h"
@@ -127,7 +126,7 @@ bool declaresField(parser::Statement* declaration) {
 
 // The candidates of the user programs, the walk over kept code and the record of
 // what it kept.
-class DeclarationReach final : public parser::VisitorVisitChildrenByDefault {
+class DeclarationReach final {
  public:
   struct Candidate {
     Body* body;
@@ -180,16 +179,22 @@ class DeclarationReach final : public parser::VisitorVisitChildrenByDefault {
 
   size_t candidateCount() const { return candidates.size(); }
 
-  using VisitorVisitChildrenByDefault::visit;
-
-#define ZORV_USER_REACH_VISIT(K, ...)                            \
-  void visit(parser::K* node) override {                         \
-    if (owner->everythingKept || isOtherCandidate(node)) return; \
-    noteReference(node);                                         \
-    visitChildren(node);                                         \
+  // Walks the node and its children, the children of every kind as visitChildren
+  // walks them, dispatched on the kind without the two virtual calls of accept and
+  // visit. A candidate or method met while walking something else is passed by.
+  void walk(parser::Node* node) {
+    if (node == nullptr) return;
+    switch (node->kindId) {
+#define ZORV_USER_REACH_CASE(K, ...)     \
+  case parser::K::ID:                    \
+    step(static_cast<parser::K*>(node)); \
+    return;
+      ZORV_AST_NODE_KINDS(ZORV_USER_REACH_CASE)
+#undef ZORV_USER_REACH_CASE
+      default:
+        return;
+    }
   }
-  ZORV_AST_NODE_KINDS(ZORV_USER_REACH_VISIT)
-#undef ZORV_USER_REACH_VISIT
 
   // Keeps the candidate that holds node, if any, and the method walked when named.
   void keepDeclarationOf(const parser::Node* node) {
@@ -239,7 +244,7 @@ class DeclarationReach final : public parser::VisitorVisitChildrenByDefault {
       }
       if (everythingKept) break;
       walking = statement;
-      statement->accept(this);
+      walk(statement);
     }
     walking = nullptr;
   }
@@ -258,23 +263,23 @@ class DeclarationReach final : public parser::VisitorVisitChildrenByDefault {
     while (!wave.empty() && !everythingKept) {
       records.assign(wave.size(), {});
       runTasks(wave.size(), [&](size_t task) {
-        DeclarationReach* walk = nullptr;
+        DeclarationReach* reach = nullptr;
         {
           const std::lock_guard<std::mutex> hold(lock);
           if (idle.empty()) {
             walks.push_back(std::make_unique<DeclarationReach>(TaskWalk{}, *this));
             idle.push_back(walks.back().get());
           }
-          walk = idle.back();
+          reach = idle.back();
           idle.pop_back();
         }
-        walk->record = &records[task];
-        walk->walking = wave[task];
-        wave[task]->accept(walk);
-        walk->walking = nullptr;
-        walk->record = nullptr;
+        reach->record = &records[task];
+        reach->walking = wave[task];
+        reach->walk(wave[task]);
+        reach->walking = nullptr;
+        reach->record = nullptr;
         const std::lock_guard<std::mutex> hold(lock);
-        idle.push_back(walk);
+        idle.push_back(reach);
       });
       for (const std::vector<uint32_t>& recorded : records) {
         for (const uint32_t entry : recorded) {
@@ -327,6 +332,46 @@ class DeclarationReach final : public parser::VisitorVisitChildrenByDefault {
   }
 
  private:
+  template <class K>
+  void step(K* node) {
+    if (owner->everythingKept || isOtherCandidate(node)) return;
+    noteReference(node);
+    walkChildren(node);
+  }
+
+#define ZORV_USER_REACH_FIELD(field) walkField(node->field);
+#define ZORV_USER_REACH_CHILDREN(K, ID_, BASES, COPIED, LINKED, WALKED) \
+  void walkChildren(parser::K* node) {                                  \
+    (void)node;                                                         \
+    ZORV_PP_FOR_EACH_IN(ZORV_USER_REACH_FIELD, WALKED)                  \
+  }
+  ZORV_AST_NODE_KINDS(ZORV_USER_REACH_CHILDREN)
+#undef ZORV_USER_REACH_CHILDREN
+#undef ZORV_USER_REACH_FIELD
+
+  template <class T>
+  void walkField(const std::unique_ptr<T>& child) {
+    walk(child.get());
+  }
+  template <class T>
+  void walkField(const std::vector<std::unique_ptr<T>>& children) {
+    for (const auto& child : children) walk(child.get());
+  }
+  template <class T>
+  void walkField(const std::unique_ptr<std::vector<std::unique_ptr<T>>>& children) {
+    if (children) walkField(*children);
+  }
+  // The target of a function declaration link, which it does not own.
+  void walkField(parser::FunctionDeclaration* target) { walk(target); }
+  // The fields of a class or interface, in the order visitChildren walks them.
+  void walkField(parser::Structure* structure) {
+    if (structure == nullptr) return;
+    walkField(structure->id);
+    walkField(structure->body);
+    walkField(structure->inherits);
+    walkField(structure->genericParams);
+  }
+
   // A parameter or a variable of a block: the walk of its own function met it.
   static bool isLocal(const Symbol* symbol) {
     const auto* node = parser::dyn_cast<parser::Node>(symbol->node);
@@ -520,7 +565,7 @@ UserDeclarationReach::Statements UserDeclarationReach::takeUnreachable(const Pro
     reach.walkInWaves(roots, runTasks);
     return reach.takeNotKept();
   }
-  for (size_t i = 0; i < userPrograms; ++i) programs[i]->accept(&reach);
+  for (size_t i = 0; i < userPrograms; ++i) reach.walk(programs[i].get());
   reach.walkKept();
   return reach.takeNotKept();
 }
