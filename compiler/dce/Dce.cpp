@@ -1760,8 +1760,9 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
 
   [[gnu::noinline]] void visit(parser::Identifier* node) override {
     if (!node->isReference()) return;
-    const auto& symbol = global_annotation::getSymbolOfDecl(node);
-    if (!symbol) {
+    // Read inline: met for nearly every name of every body walked.
+    Symbol* symbol = global_annotation::getSymbolPtrOfDecl(node);
+    if (symbol == nullptr) {
       // A name the compiler wrote without a symbol is written as it stands: a
       // global of the host (Error, arguments). A declarator's own name is none.
       const bool declared = parser::isa<parser::VariableDeclarator>(node->parent) &&
@@ -1771,7 +1772,7 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
       }
       return;
     }
-    parser::Node* declaration = nodeOf(symbol.get());
+    parser::Node* declaration = nodeOf(symbol);
     if (declaration == nullptr) return;
     // As emitSymbol, with the kind of the declaration at hand: a parameter, for one,
     // is passed by at once.
@@ -1800,7 +1801,7 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
       default:
         return;
     }
-    emit(Ev::SYMBOL, symbol.get());
+    emit(Ev::SYMBOL, symbol);
   }
 
   // Only the kinds of declaration that markSymbolAsUsedAndVisit follows.
@@ -1822,7 +1823,7 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
 
   [[gnu::noinline]] void visit(parser::IdentifierType* node) override {
     if (node->isBuiltIn() || node->isMemberName()) return;
-    emitSymbol(global_annotation::getSymbolOfDecl(node).get());
+    emitSymbol(global_annotation::getSymbolPtrOfDecl(node));
   }
   void visit(parser::MemberedType* node) override {
     emitSymbol(global_annotation::getSymbolOfDecl(static_cast<const parser::Type*>(node)).get());
