@@ -334,7 +334,11 @@ class DeclarationReach final {
  private:
   template <class K>
   void step(K* node) {
-    if (owner->everythingKept || isOtherCandidate(node)) return;
+    if (owner->everythingKept) return;
+    // Candidates and methods are statements: no other node is looked up.
+    if constexpr (std::is_base_of_v<parser::Statement, K>) {
+      if (isOtherCandidate(node)) return;
+    }
     noteReference(node);
     walkChildren(node);
   }
@@ -451,9 +455,25 @@ class DeclarationReach final {
     if constexpr (std::is_base_of_v<parser::Expression, K>) {
       const auto* expression = static_cast<const parser::Expression*>(node);
       keepDeclarationOf(global_annotation::getSymbolPtrOfDecl(expression));
-      if (const ZorvType* type = global_annotation::getValidZorvType(expression)) noteType(*type, 0);
+      // Most expressions are of a type that names no declaration: noteType is not called then.
+      const ZorvType* type = global_annotation::getValidZorvType(expression);
+      if (type != nullptr && mayNameDeclarations(type->getKind())) noteType(*type, 0);
     } else if constexpr (std::is_base_of_v<parser::Type, K>) {
       keepDeclarationOf(global_annotation::getSymbolPtrOfDecl(static_cast<const parser::Type*>(node)));
+    }
+  }
+
+  // Whether noteType follows a type of the kind.
+  static bool mayNameDeclarations(ZorvType::Kind kind) {
+    switch (kind) {
+      case ZorvType::Kind::STRUCT:
+      case ZorvType::Kind::ENUM:
+      case ZorvType::Kind::OPTIONAL:
+      case ZorvType::Kind::ARRAY:
+      case ZorvType::Kind::CALLABLE:
+        return true;
+      default:
+        return false;
     }
   }
 
