@@ -1324,10 +1324,13 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
     noteHanded(declaration, index, classSymbol);
     markAndVisitAnywayCompiledMethods(declaration, classSymbol);
     traversePrototypeFields(declaration);
-    auto pending = pendingOverriders.find(declaration);
-    if (pending != pendingOverriders.end()) {
-      const std::vector<parser::FunctionDeclaration*> methods = pending->second;
-      for (parser::FunctionDeclaration* method : methods) markFunctionAsUsedAndVisit(method, {});
+    // Mostly none wait: the table is not hashed into then.
+    if (!pendingOverriders.empty()) {
+      auto pending = pendingOverriders.find(declaration);
+      if (pending != pendingOverriders.end()) {
+        const std::vector<parser::FunctionDeclaration*> methods = pending->second;
+        for (parser::FunctionDeclaration* method : methods) markFunctionAsUsedAndVisit(method, {});
+      }
     }
     lastMarkedClass = {declaration, classSymbol};
   }
