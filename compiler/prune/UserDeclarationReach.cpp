@@ -496,7 +496,8 @@ class DeclarationReach final {
         break;
       case ZorvType::Kind::CALLABLE: {
         noteType(type.getReturnType(), depth + 1);
-        if (const ZorvType::TypeListPtr params = type.getParamTypes(-1)) {
+        // The declared list, read in place without taking a share of it.
+        if (const ZorvType::TypeList* params = type.declaredParamTypes()) {
           for (const ZorvType& param : *params) noteType(param, depth + 1);
         }
         noteGenericArgs(type, depth);
