@@ -15,7 +15,6 @@
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/types/GenericArgType.h"
 #include "compiler/types/ZorvType.h"
-#include "parser/ast/NodeUtils.h"
 #include "parser/ast/Nodes.h"
 #include "symbol_table/Scope.h"
 #include "symbol_table/Symbol.h"
@@ -100,9 +99,18 @@ struct DeclaredInScopes {
   size_t symbols = 0;
 };
 
+// Every scope is met as parser::nodeutils::forEachScope meets them, without a call
+// through a function object per scope: the programs hold tens of thousands.
 DeclaredInScopes declaredInScopes(const std::vector<std::unique_ptr<parser::Program>>& programs, size_t count) {
   DeclaredInScopes declared;
-  parser::nodeutils::forEachScope(programs, count, [&declared](const symbol_table::Scope& scope) {
+  std::vector<const symbol_table::Scope*> scopes;
+  for (size_t i = 0; i < count && i < programs.size(); ++i) {
+    const symbol_table::SymbolTable* table = programs[i]->symbolTable.get();
+    if (table != nullptr && table->fileScope) scopes.push_back(table->fileScope.get());
+  }
+  while (!scopes.empty()) {
+    const symbol_table::Scope& scope = *scopes.back();
+    scopes.pop_back();
     declared.symbols += scope.symbols->size();
     const symbol_table::MemberedSymbol* owner = scope.memberedSymbol;
     if (owner != nullptr && (owner->kind == Symbol::Kind::CLASS || owner->kind == Symbol::Kind::INTERFACE)) {
@@ -110,7 +118,8 @@ DeclaredInScopes declaredInScopes(const std::vector<std::unique_ptr<parser::Prog
         declared.bases.insert(base);
       }
     }
-  });
+    for (const auto& child : scope.children) scopes.push_back(child.get());
+  }
   return declared;
 }
 
