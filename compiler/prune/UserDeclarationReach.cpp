@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <unordered_set>
 #include <utility>
@@ -53,7 +54,7 @@ bool isAlwaysRead(const parser::Statement* declaration) {
   if (node == nullptr) return false;
   if (!node->inherits.empty()) return true;
   // Before the type check a class has no symbol; there is nothing to prune then.
-  const std::shared_ptr<symbol_table::Class> symbol = astutils::node_symbols::getSymbolOfNode(node);
+  const symbol_table::Class* symbol = astutils::node_symbols::classSymbolOf(node);
   if (symbol == nullptr) return true;
   return symbol->scope != nullptr && declaresStaticConstructor(*symbol->scope);
 }
@@ -61,9 +62,10 @@ bool isAlwaysRead(const parser::Statement* declaration) {
 // The names of methods that the lowering and the code generator look up by
 // themselves; such a method is walked with its class.
 bool isNameTheCompilerLooksUp(const std::string& name) {
-  static const std::unordered_set<std::string> NAMES = {"toString", "getMessage", "valueOf",
-                                                        "length",   "join",       "extToString"};
-  return name.empty() || name.front() == '_' || name.front() == '<' || NAMES.contains(name);
+  // Compared one by one: cheaper than hashing the name for a set of six.
+  static constexpr std::string_view NAMES[] = {"toString", "getMessage", "valueOf", "length", "join", "extToString"};
+  if (name.empty() || name.front() == '_' || name.front() == '<') return true;
+  return std::find(std::begin(NAMES), std::end(NAMES), std::string_view(name)) != std::end(NAMES);
 }
 
 // A method of a class that is walked only when kept code names it: a plain method,
@@ -177,8 +179,8 @@ class DeclarationReach final {
   void addMembers(parser::Statement* declaration) {
     auto* node = parser::dyn_cast<parser::ClassDeclaration>(declaration);
     if (node == nullptr) return;
-    const std::shared_ptr<symbol_table::Class> symbol = astutils::node_symbols::getSymbolOfNode(node);
-    if (symbol == nullptr || symbol->scope == nullptr || extended.contains(symbol.get())) return;
+    const symbol_table::Class* symbol = astutils::node_symbols::classSymbolOf(node);
+    if (symbol == nullptr || symbol->scope == nullptr || extended.contains(symbol)) return;
     for (const auto& member : node->body) {
       if (!isMethodWalkedWhenNamed(member.get(), *symbol->scope)) continue;
       memberIndexOf.emplace(member.get(), members.size());
