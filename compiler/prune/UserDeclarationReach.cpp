@@ -168,7 +168,6 @@ class DeclarationReach final {
       parser::Statement* declaration = unwrapped(statement);
       if (!isCandidateKind(declaration) || isAlwaysRead(declaration)) continue;
       if (classesWithFieldsStay && declaresField(declaration)) staying.push_back(candidates.size());
-      indexOf.emplace(statement, candidates.size());
       candidates.push_back({body, statement});
       addMembers(declaration);
     }
@@ -183,7 +182,6 @@ class DeclarationReach final {
     if (symbol == nullptr || symbol->scope == nullptr || extended.contains(symbol)) return;
     for (const auto& member : node->body) {
       if (!isMethodWalkedWhenNamed(member.get(), *symbol->scope)) continue;
-      memberIndexOf.emplace(member.get(), members.size());
       members.push_back({candidates.size() - 1, member.get()});
     }
   }
@@ -332,11 +330,17 @@ class DeclarationReach final {
     return taken;
   }
 
-  // With walksHere, the walks run on this reach (not in waves).
+  // Indexes the candidates and methods for the walks. With walksHere, the walks run
+  // on this reach (not in waves).
   void startWalks(bool walksHere) {
     // The noted symbols are mostly those the user programs declare: room for all of
     // them is made at once instead of by repeated growth.
     if (walksHere) notedSymbols.reserve(declaredSymbols);
+    // Indexed once all are known, each table made at its size at once.
+    indexOf.reserve(candidates.size());
+    for (size_t i = 0; i < candidates.size(); ++i) indexOf.emplace(candidates[i].statement, i);
+    memberIndexOf.reserve(members.size());
+    for (size_t i = 0; i < members.size(); ++i) memberIndexOf.emplace(members[i].statement, i);
     kept.assign(candidates.size(), false);
     memberKept.assign(members.size(), false);
     for (size_t index : staying) keep(index);
