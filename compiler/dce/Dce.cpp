@@ -1747,6 +1747,14 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
         return visit(static_cast<parser::BlockStatement*>(node));
       case parser::ReturnStatement::ID:
         return visit(static_cast<parser::ReturnStatement*>(node));
+      case parser::ConditionalExpression::ID:
+        return visit(static_cast<parser::ConditionalExpression*>(node));
+      case parser::NewExpression::ID:
+        return visit(static_cast<parser::NewExpression*>(node));
+      case parser::ArrayExpression::ID:
+        return visit(static_cast<parser::ArrayExpression*>(node));
+      case parser::UnaryExpression::ID:
+        return visit(static_cast<parser::UnaryExpression*>(node));
       default:
         node->accept(this);
         return;
@@ -1999,7 +2007,7 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
   }
   [[gnu::noinline]] void visit(parser::ThisExpression* node) override { visitThisOrSuper(node); }
   void visit(parser::SuperExpression* node) override { visitThisOrSuper(node); }
-  void visit(parser::ArrayExpression* node) override {
+  [[gnu::noinline]] void visit(parser::ArrayExpression* node) override {
     walkAll(node->elements);
     const ZorvType& type = typeOf(node);
     if (!type.isNonEmptyTypedArray()) return;
@@ -2024,7 +2032,12 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
   void visit(parser::GroupExpression* node) override { walk(node->expression.get()); }
   void visit(parser::SequenceExpression* node) override { visitChildren(node); }
   void visit(parser::UpdateExpression* node) override { walk(node->argument.get()); }
-  void visit(parser::ConditionalExpression* node) override { visitChildren(node); }
+  // Its children in the order visitChildren walks them, each through walk.
+  [[gnu::noinline]] void visit(parser::ConditionalExpression* node) override {
+    walk(node->test.get());
+    walk(node->consequent.get());
+    walk(node->alternate.get());
+  }
   void visit(parser::FunctionExpression* node) override {
     walk(node->returnType.get());
     for (const auto& param : node->params) walk(param.get());
@@ -2037,7 +2050,7 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
     if (types == nullptr || types->first.getKind() == ZorvType::Kind::NONE) return;
     emit(Ev::ORIGINAL_TEST, node);
   }
-  void visit(parser::UnaryExpression* node) override {
+  [[gnu::noinline]] void visit(parser::UnaryExpression* node) override {
     emitOriginalTest(node);
     walk(node->argument.get());
   }
@@ -2102,7 +2115,7 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
     emit(kind, node);
   }
 
-  void visit(parser::NewExpression* node) override {
+  [[gnu::noinline]] void visit(parser::NewExpression* node) override {
     const auto& symbol = global_annotation::getSymbolOfDecl(node->callee.get());
     if (auto* constructor = nodeAs<parser::ConstructorDeclaration>(symbol.get())) {
       emitConstructor(constructor);
