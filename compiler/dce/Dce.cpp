@@ -1324,10 +1324,13 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
     noteHanded(declaration, index, classSymbol);
     markAndVisitAnywayCompiledMethods(declaration, classSymbol);
     traversePrototypeFields(declaration);
-    auto pending = pendingOverriders.find(declaration);
-    if (pending != pendingOverriders.end()) {
-      const std::vector<parser::FunctionDeclaration*> methods = pending->second;
-      for (parser::FunctionDeclaration* method : methods) markFunctionAsUsedAndVisit(method, {});
+    // Mostly none wait: the table is not hashed into then.
+    if (!pendingOverriders.empty()) {
+      auto pending = pendingOverriders.find(declaration);
+      if (pending != pendingOverriders.end()) {
+        const std::vector<parser::FunctionDeclaration*> methods = pending->second;
+        for (parser::FunctionDeclaration* method : methods) markFunctionAsUsedAndVisit(method, {});
+      }
     }
     lastMarkedClass = {declaration, classSymbol};
   }
@@ -1744,6 +1747,14 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
         return visit(static_cast<parser::BlockStatement*>(node));
       case parser::ReturnStatement::ID:
         return visit(static_cast<parser::ReturnStatement*>(node));
+      case parser::ConditionalExpression::ID:
+        return visit(static_cast<parser::ConditionalExpression*>(node));
+      case parser::NewExpression::ID:
+        return visit(static_cast<parser::NewExpression*>(node));
+      case parser::ArrayExpression::ID:
+        return visit(static_cast<parser::ArrayExpression*>(node));
+      case parser::UnaryExpression::ID:
+        return visit(static_cast<parser::UnaryExpression*>(node));
       default:
         node->accept(this);
         return;
@@ -1760,8 +1771,9 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
 
   [[gnu::noinline]] void visit(parser::Identifier* node) override {
     if (!node->isReference()) return;
-    const auto& symbol = global_annotation::getSymbolOfDecl(node);
-    if (!symbol) {
+    // Read inline: met for nearly every name of every body walked.
+    Symbol* symbol = global_annotation::getSymbolPtrOfDecl(node);
+    if (symbol == nullptr) {
       // A name the compiler wrote without a symbol is written as it stands: a
       // global of the host (Error, arguments). A declarator's own name is none.
       const bool declared = parser::isa<parser::VariableDeclarator>(node->parent) &&
@@ -1771,7 +1783,7 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
       }
       return;
     }
-    parser::Node* declaration = nodeOf(symbol.get());
+    parser::Node* declaration = nodeOf(symbol);
     if (declaration == nullptr) return;
     // As emitSymbol, with the kind of the declaration at hand: a parameter, for one,
     // is passed by at once.
@@ -1800,7 +1812,7 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
       default:
         return;
     }
-    emit(Ev::SYMBOL, symbol.get());
+    emit(Ev::SYMBOL, symbol);
   }
 
   // Only the kinds of declaration that markSymbolAsUsedAndVisit follows.
@@ -1822,7 +1834,7 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
 
   [[gnu::noinline]] void visit(parser::IdentifierType* node) override {
     if (node->isBuiltIn() || node->isMemberName()) return;
-    emitSymbol(global_annotation::getSymbolOfDecl(node).get());
+    emitSymbol(global_annotation::getSymbolPtrOfDecl(node));
   }
   void visit(parser::MemberedType* node) override {
     emitSymbol(global_annotation::getSymbolOfDecl(static_cast<const parser::Type*>(node)).get());
@@ -1995,7 +2007,7 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
   }
   [[gnu::noinline]] void visit(parser::ThisExpression* node) override { visitThisOrSuper(node); }
   void visit(parser::SuperExpression* node) override { visitThisOrSuper(node); }
-  void visit(parser::ArrayExpression* node) override {
+  [[gnu::noinline]] void visit(parser::ArrayExpression* node) override {
     walkAll(node->elements);
     const ZorvType& type = typeOf(node);
     if (!type.isNonEmptyTypedArray()) return;
@@ -2020,7 +2032,12 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
   void visit(parser::GroupExpression* node) override { walk(node->expression.get()); }
   void visit(parser::SequenceExpression* node) override { visitChildren(node); }
   void visit(parser::UpdateExpression* node) override { walk(node->argument.get()); }
-  void visit(parser::ConditionalExpression* node) override { visitChildren(node); }
+  // Its children in the order visitChildren walks them, each through walk.
+  [[gnu::noinline]] void visit(parser::ConditionalExpression* node) override {
+    walk(node->test.get());
+    walk(node->consequent.get());
+    walk(node->alternate.get());
+  }
   void visit(parser::FunctionExpression* node) override {
     walk(node->returnType.get());
     for (const auto& param : node->params) walk(param.get());
@@ -2033,7 +2050,7 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
     if (types == nullptr || types->first.getKind() == ZorvType::Kind::NONE) return;
     emit(Ev::ORIGINAL_TEST, node);
   }
-  void visit(parser::UnaryExpression* node) override {
+  [[gnu::noinline]] void visit(parser::UnaryExpression* node) override {
     emitOriginalTest(node);
     walk(node->argument.get());
   }
@@ -2098,7 +2115,7 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
     emit(kind, node);
   }
 
-  void visit(parser::NewExpression* node) override {
+  [[gnu::noinline]] void visit(parser::NewExpression* node) override {
     const auto& symbol = global_annotation::getSymbolOfDecl(node->callee.get());
     if (auto* constructor = nodeAs<parser::ConstructorDeclaration>(symbol.get())) {
       emitConstructor(constructor);

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <unordered_set>
 #include <utility>
@@ -15,9 +16,7 @@
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/types/GenericArgType.h"
 #include "compiler/types/ZorvType.h"
-#include "parser/ast/NodeUtils.h"
 #include "parser/ast/Nodes.h"
-#include "parser/ast/Visitor.h"
 #include "symbol_table/Scope.h"
 #include "symbol_table/Symbol.h"
 #include "symbol_table/SymbolTable.h"
@@ -55,7 +54,7 @@ bool isAlwaysRead(const parser::Statement* declaration) {
   if (node == nullptr) return false;
   if (!node->inherits.empty()) return true;
   // Before the type check a class has no symbol; there is nothing to prune then.
-  const std::shared_ptr<symbol_table::Class> symbol = astutils::node_symbols::getSymbolOfNode(node);
+  const symbol_table::Class* symbol = astutils::node_symbols::classSymbolOf(node);
   if (symbol == nullptr) return true;
   return symbol->scope != nullptr && declaresStaticConstructor(*symbol->scope);
 }
@@ -63,9 +62,10 @@ bool isAlwaysRead(const parser::Statement* declaration) {
 // The names of methods that the lowering and the code generator look up by
 // themselves; such a method is walked with its class.
 bool isNameTheCompilerLooksUp(const std::string& name) {
-  static const std::unordered_set<std::string> NAMES = {"toString", "getMessage", "valueOf",
-                                                        "length",   "join",       "extToString"};
-  return name.empty() || name.front() == '_' || name.front() == '<' || NAMES.contains(name);
+  // Compared one by one: cheaper than hashing the name for a set of six.
+  static constexpr std::string_view NAMES[] = {"toString", "getMessage", "valueOf", "length", "join", "extToString"};
+  if (name.empty() || name.front() == '_' || name.front() == '<') return true;
+  return std::find(std::begin(NAMES), std::end(NAMES), std::string_view(name)) != std::end(NAMES);
 }
 
 // A method of a class that is walked only when kept code names it: a plain method,
@@ -101,9 +101,18 @@ struct DeclaredInScopes {
   size_t symbols = 0;
 };
 
+// Every scope is met as parser::nodeutils::forEachScope meets them, without a call
+// through a function object per scope: the programs hold tens of thousands.
 DeclaredInScopes declaredInScopes(const std::vector<std::unique_ptr<parser::Program>>& programs, size_t count) {
   DeclaredInScopes declared;
-  parser::nodeutils::forEachScope(programs, count, [&declared](const symbol_table::Scope& scope) {
+  std::vector<const symbol_table::Scope*> scopes;
+  for (size_t i = 0; i < count && i < programs.size(); ++i) {
+    const symbol_table::SymbolTable* table = programs[i]->symbolTable.get();
+    if (table != nullptr && table->fileScope) scopes.push_back(table->fileScope.get());
+  }
+  while (!scopes.empty()) {
+    const symbol_table::Scope& scope = *scopes.back();
+    scopes.pop_back();
     declared.symbols += scope.symbols->size();
     const symbol_table::MemberedSymbol* owner = scope.memberedSymbol;
     if (owner != nullptr && (owner->kind == Symbol::Kind::CLASS || owner->kind == Symbol::Kind::INTERFACE)) {
@@ -111,7 +120,8 @@ DeclaredInScopes declaredInScopes(const std::vector<std::unique_ptr<parser::Prog
         declared.bases.insert(base);
       }
     }
-  });
+    for (const auto& child : scope.children) scopes.push_back(child.get());
+  }
   return declared;
 }
 
@@ -127,7 +137,7 @@ bool declaresField(parser::Statement* declaration) {
 
 // The candidates of the user programs, the walk over kept code and the record of
 // what it kept.
-class DeclarationReach final : public parser::VisitorVisitChildrenByDefault {
+class DeclarationReach final {
  public:
   struct Candidate {
     Body* body;
@@ -158,7 +168,6 @@ class DeclarationReach final : public parser::VisitorVisitChildrenByDefault {
       parser::Statement* declaration = unwrapped(statement);
       if (!isCandidateKind(declaration) || isAlwaysRead(declaration)) continue;
       if (classesWithFieldsStay && declaresField(declaration)) staying.push_back(candidates.size());
-      indexOf.emplace(statement, candidates.size());
       candidates.push_back({body, statement});
       addMembers(declaration);
     }
@@ -169,27 +178,32 @@ class DeclarationReach final : public parser::VisitorVisitChildrenByDefault {
   void addMembers(parser::Statement* declaration) {
     auto* node = parser::dyn_cast<parser::ClassDeclaration>(declaration);
     if (node == nullptr) return;
-    const std::shared_ptr<symbol_table::Class> symbol = astutils::node_symbols::getSymbolOfNode(node);
-    if (symbol == nullptr || symbol->scope == nullptr || extended.contains(symbol.get())) return;
+    const symbol_table::Class* symbol = astutils::node_symbols::classSymbolOf(node);
+    if (symbol == nullptr || symbol->scope == nullptr || extended.contains(symbol)) return;
     for (const auto& member : node->body) {
       if (!isMethodWalkedWhenNamed(member.get(), *symbol->scope)) continue;
-      memberIndexOf.emplace(member.get(), members.size());
       members.push_back({candidates.size() - 1, member.get()});
     }
   }
 
   size_t candidateCount() const { return candidates.size(); }
 
-  using VisitorVisitChildrenByDefault::visit;
-
-#define ZORV_USER_REACH_VISIT(K, ...)                            \
-  void visit(parser::K* node) override {                         \
-    if (owner->everythingKept || isOtherCandidate(node)) return; \
-    noteReference(node);                                         \
-    visitChildren(node);                                         \
+  // Walks the node and its children, the children of every kind as visitChildren
+  // walks them, dispatched on the kind without the two virtual calls of accept and
+  // visit. A candidate or method met while walking something else is passed by.
+  void walk(parser::Node* node) {
+    if (node == nullptr) return;
+    switch (node->kindId) {
+#define ZORV_USER_REACH_CASE(K, ...)     \
+  case parser::K::ID:                    \
+    step(static_cast<parser::K*>(node)); \
+    return;
+      ZORV_AST_NODE_KINDS(ZORV_USER_REACH_CASE)
+#undef ZORV_USER_REACH_CASE
+      default:
+        return;
+    }
   }
-  ZORV_AST_NODE_KINDS(ZORV_USER_REACH_VISIT)
-#undef ZORV_USER_REACH_VISIT
 
   // Keeps the candidate that holds node, if any, and the method walked when named.
   void keepDeclarationOf(const parser::Node* node) {
@@ -239,7 +253,7 @@ class DeclarationReach final : public parser::VisitorVisitChildrenByDefault {
       }
       if (everythingKept) break;
       walking = statement;
-      statement->accept(this);
+      walk(statement);
     }
     walking = nullptr;
   }
@@ -258,23 +272,23 @@ class DeclarationReach final : public parser::VisitorVisitChildrenByDefault {
     while (!wave.empty() && !everythingKept) {
       records.assign(wave.size(), {});
       runTasks(wave.size(), [&](size_t task) {
-        DeclarationReach* walk = nullptr;
+        DeclarationReach* reach = nullptr;
         {
           const std::lock_guard<std::mutex> hold(lock);
           if (idle.empty()) {
             walks.push_back(std::make_unique<DeclarationReach>(TaskWalk{}, *this));
             idle.push_back(walks.back().get());
           }
-          walk = idle.back();
+          reach = idle.back();
           idle.pop_back();
         }
-        walk->record = &records[task];
-        walk->walking = wave[task];
-        wave[task]->accept(walk);
-        walk->walking = nullptr;
-        walk->record = nullptr;
+        reach->record = &records[task];
+        reach->walking = wave[task];
+        reach->walk(wave[task]);
+        reach->walking = nullptr;
+        reach->record = nullptr;
         const std::lock_guard<std::mutex> hold(lock);
-        idle.push_back(walk);
+        idle.push_back(reach);
       });
       for (const std::vector<uint32_t>& recorded : records) {
         for (const uint32_t entry : recorded) {
@@ -316,17 +330,67 @@ class DeclarationReach final : public parser::VisitorVisitChildrenByDefault {
     return taken;
   }
 
-  // With walksHere, the walks run on this reach (not in waves).
+  // Indexes the candidates and methods for the walks. With walksHere, the walks run
+  // on this reach (not in waves).
   void startWalks(bool walksHere) {
     // The noted symbols are mostly those the user programs declare: room for all of
     // them is made at once instead of by repeated growth.
     if (walksHere) notedSymbols.reserve(declaredSymbols);
+    // Indexed once all are known, each table made at its size at once.
+    indexOf.reserve(candidates.size());
+    for (size_t i = 0; i < candidates.size(); ++i) indexOf.emplace(candidates[i].statement, i);
+    memberIndexOf.reserve(members.size());
+    for (size_t i = 0; i < members.size(); ++i) memberIndexOf.emplace(members[i].statement, i);
     kept.assign(candidates.size(), false);
     memberKept.assign(members.size(), false);
     for (size_t index : staying) keep(index);
   }
 
  private:
+  template <class K>
+  void step(K* node) {
+    if (owner->everythingKept) return;
+    // Candidates and methods are statements: no other node is looked up.
+    if constexpr (std::is_base_of_v<parser::Statement, K>) {
+      if (isOtherCandidate(node)) return;
+    }
+    noteReference(node);
+    walkChildren(node);
+  }
+
+#define ZORV_USER_REACH_FIELD(field) walkField(node->field);
+#define ZORV_USER_REACH_CHILDREN(K, ID_, BASES, COPIED, LINKED, WALKED) \
+  void walkChildren(parser::K* node) {                                  \
+    (void)node;                                                         \
+    ZORV_PP_FOR_EACH_IN(ZORV_USER_REACH_FIELD, WALKED)                  \
+  }
+  ZORV_AST_NODE_KINDS(ZORV_USER_REACH_CHILDREN)
+#undef ZORV_USER_REACH_CHILDREN
+#undef ZORV_USER_REACH_FIELD
+
+  template <class T>
+  void walkField(const std::unique_ptr<T>& child) {
+    walk(child.get());
+  }
+  template <class T>
+  void walkField(const std::vector<std::unique_ptr<T>>& children) {
+    for (const auto& child : children) walk(child.get());
+  }
+  template <class T>
+  void walkField(const std::unique_ptr<std::vector<std::unique_ptr<T>>>& children) {
+    if (children) walkField(*children);
+  }
+  // The target of a function declaration link, which it does not own.
+  void walkField(parser::FunctionDeclaration* target) { walk(target); }
+  // The fields of a class or interface, in the order visitChildren walks them.
+  void walkField(parser::Structure* structure) {
+    if (structure == nullptr) return;
+    walkField(structure->id);
+    walkField(structure->body);
+    walkField(structure->inherits);
+    walkField(structure->genericParams);
+  }
+
   // A parameter or a variable of a block: the walk of its own function met it.
   static bool isLocal(const Symbol* symbol) {
     const auto* node = parser::dyn_cast<parser::Node>(symbol->node);
@@ -406,9 +470,25 @@ class DeclarationReach final : public parser::VisitorVisitChildrenByDefault {
     if constexpr (std::is_base_of_v<parser::Expression, K>) {
       const auto* expression = static_cast<const parser::Expression*>(node);
       keepDeclarationOf(global_annotation::getSymbolPtrOfDecl(expression));
-      if (const ZorvType* type = global_annotation::getValidZorvType(expression)) noteType(*type, 0);
+      // Most expressions are of a type that names no declaration: noteType is not called then.
+      const ZorvType* type = global_annotation::getValidZorvType(expression);
+      if (type != nullptr && mayNameDeclarations(type->getKind())) noteType(*type, 0);
     } else if constexpr (std::is_base_of_v<parser::Type, K>) {
       keepDeclarationOf(global_annotation::getSymbolPtrOfDecl(static_cast<const parser::Type*>(node)));
+    }
+  }
+
+  // Whether noteType follows a type of the kind.
+  static bool mayNameDeclarations(ZorvType::Kind kind) {
+    switch (kind) {
+      case ZorvType::Kind::STRUCT:
+      case ZorvType::Kind::ENUM:
+      case ZorvType::Kind::OPTIONAL:
+      case ZorvType::Kind::ARRAY:
+      case ZorvType::Kind::CALLABLE:
+        return true;
+      default:
+        return false;
     }
   }
 
@@ -431,7 +511,8 @@ class DeclarationReach final : public parser::VisitorVisitChildrenByDefault {
         break;
       case ZorvType::Kind::CALLABLE: {
         noteType(type.getReturnType(), depth + 1);
-        if (const ZorvType::TypeListPtr params = type.getParamTypes(-1)) {
+        // The declared list, read in place without taking a share of it.
+        if (const ZorvType::TypeList* params = type.declaredParamTypes()) {
           for (const ZorvType& param : *params) noteType(param, depth + 1);
         }
         noteGenericArgs(type, depth);
@@ -520,7 +601,7 @@ UserDeclarationReach::Statements UserDeclarationReach::takeUnreachable(const Pro
     reach.walkInWaves(roots, runTasks);
     return reach.takeNotKept();
   }
-  for (size_t i = 0; i < userPrograms; ++i) programs[i]->accept(&reach);
+  for (size_t i = 0; i < userPrograms; ++i) reach.walk(programs[i].get());
   reach.walkKept();
   return reach.takeNotKept();
 }

@@ -232,6 +232,31 @@ TEST(Compiler, UserDeclarationsNothingReachesAreTakenOutBeforeTheLowering) {
          "          public int t() { return this.v; } public int u() { return 0; } }\n"
          "Console.log(new C().get().toString());\n"}},
        {"C.u"}},
+      // Names in every kind of child the walk enters: a switch's discriminant and
+      // case, a catch clause and a finally block, a conditional's branch, a
+      // function expression's body, a do-while test, a foreach source, a throw, a
+      // callback type's parameter, an array type.
+      {{{"/main.zorv",
+         "import System;\n"
+         "int f1() { return 1; }\nint f3() { return 3; }\nint f4() { return 4; }\nint f5() { return 5; }\n"
+         "int f6() { return 6; }\nint f7() { return 7; }\nint f8() { return 8; }\nint f9() { return 9; }\n"
+         "int f10() { return 10; }\nint f11() { return 11; }\n"
+         "class K2 { }\nclass K3 { }\n"
+         "int run() {\n"
+         "  int s = 0;\n"
+         "  switch (f1()) { case 1: s += f3(); break; default: break; }\n"
+         "  try { s += 1; } catch (Exception e) { s += f4(); } finally { s += f5(); }\n"
+         "  s += s > 100 ? 0 : f6();\n"
+         "  int(int) g = int(int k) { return k + f7(); };\n"
+         "  do { s += g(1); } while (s < f8());\n"
+         "  foreach (int x in [f10()]) { s += x; }\n"
+         "  void(K2) cb = void(K2 k) { };\n"
+         "  K3[] ks = [];\n"
+         "  if (s < 0) throw new Exception(f9().toString());\n"
+         "  return s;\n"
+         "}\n"
+         "Console.log(run().toString());\n"}},
+       {"f11"}},
       // For debug output a class with fields stays, but for its plain methods.
       {{{"/main.zorv",
          "import System;\n"
