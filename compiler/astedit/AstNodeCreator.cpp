@@ -293,10 +293,13 @@ std::unique_ptr<FormalParameter> AstNodeCreator::createFormalParam(const ZorvTyp
 std::vector<std::unique_ptr<Parameter>> AstNodeCreator::createParamsWithUniqIdsForFuncType(const ZorvType& type,
                                                                                            const ScopePtr& scope) {
   std::vector<std::unique_ptr<Parameter>> params;
-  params.reserve(type.getFormalParamsNumber());
-  auto types = type.getParamTypes(-1);
-  int variadic = type.getVariadicParamIndx();
-  if (types) {
+  // The declared list is read in place; only a type that declares none builds one.
+  ZorvType::TypeListPtr built;
+  const ZorvType::TypeList* types = type.declaredParamTypes();
+  if (types == nullptr && (built = type.getParamTypes(-1)) != nullptr) types = built.get();
+  if (types != nullptr && !types->empty()) {
+    params.reserve(type.getFormalParamsNumber());
+    int variadic = type.getVariadicParamIndx();
     int index = 0;
     for (const ZorvType& paramType : *types) {
       params.push_back(createFormalParam(paramType, index == variadic, scope));
