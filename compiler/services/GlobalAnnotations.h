@@ -133,7 +133,7 @@ const ZorvType* sharedType(const ZorvType& type);
 void holdType(parser::Node* node, const ZorvType& type);
 void holdType(parser::Node* node, ZorvType&& type);
 }  // namespace detail
-inline void insertType(parser::Node* node, const ZorvType& type) {
+[[gnu::always_inline]] inline void insertType(parser::Node* node, const ZorvType& type) {
   auto* held = node->heldValue<ZorvType>();
   if (held && !node->holdsShared()) {
     *held = type;
@@ -141,7 +141,7 @@ inline void insertType(parser::Node* node, const ZorvType& type) {
     detail::holdType(node, type);
   }
 }
-inline void insertType(parser::Node* node, ZorvType&& type) {
+[[gnu::always_inline]] inline void insertType(parser::Node* node, ZorvType&& type) {
   auto* held = node->heldValue<ZorvType>();
   if (held && !node->holdsShared()) {
     *held = std::move(type);
