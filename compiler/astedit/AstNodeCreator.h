@@ -303,7 +303,6 @@ class AstNodeCreator : public parser::SyntaxTreeDelegate {
   std::unique_ptr<parser::CallExpression> createCallExpression(
       std::unique_ptr<parser::Expression> callee, std::vector<std::unique_ptr<parser::Expression>> arguments,
       const ZorvType& type);
-  // Without a live scope the first argument's scope; std::out_of_range when there is none.
   // callee<target>(argument), the callee a name of the given type that refers to no
   // symbol: the name, its instantiation with one "<FAKE>" type node of the target, and
   // the call, each in the argument's scope and marked as compiler-made. The name and
@@ -312,6 +311,7 @@ class AstNodeCreator : public parser::SyntaxTreeDelegate {
   std::unique_ptr<parser::CallExpression> createInstantiatedCall(const common::Name& callee, const ZorvType& calleeType,
                                                                  const ZorvType& target,
                                                                  std::unique_ptr<parser::Expression> argument);
+  // Without a live scope the first argument's scope; std::out_of_range when there is none.
   std::unique_ptr<parser::CallExpression> createCallExpressionOfSym(
       const SymbolPtr& symbol, std::vector<std::unique_ptr<parser::Expression>> arguments, const ScopePtr& scope,
       const ZorvType& type);
