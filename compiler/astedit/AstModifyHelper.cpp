@@ -228,6 +228,22 @@ AstModifyHelper::SymbolPtr AstModifyHelper::createMethodWithUniqId(
       nc.createFuncDecl(type, nc.createBlockStmt({}, scope), scope, !options.test(MethodCreateOpt::UNLISTED));
   function->body = body(function.get(), scope);
   nc.setParent(function.get(), function->body.get());
+  return addMethod(std::move(function), classSymbol, options);
+}
+
+AstModifyHelper::SymbolPtr AstModifyHelper::createEmptyMethodWithUniqId(
+    const ZorvType& type, const std::shared_ptr<symbol_table::Class>& classSymbol, MethodCreateOpts options) {
+  AstNodeCreator& nc = *nodeCreator;
+  const ScopePtr& scope = classSymbol->scope;
+  return addMethod(
+      nc.createFuncDecl(type, nc.createBlockStmt({}, scope), scope, !options.test(MethodCreateOpt::UNLISTED)),
+      classSymbol, options);
+}
+
+AstModifyHelper::SymbolPtr AstModifyHelper::addMethod(std::unique_ptr<parser::FunctionDeclaration> function,
+                                                      const std::shared_ptr<symbol_table::Class>& classSymbol,
+                                                      MethodCreateOpts options) {
+  AstNodeCreator& nc = *nodeCreator;
   if (options.test(MethodCreateOpt::FORCE_INLINE)) annotation::markAsForceInline(function.get());
   global_annotation::setStructSymbol(function.get(), StructPtr(classSymbol));
   SymbolPtr symbol = function->symbol;

@@ -166,6 +166,9 @@ class AstModifyHelper {
   // throws std::bad_function_call.
   SymbolPtr createMethodWithUniqId(const ZorvType& type, const std::shared_ptr<symbol_table::Class>& classSymbol,
                                    const MethodBodyCallback& body, MethodCreateOpts options);
+  // The same with an empty body in the class's member scope, the method's own.
+  SymbolPtr createEmptyMethodWithUniqId(const ZorvType& type, const std::shared_ptr<symbol_table::Class>& classSymbol,
+                                        MethodCreateOpts options);
   // An override of the method, recorded on both sides.
   SymbolPtr createOverrideMethodWithUniqId(parser::FunctionDeclaration* overridden,
                                            const std::shared_ptr<symbol_table::Class>& classSymbol,
@@ -331,6 +334,9 @@ class AstModifyHelper {
   // Wraps the declaration's statement in the static modifier and fills the task.
   void queueFreeMember(HolderType holder, std::unique_ptr<parser::Statement> declaration, parser::Node* declNode,
                        const SymbolPtr& symbol, Maybe<DceResult*> dceResult, QueuedTask* task);
+  // Marks the new method and adds it, wrapped in its modifiers, to the class.
+  SymbolPtr addMethod(std::unique_ptr<parser::FunctionDeclaration> function,
+                      const std::shared_ptr<symbol_table::Class>& classSymbol, MethodCreateOpts options);
 
   GlobalSymbolFinder* gsf;
   const WrapperManager& wrapperManager;

@@ -137,31 +137,26 @@ const ZorvType& AstModifyHelper::unsafeCastTypeOf(const ZorvType& target, const 
   if (auto found = unsafeCastTypes.find(UnsafeCastProbe{target, source, hash}); found != unsafeCastTypes.end()) {
     return found->second;
   }
+  static const std::vector<std::string> PARAM_NAMES{""};
   ZorvType::TypeList params{source};
-  ZorvType made = TypeCreator::createFunctionTypeParamsByValue(target, std::move(params), {""}, -1);
+  ZorvType made = TypeCreator::createFunctionTypeParamsByValue(target, std::move(params), PARAM_NAMES, -1);
   return unsafeCastTypes.emplace(UnsafeCastKey{target, source, hash}, std::move(made)).first->second;
 }
 
 std::unique_ptr<Expression> AstModifyHelper::wrapByUnsafeCast(std::unique_ptr<Expression> expr,
                                                               const ZorvType& target) {
-  const ZorvType* recorded = records::getValidZorvType(expr.get());
-  ZorvType source = recorded != nullptr ? *recorded : Types::NONE();
-  if (source.getKind() == ZorvType::Kind::AMBIGUOUS_INTEGRAL) source = source.reduceToSingleType();
-  if (!source.isRegularSingleType()) source = Types::EXTERNAL();
+  // The source type is read in place; only a reduced one is made.
+  const ZorvType* source = records::getValidZorvType(expr.get());
+  if (source == nullptr) source = &Types::NONE();
+  ZorvType reduced;
+  if (source->getKind() == ZorvType::Kind::AMBIGUOUS_INTEGRAL) {
+    reduced = source->reduceToSingleType();
+    source = &reduced;
+  }
+  if (!source->isRegularSingleType()) source = &Types::EXTERNAL();
   const ZorvType& funcType =
-      unsafeCastsShared ? sharedUnsafeCastTypeOf(target, source) : unsafeCastTypeOf(target, source);
-
-  const auto scope = expr->scope.lock();
-  auto id = nodeCreator->createNamedIdentifier(unsafeCastName, true, scope, funcType, nullptr);
-  annotation::markAsFake(id.get());
-  std::vector<std::unique_ptr<Type>> typeArguments;
-  typeArguments.push_back(nodeCreator->createFakeTypeAnnotation(target, scope));
-  auto callee = nodeCreator->createGenericInstantiation(std::move(id), std::move(typeArguments), funcType);
-  annotation::markAsFake(callee.get());
-  std::vector<std::unique_ptr<Expression>> arguments;
-  arguments.push_back(std::move(expr));
-  auto call = nodeCreator->createCallExpression(std::move(callee), std::move(arguments), target);
-  annotation::markAsFake(call.get());
+      unsafeCastsShared ? sharedUnsafeCastTypeOf(target, *source) : unsafeCastTypeOf(target, *source);
+  auto call = nodeCreator->createInstantiatedCall(unsafeCastName, funcType, target, std::move(expr));
   annotation::markAsUnsafeCast(call.get());
   return call;
 }

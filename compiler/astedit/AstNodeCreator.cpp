@@ -112,10 +112,17 @@ std::unique_ptr<Identifier> AstNodeCreator::createNamedIdentifier(const common::
 std::unique_ptr<Identifier> AstNodeCreator::makeIdentifier(const common::Name& name, bool isReference,
                                                            symbol_table::Scope* scope, const ZorvType& type,
                                                            const SymbolPtr& symbol) {
+  auto id = makeIdentifier(name, isReference, scope, global_annotation::TypeForNewNodes(type));
+  if (symbol) global_annotation::setSymbolNodeRefersTo(id.get(), symbol);
+  return id;
+}
+
+std::unique_ptr<Identifier> AstNodeCreator::makeIdentifier(const common::Name& name, bool isReference,
+                                                           symbol_table::Scope* scope,
+                                                           const global_annotation::TypeForNewNodes& type) {
   auto id = SyntaxTreeDelegate::createIdentifier(name, isReference);
   id->scope = ScopeLink(scope);
-  global_annotation::insertType(id.get(), type);
-  if (symbol) global_annotation::setSymbolNodeRefersTo(id.get(), symbol);
+  type.giveTo(id.get());
   return id;
 }
 
@@ -129,17 +136,17 @@ std::unique_ptr<Identifier> AstNodeCreator::createIdentifier(const SymbolPtr& sy
 }
 
 std::unique_ptr<Type> AstNodeCreator::createFakeTypeAnnotation(const ZorvType& type, const ScopePtr& scope) {
-  return makeFakeTypeAnnotation(type, scope.get());
+  return makeFakeTypeAnnotation(global_annotation::TypeForNewNodes(type), scope.get());
 }
 
-std::unique_ptr<Type> AstNodeCreator::makeFakeTypeAnnotation(const ZorvType& type, symbol_table::Scope* scope) {
+std::unique_ptr<Type> AstNodeCreator::makeFakeTypeAnnotation(const global_annotation::TypeForNewNodes& type,
+                                                             symbol_table::Scope* scope) {
   auto node = createIdentifierType(fakeTypeName, true, false);
   node->scope = ScopeLink(scope);
-  global_annotation::insertType(node.get(), type);
-  if (type.getKind() == ZorvType::Kind::STRUCT) {
-    // The struct's own share: a symbol pointer made of it would be one more count.
-    const std::shared_ptr<symbol_table::Struct>& structSymbol = type.getStructSymbol();
-    global_annotation::setSymbolNodeRefersTo(node.get(), std::static_pointer_cast<Symbol>(structSymbol));
+  type.giveTo(node.get());
+  if (type.get().getKind() == ZorvType::Kind::STRUCT) {
+    // The new node has no symbol record: it is made holding one share of the struct.
+    node->makeAnnotation<global_annotation::SymbolInfo>(SymbolPtr(type.get().getStructSymbol()));
   }
   return node;
 }
@@ -149,23 +156,24 @@ std::unique_ptr<Type> AstNodeCreator::makeFakeTypeAnnotation(const ZorvType& typ
 std::pair<std::unique_ptr<VariableStatement>, AstNodeCreator::SymbolPtr> AstNodeCreator::createVarStmtAndSym(
     std::unique_ptr<Expression> init, const ZorvType& type, const ScopePtr& scope) {
   symbol_table::Scope* s = liveOr(scope, init.get());
-  return makeVarStmtAndSym(std::move(init), type, s);
+  return makeVarStmtAndSym(std::move(init), global_annotation::TypeForNewNodes(type), s);
 }
 
+// The five nodes of a variable statement take one type, looked up once.
 std::pair<std::unique_ptr<VariableStatement>, AstNodeCreator::SymbolPtr> AstNodeCreator::makeVarStmtAndSym(
-    std::unique_ptr<Expression> init, const ZorvType& type, symbol_table::Scope* s) {
+    std::unique_ptr<Expression> init, const global_annotation::TypeForNewNodes& type, symbol_table::Scope* s) {
   auto typeNode = makeFakeTypeAnnotation(type, s);
-  auto id = makeIdentifier(fakeIdGen->nextName(), false, s, type, nullptr);
+  auto id = makeIdentifier(fakeIdGen->nextName(), false, s, type);
   auto declarator = createVariableDeclarator(std::move(id), std::move(init));
   declarator->scope = ScopeLink(s);
-  global_annotation::insertType(declarator.get(), type);
+  type.giveTo(declarator.get());
   auto symbol = symbol_table::makePooled<Symbol>(Symbol::Kind::TYPED, declarator.get());
   declarator->setSymbol(symbol);
   std::vector<std::unique_ptr<VariableDeclarator>> declarators;
   declarators.push_back(std::move(declarator));
   auto declaration = createVariableDeclaration(std::move(declarators), std::move(typeNode));
   declaration->scope = ScopeLink(s);
-  global_annotation::insertType(declaration.get(), type);
+  type.giveTo(declaration.get());
   auto statement = createVariableStatement(std::move(declaration));
   statement->scope = ScopeLink(s);
   return {std::move(statement), std::move(symbol)};
@@ -174,13 +182,16 @@ std::pair<std::unique_ptr<VariableStatement>, AstNodeCreator::SymbolPtr> AstNode
 std::pair<std::unique_ptr<VariableStatement>, std::unique_ptr<Identifier>> AstNodeCreator::createUniqNamedVarStmtAndId(
     std::unique_ptr<Expression> init, const ZorvType& type, const ScopePtr& scope) {
   symbol_table::Scope* s = liveOr(scope, init.get());
-  auto [statement, symbol] = makeVarStmtAndSym(std::move(init), type, s);
+  const global_annotation::TypeForNewNodes held(type);
+  auto [statement, symbol] = makeVarStmtAndSym(std::move(init), held, s);
   // A reference to the new symbol (createIdentifier(symbol, s) made directly): a fresh
   // symbol has no qualified name, so the name is empty, and its type is the one just
   // recorded on its declarator unless that is NONE.
-  auto id =
-      makeIdentifier(common::Name(), true, s,
-                     type.getKind() != ZorvType::Kind::NONE ? type : TypeCreator::createFromSymbol(symbol), symbol);
+  auto id = type.getKind() != ZorvType::Kind::NONE
+                ? makeIdentifier(common::Name(), true, s, held)
+                : makeIdentifier(common::Name(), true, s, TypeCreator::createFromSymbol(symbol), nullptr);
+  // The new reference has no symbol record: it takes the caller's share of the symbol.
+  id->makeAnnotation<global_annotation::SymbolInfo>(std::move(symbol));
   return {std::move(statement), std::move(id)};
 }
 
@@ -197,10 +208,14 @@ std::pair<std::unique_ptr<VariableStatement>, std::unique_ptr<Identifier>> AstNo
   // moves the value and changes none of its records.
   const ZorvType& t =
       type.getKind() != ZorvType::Kind::NONE || !init ? type : global_annotation::getZorvType(init.get());
-  auto [statement, symbol] = makeVarStmtAndSym(std::move(init), t, s);
+  const global_annotation::TypeForNewNodes held(t);
+  auto [statement, symbol] = makeVarStmtAndSym(std::move(init), held, s);
   const common::Name& name = statement->declaration->declarators.front()->id->name;
-  auto id = makeIdentifier(name, true, s,
-                           t.getKind() != ZorvType::Kind::NONE ? t : TypeCreator::createFromSymbol(symbol), symbol);
+  auto id = t.getKind() != ZorvType::Kind::NONE
+                ? makeIdentifier(name, true, s, held)
+                : makeIdentifier(name, true, s, TypeCreator::createFromSymbol(symbol), nullptr);
+  // The new reference has no symbol record: it takes the caller's share of the symbol.
+  id->makeAnnotation<global_annotation::SymbolInfo>(std::move(symbol));
   return {std::move(statement), std::move(id)};
 }
 
@@ -278,10 +293,13 @@ std::unique_ptr<FormalParameter> AstNodeCreator::createFormalParam(const ZorvTyp
 std::vector<std::unique_ptr<Parameter>> AstNodeCreator::createParamsWithUniqIdsForFuncType(const ZorvType& type,
                                                                                            const ScopePtr& scope) {
   std::vector<std::unique_ptr<Parameter>> params;
-  params.reserve(type.getFormalParamsNumber());
-  auto types = type.getParamTypes(-1);
-  int variadic = type.getVariadicParamIndx();
-  if (types) {
+  // The declared list is read in place; only a type that declares none builds one.
+  ZorvType::TypeListPtr built;
+  const ZorvType::TypeList* types = type.declaredParamTypes();
+  if (types == nullptr && (built = type.getParamTypes(-1)) != nullptr) types = built.get();
+  if (types != nullptr && !types->empty()) {
+    params.reserve(type.getFormalParamsNumber());
+    int variadic = type.getVariadicParamIndx();
     int index = 0;
     for (const ZorvType& paramType : *types) {
       params.push_back(createFormalParam(paramType, index == variadic, scope));
@@ -705,7 +723,8 @@ std::unique_ptr<UpdateExpression> AstNodeCreator::createUpdateExpression(UpdateE
 std::unique_ptr<CastExpression> AstNodeCreator::createImplicitCastExpr(const ZorvType& type,
                                                                        std::unique_ptr<Expression> expression) {
   symbol_table::Scope* s = scopeOf(expression.get());
-  auto cast = createCastExpression(makeFakeTypeAnnotation(type, s), std::move(expression));
+  auto cast =
+      createCastExpression(makeFakeTypeAnnotation(global_annotation::TypeForNewNodes(type), s), std::move(expression));
   cast->scope = ScopeLink(s);
   global_annotation::insertType(cast.get(), type);
   return cast;

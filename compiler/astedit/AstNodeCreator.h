@@ -24,6 +24,10 @@ class Class;
 
 namespace zorv::compiler {
 
+namespace global_annotation {
+class TypeForNewNodes;
+}
+
 class GlobalSymbolFinder;
 class WrapperManager;
 class NodeModifiersManager;
@@ -299,6 +303,14 @@ class AstNodeCreator : public parser::SyntaxTreeDelegate {
   std::unique_ptr<parser::CallExpression> createCallExpression(
       std::unique_ptr<parser::Expression> callee, std::vector<std::unique_ptr<parser::Expression>> arguments,
       const ZorvType& type);
+  // callee<target>(argument), the callee a name of the given type that refers to no
+  // symbol: the name, its instantiation with one "<FAKE>" type node of the target, and
+  // the call, each in the argument's scope and marked as compiler-made. The name and
+  // the instantiation are typed as the callee, the call as the target (NONE: the
+  // callee's return type).
+  std::unique_ptr<parser::CallExpression> createInstantiatedCall(const common::Name& callee, const ZorvType& calleeType,
+                                                                 const ZorvType& target,
+                                                                 std::unique_ptr<parser::Expression> argument);
   // Without a live scope the first argument's scope; std::out_of_range when there is none.
   std::unique_ptr<parser::CallExpression> createCallExpressionOfSym(
       const SymbolPtr& symbol, std::vector<std::unique_ptr<parser::Expression>> arguments, const ScopePtr& scope,
@@ -342,9 +354,16 @@ class AstNodeCreator : public parser::SyntaxTreeDelegate {
   std::unique_ptr<parser::Identifier> makeIdentifier(const common::Name& name, bool isReference,
                                                      symbol_table::Scope* scope, const ZorvType& type,
                                                      const SymbolPtr& symbol);
-  std::unique_ptr<parser::Type> makeFakeTypeAnnotation(const ZorvType& type, symbol_table::Scope* scope);
+  // The same given the type for new nodes: the makers of several nodes of one type
+  // look its shared value up once.
+  std::unique_ptr<parser::Identifier> makeIdentifier(const common::Name& name, bool isReference,
+                                                     symbol_table::Scope* scope,
+                                                     const global_annotation::TypeForNewNodes& type);
+  std::unique_ptr<parser::Type> makeFakeTypeAnnotation(const global_annotation::TypeForNewNodes& type,
+                                                       symbol_table::Scope* scope);
   std::pair<std::unique_ptr<parser::VariableStatement>, SymbolPtr> makeVarStmtAndSym(
-      std::unique_ptr<parser::Expression> init, const ZorvType& type, symbol_table::Scope* scope);
+      std::unique_ptr<parser::Expression> init, const global_annotation::TypeForNewNodes& type,
+      symbol_table::Scope* scope);
 
   GlobalSymbolFinder* finder;
   const NodeModifiersManager& modifiers;

@@ -354,13 +354,7 @@ class _Preprocess final : public LeafSkippingWalk<_Preprocess> {
     auto classSymbol = astutils::node_symbols::getSymbolOfNode(node);
     AstModifyHelper::MethodCreateOpts options{AstModifyHelper::MethodCreateOpt::ADD_FIRST};
     if (unlisted != nullptr) options.set(AstModifyHelper::MethodCreateOpt::UNLISTED);
-    auto symbol = helper.createMethodWithUniqId(
-        Types::VOID_NO_ARG_CB(), classSymbol,
-        // The empty block the method was made with, in the class's scope, is its body.
-        [](FunctionDeclaration* method, const AstModifyHelper::WeakScopePtr& /*scope*/) {
-          return std::move(method->body);
-        },
-        options);
+    auto symbol = helper.createEmptyMethodWithUniqId(Types::VOID_NO_ARG_CB(), classSymbol, options);
     auto* method = static_cast<FunctionDeclaration*>(symbol->node);
     annotation::markAsFake(method);
     annotation::setFakeConstructor(node, method);

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "compiler/types/ZorvType.h"
@@ -47,6 +48,7 @@ class SymbolInfo final : public parser::AnnotationsHolder::Annotation {
 
   SymbolInfo() = default;
   explicit SymbolInfo(const SymbolPtr& symbol) : symbol(symbol) {}
+  explicit SymbolInfo(SymbolPtr&& symbol) noexcept : symbol(std::move(symbol)) {}
   std::unique_ptr<Annotation> clone() const override;
 
   SymbolPtr symbol;
@@ -131,7 +133,7 @@ const ZorvType* sharedType(const ZorvType& type);
 void holdType(parser::Node* node, const ZorvType& type);
 void holdType(parser::Node* node, ZorvType&& type);
 }  // namespace detail
-inline void insertType(parser::Node* node, const ZorvType& type) {
+[[gnu::always_inline]] inline void insertType(parser::Node* node, const ZorvType& type) {
   auto* held = node->heldValue<ZorvType>();
   if (held && !node->holdsShared()) {
     *held = type;
@@ -139,7 +141,7 @@ inline void insertType(parser::Node* node, const ZorvType& type) {
     detail::holdType(node, type);
   }
 }
-inline void insertType(parser::Node* node, ZorvType&& type) {
+[[gnu::always_inline]] inline void insertType(parser::Node* node, ZorvType&& type) {
   auto* held = node->heldValue<ZorvType>();
   if (held && !node->holdsShared()) {
     *held = std::move(type);
@@ -147,6 +149,25 @@ inline void insertType(parser::Node* node, ZorvType&& type) {
     detail::holdType(node, std::move(type));
   }
 }
+// One type for nodes just made, which hold none yet: the shared value equal to it is
+// looked up once, not for each node. Each node then holds what insertType would give
+// it. The type must outlive the object.
+class TypeForNewNodes {
+ public:
+  explicit TypeForNewNodes(const ZorvType& type) : type(type), shared(detail::sharedType(type)) {}
+  const ZorvType& get() const { return type; }
+  void giveTo(parser::Node* node) const {
+    if (shared != nullptr) {
+      node->holdSharedOverUnowned(shared);
+    } else {
+      node->holdValueOverUnowned<ZorvType>(type);
+    }
+  }
+
+ private:
+  const ZorvType& type;
+  const ZorvType* shared;
+};
 // Stores the type unless the node holds an equal one, which then stays as it is: a
 // copy mostly keeps its source's type, which need not be stored again.
 inline void insertTypeIfDifferent(parser::Node* node, const ZorvType& type) {

@@ -198,6 +198,46 @@ TEST_F(ExpressionRewrites, UnsafeCastIsAFakeGenericIdentityCall) {
   EXPECT_EQ(call->arguments.front()->parent, call);
 }
 
+// Every node of the cast links to the value's scope and to its parent; the type
+// argument is a "<FAKE>" node typed as the target, referring to the target's struct
+// when it is one.
+TEST_F(ExpressionRewrites, UnsafeCastNodesTakeTheValuesScopeAndTheTargetsTypeNode) {
+  auto inner = scope->createChildScope("");
+  const auto holder = symbolOf("Holder");
+  struct Row {
+    const char* what;
+    ZorvType target;
+    std::shared_ptr<symbol_table::Symbol> typeNodeSymbol;
+  };
+  const Row rows[] = {
+      {"base", Types::STRING(), nullptr},
+      {"struct", TypeCreator::createStruct(holder->asStructShared()), holder},
+  };
+  for (const Row& row : rows) {
+    auto value = creator.createIdentifier("x", true, inner, Types::INT(), nullptr);
+    Expression* valueNode = value.get();
+    auto cast = helper.wrapByUnsafeCast(std::move(value), row.target);
+    auto* call = static_cast<CallExpression*>(cast.get());
+    ASSERT_EQ(call->callee->kindId, GenericInstantiation::ID) << row.what;
+    auto* instantiation = static_cast<GenericInstantiation*>(call->callee.get());
+    ASSERT_EQ(instantiation->arguments.size(), 1u) << row.what;
+    auto* typeNode = instantiation->arguments.front().get();
+    ASSERT_EQ(typeNode->kindId, IdentifierType::ID) << row.what;
+    EXPECT_EQ(static_cast<IdentifierType*>(typeNode)->name, "<FAKE>") << row.what;
+    EXPECT_EQ(records::getZorvType(typeNode), row.target) << row.what;
+    EXPECT_EQ(records::getSymbolOfDecl(typeNode), row.typeNodeSymbol) << row.what;
+    EXPECT_EQ(records::getZorvType(call), row.target) << row.what;
+    Node* id = instantiation->expression.get();
+    for (Node* node : std::vector<Node*>{call, instantiation, id, typeNode})
+      EXPECT_EQ(node->scope.get(), inner.get()) << row.what << ": " << show(node);
+    EXPECT_EQ(id->parent, instantiation) << row.what;
+    EXPECT_EQ(typeNode->parent, instantiation) << row.what;
+    EXPECT_EQ(instantiation->parent, call) << row.what;
+    EXPECT_EQ(call->arguments.front().get(), valueNode) << row.what;
+    EXPECT_EQ(instantiation->variances.size(), 1u) << row.what;
+  }
+}
+
 TEST_F(ExpressionRewrites, UnsafeCastCalleeTakesTheFirstAlternativeOrExternal) {
   ZorvType::MultiChoiceSet choices;
   choices.insert_back(Types::LONG());

@@ -384,6 +384,41 @@ TEST_F(Methods, AddFirstGivesABareFunctionAsFirstMember) {
   EXPECT_EQ(h.graph.size(), 0u);
 }
 
+// A method made with an empty body: the body is a block in the class's member
+// scope; the method goes first or last, its symbol entered into that scope unless
+// unlisted, and it belongs to the class.
+TEST_F(Methods, EmptyMethodHasABlockInTheMemberScopeAndIsListedUnlessAsked) {
+  struct Row {
+    const char* what;
+    compiler::AstModifyHelper::MethodCreateOpts options;
+    bool first;
+    bool listed;
+  };
+  const Row rows[] = {
+      {"last, listed", {}, false, true},
+      {"first, listed", {Opt::ADD_FIRST}, true, true},
+      {"first, unlisted", {Opt::ADD_FIRST, Opt::UNLISTED}, true, false},
+  };
+  auto k = classSymbol("K");
+  for (const Row& row : rows) {
+    const size_t members = classDecl("K")->body.size();
+    auto symbol = h.helper.createEmptyMethodWithUniqId(funcType({}), k, row.options);
+    ASSERT_EQ(classDecl("K")->body.size(), members + 1) << row.what;
+    Statement* placed = row.first ? classDecl("K")->body.front().get() : classDecl("K")->body.back().get();
+    auto* function = static_cast<FunctionDeclaration*>(static_cast<Node*>(symbol->node));
+    EXPECT_EQ(placed, function) << row.what;
+    EXPECT_EQ(function->parent, classDecl("K")) << row.what;
+    EXPECT_EQ(renumbered(printTree(function)), "function t1(): void {}") << row.what;
+    ASSERT_NE(function->body, nullptr) << row.what;
+    EXPECT_TRUE(function->body->body.empty()) << row.what;
+    EXPECT_EQ(function->body->parent, function) << row.what;
+    EXPECT_EQ(function->body->scope.lock(), k->scope) << row.what;
+    EXPECT_EQ(function->scope.lock(), k->scope) << row.what;
+    EXPECT_EQ(*compiler::global_annotation::getStructSymbol(function), k) << row.what;
+    EXPECT_EQ(k->scope->lookupLocally(function->id->name) == symbol, row.listed) << row.what;
+  }
+}
+
 TEST_F(Methods, EmptyCallbackThrowsAndAddsNothing) {
   const size_t members = classDecl("K")->body.size();
   EXPECT_THROW(h.helper.createMethodWithUniqId(funcType({}), classSymbol("K"), {}, {}), std::bad_function_call);

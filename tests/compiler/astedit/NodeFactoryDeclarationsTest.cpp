@@ -149,6 +149,41 @@ TEST_F(Factory, TemporaryIsTypedAndScopedByItsValueAndReferencedByName) {
   }
 }
 
+// The five typed nodes of a temporary hold its type each, whether the type is one
+// every node may share (a base type) or one that carries a payload (an array, a
+// struct); a type changed in place on one node leaves the others as they were. The
+// "<FAKE>" type node of a struct refers to the struct.
+TEST_F(Factory, TemporaryNodesHoldTheirTypeEachAndTheTypeNodeNamesTheStruct) {
+  auto c = symbol("C");
+  const ZorvType structType = TypeCreator::createStruct(c->asStructShared());
+  struct Row {
+    const char* what;
+    ZorvType type;
+    std::shared_ptr<Symbol> typeNodeSymbol;
+  };
+  const Row rows[] = {
+      {"base", Types::INT(), nullptr},
+      {"array", TypeCreator::createArrayType(Types::STRING(), 2, VarianceKind::NONE), nullptr},
+      {"struct", structType, c},
+  };
+  for (const Row& row : rows) {
+    auto [statement, id] = creator.createTemporary(creator.createStringLiteral("v", scope), row.type);
+    auto* declaration = statement->declaration.get();
+    auto* declarator = declaration->declarators.at(0).get();
+    std::vector<Node*> typed = {declaration->type.get(), declarator->id.get(), declarator, declaration, id.get()};
+    for (Node* node : typed) EXPECT_EQ(records::getZorvType(node), row.type) << row.what << ": " << printTree(node);
+    EXPECT_EQ(records::getSymbolOfDecl(declaration->type.get()), row.typeNodeSymbol) << row.what;
+    EXPECT_EQ(records::getSymbolOfDecl(id.get()), declarator->symbol) << row.what;
+    EXPECT_EQ(records::getValidZorvType(statement.get()), nullptr) << row.what;
+
+    *records::getZorvTypeToChange(declarator) = Types::BOOLEAN();
+    for (Node* node : typed) {
+      EXPECT_EQ(records::getZorvType(node), node == declarator ? Types::BOOLEAN() : row.type)
+          << row.what << " after a change: " << printTree(node);
+    }
+  }
+}
+
 TEST_F(Factory, UniqIdVarDeclaratorEntersItsSymbol) {
   auto declarator = creator.createUniqIdVarDeclarator(nullptr, Types::DOUBLE(), scope);
   auto entered = scope->lookupLocally(declarator->id->name);
