@@ -1,6 +1,7 @@
 #include "symbol_table/Scope.h"
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 #include <stdexcept>
 
@@ -139,10 +140,14 @@ void Scope::setFqnToSymbol(const std::string& name, Symbol* symbol) const {
     out.assign(name);
     return;
   }
-  out.reserve(fqn.size() + 1 + name.size());
-  out.append(fqn);
-  out.push_back('.');
-  out.append(name);
+  // Sized once, then the scope fqn, the dot and the name copied in: no room check each.
+  const std::size_t head = fqn.size();
+  const std::size_t tail = name.size();
+  out.resize(head + 1 + tail);
+  char* text = out.data();
+  std::memcpy(text, fqn.data(), head);
+  text[head] = '.';
+  std::memcpy(text + head + 1, name.data(), tail);
 }
 
 void Scope::insertSymbol(const common::Name& name, const std::shared_ptr<Symbol>& symbol) {

@@ -23,17 +23,9 @@ std::shared_ptr<Symbol> answerOf(const Scope* scope, const symbol_table::NameKey
 
 }  // namespace
 
-void ScopeLookupMemo::remember(const Scope* scope, const common::Name& name, const std::shared_ptr<Symbol>& symbol) {
-  Slot& slot = slots[slotOf(scope, name)];
-  slot.scope = scope;
-  slot.name = name.id();
-  slot.epoch = epoch;
-  slot.symbol = symbol;
-}
-
 // An undotted name is looked up scope by scope here, without the general lookup's
 // handling of options and dotted names.
-std::shared_ptr<Symbol> ScopeLookupMemo::lookUpAndRemember(Scope* scope, const common::Name& name) {
+std::shared_ptr<Symbol> ScopeLookupMemo::lookUpAndRemember(Scope* scope, const common::Name& name, Slot& slot) {
   std::shared_ptr<Symbol> found;
   if (name.view().find('.') != std::string_view::npos) {
     found = scope->lookupSymbol(name, {});
@@ -44,7 +36,12 @@ std::shared_ptr<Symbol> ScopeLookupMemo::lookUpAndRemember(Scope* scope, const c
     }
   }
   // A lookup that changed a table leaves the pairs as they were.
-  if (changesAt == symbol_table::changesOnThisThread) remember(scope, name, found);
+  if (changesAt == symbol_table::changesOnThisThread) {
+    slot.scope = scope;
+    slot.name = name.id();
+    slot.epoch = epoch;
+    slot.symbol = found;
+  }
   return found;
 }
 

@@ -24,9 +24,9 @@ class ScopeLookupMemo {
   std::shared_ptr<symbol_table::Symbol> lookup(symbol_table::Scope* scope, const common::Name& name) {
     if (changesAt != symbol_table::changesOnThisThread) forget();
     scope = answering(scope);
-    const Slot& slot = slots[slotOf(scope, name)];
+    Slot& slot = slots[slotOf(scope, name)];
     if (slot.epoch == epoch && slot.scope == scope && slot.name == name.id()) return slot.symbol;
-    return lookUpAndRemember(scope, name);
+    return lookUpAndRemember(scope, name, slot);
   }
 
   // Drops every pair: for a new unit, which may run on another thread.
@@ -60,10 +60,9 @@ class ScopeLookupMemo {
     return static_cast<std::size_t>((address >> 4) ^ (address >> 13) ^ name.hash()) & (SLOTS - 1);
   }
 
-  // The lookup of a pair not remembered, which is then remembered.
-  std::shared_ptr<symbol_table::Symbol> lookUpAndRemember(symbol_table::Scope* scope, const common::Name& name);
-  void remember(const symbol_table::Scope* scope, const common::Name& name,
-                const std::shared_ptr<symbol_table::Symbol>& symbol);
+  // The lookup of a pair not remembered, which is then remembered in its slot.
+  std::shared_ptr<symbol_table::Symbol> lookUpAndRemember(symbol_table::Scope* scope, const common::Name& name,
+                                                          Slot& slot);
 
   // One pair per slot: a pair that meets another in its slot replaces it.
   std::array<Slot, SLOTS> slots;

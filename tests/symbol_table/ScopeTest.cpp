@@ -126,6 +126,27 @@ TEST(ScopeTest, FirstInsertionWinsButEveryInsertedSymbolGetsItsFqn) {
   EXPECT_EQ(first->fqn, "C.x");
 }
 
+// A symbol's fqn is the named scope's fqn, a dot and the name, whatever the lengths:
+// texts that fit in a string's own room, that just fit, and that need the heap.
+TEST(ScopeTest, SymbolFqnJoinsScopeFqnAndNameAtEveryLength) {
+  const std::string lengths[] = {
+      "a", std::string(7, 'b'), std::string(14, 'c'), std::string(15, 'd'), std::string(16, 'e'), std::string(40, 'f')};
+  for (const std::string& scopeName : lengths) {
+    for (const std::string& name : lengths) {
+      SymbolTable table;
+      auto outer = SymbolTable::newScope(table.fileScope, "M");
+      auto named = SymbolTable::newScope(outer, scopeName);
+      FakeNode node;
+      auto symbol = named->insertSymbol(name, Kind::TYPED, &node);
+      EXPECT_EQ(symbol->fqn, "M." + scopeName + "." + name) << scopeName.size() << " " << name.size();
+      auto again = SymbolTable::newScope(named, "")->insertSymbol(name, Kind::TYPED, &node);
+      EXPECT_EQ(again->fqn, name);
+      named->reinsertSymbol(name, again);  // an fqn once set stays
+      EXPECT_EQ(again->fqn, name);
+    }
+  }
+}
+
 TEST(ScopeTest, ReinsertReplacesInPlaceAndAddSymbolsFromKeepsPresentNames) {
   auto scope = std::make_shared<Scope>(nullptr, "M", true);
   auto a = scope->insertSymbol("a", Kind::TYPED, nullptr);
