@@ -100,6 +100,10 @@ void AnnotationsHolder::shareBytes(const void* begin, const void* end) {
 void* AnnotationsHolder::copyHeld(const void* value) {
   // A copy shares what the source shares.
   if (isShared(value)) return const_cast<void*>(value);
+  return copyOwnedHeld(value);
+}
+
+void* AnnotationsHolder::copyOwnedHeld(const void* value) {
   const HeldOps* ops = heldOps.load(std::memory_order_relaxed);
   void* block = takeBlock(ops->size);
   try {
@@ -123,50 +127,68 @@ uint32_t AnnotationsHolder::newClassId() {
   return ++last;
 }
 
-AnnotationsHolder::AnnotationsHolder(const AnnotationsHolder& other) {
-  if (void* held = other.links.held; held != nullptr) links.held = isShared(held) ? held : copyHeld(held);
+void AnnotationsHolder::cloneRecordsOf(const AnnotationsHolder& other) {
   const uint32_t mask = other.links.mask;
-  if (mask == 0) return;
-  try {
-    if ((mask & (mask - 1)) == 0) {
-      links.store.single = other.links.store.single->clone().release();
-      if (links.store.single != nullptr) links.mask = mask;
-      return;
-    }
-    // The clones first: a record that gives none leaves its kind out of the copy.
-    Annotation* clones[MAX_KINDS];
-    uint32_t kept = 0;
-    uint32_t keptMask = 0;
-    uint32_t rest = mask;
+  if ((mask & (mask - 1)) == 0) {
     try {
-      for (uint32_t i = 0; rest != 0; ++i, rest &= rest - 1) {
-        Annotation* clone = other.links.store.many[i]->clone().release();
-        if (clone == nullptr) continue;
-        clones[kept++] = clone;
-        keptMask |= rest & (~rest + 1);
-      }
+      links.store.single = other.links.store.single->clone().release();
     } catch (...) {
-      for (uint32_t i = 0; i < kept; ++i) delete clones[i];
+      dropHeldValue();
       throw;
     }
-    if (kept == 1) {
-      links.store.single = clones[0];
-    } else if (kept > 1) {
-      Array* many;
-      try {
-        many = newArray(capacityFor(kept));
-      } catch (...) {
-        for (uint32_t i = 0; i < kept; ++i) delete clones[i];
-        throw;
-      }
-      std::memcpy(many, clones, kept * sizeof(Array));
-      links.store.many = many;
-    }
-    links.mask = keptMask;
+    if (links.store.single != nullptr) links.mask = mask;
+    return;
+  }
+  // The clones go straight into an array of the source's size: a record that gives
+  // no clone leaves its kind out, and the rare copy left with fewer records is
+  // stored as a holder of that count stores them.
+  const uint32_t count = countBits(mask);
+  const uint32_t capacity = capacityFor(count);
+  Array* many;
+  try {
+    many = newArray(capacity);
   } catch (...) {
-    clear();
+    dropHeldValue();
     throw;
   }
+  uint32_t kept = 0;
+  uint32_t keptMask = 0;
+  uint32_t rest = mask;
+  try {
+    for (uint32_t i = 0; rest != 0; ++i, rest &= rest - 1) {
+      Annotation* clone = other.links.store.many[i]->clone().release();
+      if (clone == nullptr) continue;
+      many[kept++] = clone;
+      keptMask |= rest & (~rest + 1);
+    }
+  } catch (...) {
+    for (uint32_t i = 0; i < kept; ++i) delete many[i];
+    deleteArray(many, capacity);
+    dropHeldValue();
+    throw;
+  }
+  if (kept == 1) {
+    links.store.single = many[0];
+    deleteArray(many, capacity);
+  } else if (kept == 0) {
+    deleteArray(many, capacity);
+  } else if (capacityFor(kept) == capacity) {
+    links.store.many = many;
+  } else {
+    Array* fewer;
+    try {
+      fewer = newArray(capacityFor(kept));
+    } catch (...) {
+      for (uint32_t i = 0; i < kept; ++i) delete many[i];
+      deleteArray(many, capacity);
+      dropHeldValue();
+      throw;
+    }
+    std::memcpy(fewer, many, kept * sizeof(Array));
+    deleteArray(many, capacity);
+    links.store.many = fewer;
+  }
+  links.mask = keptMask;
 }
 
 AnnotationsHolder& AnnotationsHolder::operator=(const AnnotationsHolder& other) {

@@ -167,7 +167,11 @@ class AnnotationsHolder {
 
   AnnotationsHolder() = default;
   // Clones every record (but those that give no clone) and the held value of the source.
-  AnnotationsHolder(const AnnotationsHolder& other);
+  // Inline for the node copies: a holder with no record costs no call.
+  AnnotationsHolder(const AnnotationsHolder& other) {
+    if (void* held = other.links.held; held != nullptr) links.held = isShared(held) ? held : copyOwnedHeld(held);
+    if (other.links.mask != 0) cloneRecordsOf(other);
+  }
   // Stores a clone of every record of the source, replacing records under the same
   // keys, and of its held value; records under other keys, or under the key of a
   // record that gives no clone, stay, and so does the held value when the source
@@ -350,6 +354,11 @@ class AnnotationsHolder {
   }
   // A copy of a held value in a block of its own.
   static void* copyHeld(const void* value);
+  // copyHeld for a value that is not a shared one.
+  static void* copyOwnedHeld(const void* value);
+  // The copy constructor's part for a source that holds records: stores their clones
+  // in this holder, which holds none (on a throw it is left empty, held value too).
+  void cloneRecordsOf(const AnnotationsHolder& other);
   static void releaseHeld(void* value) noexcept;
 
   // The number of a key, the same for every holder during the whole run; throws

@@ -47,6 +47,16 @@ struct OwnMark : AnnotationsHolder::Annotation {
   const Node* node = nullptr;
 };
 
+// A family whose clone throws while it is armed.
+struct FailingClone : AnnotationsHolder::Annotation {
+  static inline const std::string KEY = "test-failing-clone";
+  static inline bool armed = false;
+  std::unique_ptr<Annotation> clone() const override {
+    if (armed) throw std::runtime_error("clone failed");
+    return std::make_unique<FailingClone>(*this);
+  }
+};
+
 // A family without a live-instance count, for use on several threads.
 struct Label : AnnotationsHolder::Annotation {
   static inline const std::string KEY = "test-label";
@@ -266,6 +276,64 @@ TEST(AnnotationsTest, RemoveAndNodeCopiesAndMoves) {
   node.makeAnnotation<Tag>("y");
   node.rmAnnotation(Tag::KEY);
   EXPECT_FALSE(node.hasAnnotations());
+}
+
+TEST(AnnotationsTest, ACopyWhoseRecordFailsToCloneLeavesNothingBehind) {
+  // The kinds are named in the order of the test below, the failing kind beside the
+  // mark's, so that it lies between the others (a run has few kinds: the keys are shared).
+  {
+    Identifier naming;
+    for (const std::string key : {"order-0", "order-1"}) naming.insertAnnotation(key, std::make_unique<Tag>(key));
+    naming.makeAnnotation<OwnMark>();
+    naming.makeAnnotation<FailingClone>();
+    for (const std::string key : {"order-2", "order-3", "order-4"}) {
+      naming.insertAnnotation(key, std::make_unique<Tag>(key));
+    }
+  }
+  struct Case {
+    const char* name;
+    std::vector<std::string> keys;  // the records beside the failing one
+    bool held;
+  };
+  const Case cases[] = {
+      {"alone", {}, false},
+      {"alone with a held value", {}, true},
+      {"after others", {"order-0", "order-1"}, true},
+      {"first", {"order-2"}, true},
+      {"between others", {"order-0", "order-2", "order-3"}, true},
+      {"between others, no held value", {"order-1", "order-3"}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Tag::alive = 0;
+    Held::alive = 0;
+    {
+      Identifier source;
+      for (const std::string& key : c.keys) source.insertAnnotation(key, std::make_unique<Tag>(key));
+      source.makeAnnotation<FailingClone>();
+      if (c.held) source.holdValue<Held>("held");
+      FailingClone::armed = true;
+      EXPECT_THROW(source.clone(), std::runtime_error);
+      FailingClone::armed = false;
+      // The clones made before the failure and the copied held value are gone.
+      EXPECT_EQ(Tag::alive, static_cast<int>(c.keys.size()));
+      EXPECT_EQ(Held::alive, c.held ? 1 : 0);
+      EXPECT_EQ(source.annotationCount(), c.keys.size() + 1 + (c.held ? 1 : 0));
+      // A later copy takes everything.
+      const auto copy = source.clone();
+      EXPECT_EQ(copy->annotationCount(), source.annotationCount());
+      EXPECT_NE(copy->getAnnotation<FailingClone>(), nullptr);
+      EXPECT_EQ(heldText(*copy), c.held ? "held" : "<none>");
+      for (const std::string& key : c.keys) {
+        auto* record = static_cast<Tag*>(copy->getAnnotation(key));
+        ASSERT_NE(record, nullptr) << key;
+        EXPECT_EQ(record->text, key);
+        EXPECT_NE(record, source.getAnnotation(key));
+      }
+    }
+    EXPECT_EQ(Tag::alive, 0);
+    EXPECT_EQ(Held::alive, 0);
+  }
 }
 
 TEST(AnnotationsTest, RecordsThatGiveNoCloneAreLeftOutOfCopies) {
