@@ -22,6 +22,7 @@
 #include "compiler/services/NodeModifiers.h"
 #include "parser/ast/Nodes.h"
 #include "support/Compilation.h"
+#include "support/TaskRunners.h"
 #include "symbol_table/Symbol.h"
 
 namespace zorv::compiler {
@@ -154,16 +155,7 @@ TEST(DceReplay, ListsGatheredAheadEqualTheWalk) {
   const auto backwards = [](size_t count, const std::function<void(size_t)>& task) {
     for (size_t i = count; i > 0; --i) task(i - 1);
   };
-  const auto together = [](size_t count, const std::function<void(size_t)>& task) {
-    std::atomic<size_t> next{0};
-    std::vector<std::thread> threads;
-    for (int t = 0; t < 3; ++t) {
-      threads.emplace_back([&] {
-        for (size_t i = next++; i < count; i = next++) task(i);
-      });
-    }
-    for (std::thread& thread : threads) thread.join();
-  };
+  const common::TaskRunner together = testing::runnerOnThreads(3);
   const std::pair<const char*, common::TaskRunner> runners[] = {{"backwards", backwards}, {"together", together}};
   for (const char* text : sources) {
     std::string source = text;

@@ -9,24 +9,14 @@
 #include "common/Name.h"
 #include "compiler/astedit/FakeIdGen.h"
 #include "compiler/passes/OrderedNames.h"
+#include "support/TaskRunners.h"
 
 namespace zorv::compiler {
 namespace {
 
 // Runs the tasks on four threads, each taking the next index, or one after the other
 // in the given order.
-common::TaskRunner onThreads() {
-  return [](size_t count, const std::function<void(size_t)>& task) {
-    std::atomic<size_t> next{0};
-    std::vector<std::thread> threads;
-    for (int t = 0; t < 4; ++t) {
-      threads.emplace_back([&] {
-        for (size_t i = next++; i < count; i = next++) task(i);
-      });
-    }
-    for (auto& thread : threads) thread.join();
-  };
-}
+common::TaskRunner onThreads() { return testing::runnerOnThreads(4); }
 common::TaskRunner inOrder(bool reversed) {
   return [reversed](size_t count, const std::function<void(size_t)>& task) {
     for (size_t i = 0; i < count; ++i) task(reversed ? count - 1 - i : i);

@@ -9,22 +9,12 @@
 
 #include "compiler/passes/ProgramWalks.h"
 #include "parser/ast/Nodes.h"
+#include "support/TaskRunners.h"
 
 namespace zorv::compiler {
 namespace {
 
-common::TaskRunner onThreads() {
-  return [](size_t count, const std::function<void(size_t)>& task) {
-    std::atomic<size_t> next{0};
-    std::vector<std::thread> threads;
-    for (int t = 0; t < 3; ++t) {
-      threads.emplace_back([&] {
-        for (size_t i = next++; i < count; i = next++) task(i);
-      });
-    }
-    for (auto& thread : threads) thread.join();
-  };
-}
+common::TaskRunner onThreads() { return testing::runnerOnThreads(3); }
 
 struct Walk {
   std::vector<size_t> visited;
