@@ -430,14 +430,14 @@ TEST(AnnotationsTest, ManyKeysOnOneNodeStaySeparate) {
   // More records than a node usually holds, reached by text and by family; removing
   // one in the middle keeps the others where they were.
   Identifier node;
-  const std::vector<std::string> keys{"many-a", "many-b", "many-c", "many-d", "many-e"};
+  const std::vector<std::string> keys{"cross-0", "cross-1", "cross-2", "cross-3", "cross-4"};
   for (const std::string& key : keys) node.insertAnnotation(key, std::make_unique<Tag>(key));
   node.makeAnnotation<Tag>("family");
   EXPECT_EQ(node.annotationCount(), keys.size() + 1);
-  node.rmAnnotation("many-c");
+  node.rmAnnotation("cross-2");
   for (const std::string& key : keys) {
     auto* record = static_cast<Tag*>(node.getAnnotation(key));
-    if (key == "many-c") {
+    if (key == "cross-2") {
       EXPECT_EQ(record, nullptr);
     } else {
       ASSERT_NE(record, nullptr) << key;
@@ -450,8 +450,8 @@ TEST(AnnotationsTest, ManyKeysOnOneNodeStaySeparate) {
   Identifier copy;
   static_cast<Node&>(copy) = static_cast<const Node&>(node);
   EXPECT_EQ(copy.annotationCount(), keys.size());
-  EXPECT_EQ(static_cast<Tag*>(copy.getAnnotation("many-e"))->text, "many-e");
-  EXPECT_NE(copy.getAnnotation("many-e"), node.getAnnotation("many-e"));
+  EXPECT_EQ(static_cast<Tag*>(copy.getAnnotation("cross-4"))->text, "cross-4");
+  EXPECT_NE(copy.getAnnotation("cross-4"), node.getAnnotation("cross-4"));
 }
 
 // Records under many kinds, inserted, removed, copied and moved in orders that
