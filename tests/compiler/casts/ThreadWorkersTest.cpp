@@ -67,7 +67,8 @@ TEST_F(ThreadWorkersTest, AWorkerGivenBackIsReusedAndOneHeldMakesAnotherOverServ
 TEST_F(ThreadWorkersTest, AClearOnTasksDestroysEveryWorkerOnceInWhateverOrderTheTasksRun) {
   // (workers made, tasks the runner is asked for): a single worker needs no tasks.
   const std::vector<std::pair<int, size_t>> cases = {{1, 0}, {2, 2}, {4, 4}};
-  for (const auto& [count, tasks] : cases) {
+  for (const auto& [workerCount, tasks] : cases) {
+    const int count = workerCount;  // a plain variable, so that the runner below may capture it
     made = 0;
     destroyed = 0;
     ThreadWorkers workers(*services, makeWorker());
