@@ -93,6 +93,16 @@ std::string tagText(const AnnotationsHolder& holder) {
   return tag ? tag->text : "<none>";
 }
 
+// The copy holds a record of its own under each key, with the text of the key.
+void expectOwnCopies(const Node& copy, const Node& source, const std::vector<std::string>& keys) {
+  for (const std::string& key : keys) {
+    auto* record = static_cast<Tag*>(copy.getAnnotation(key));
+    ASSERT_NE(record, nullptr) << key;
+    EXPECT_EQ(record->text, key);
+    EXPECT_NE(record, source.getAnnotation(key));
+  }
+}
+
 }  // namespace
 
 TEST(AnnotationsTest, InsertingAKeyTwiceThrowsAndKeepsTheFirst) {
@@ -324,12 +334,7 @@ TEST(AnnotationsTest, ACopyWhoseRecordFailsToCloneLeavesNothingBehind) {
       EXPECT_EQ(copy->annotationCount(), source.annotationCount());
       EXPECT_NE(copy->getAnnotation<FailingClone>(), nullptr);
       EXPECT_EQ(heldText(*copy), c.held ? "held" : "<none>");
-      for (const std::string& key : c.keys) {
-        auto* record = static_cast<Tag*>(copy->getAnnotation(key));
-        ASSERT_NE(record, nullptr) << key;
-        EXPECT_EQ(record->text, key);
-        EXPECT_NE(record, source.getAnnotation(key));
-      }
+      expectOwnCopies(*copy, source, c.keys);
     }
     EXPECT_EQ(Tag::alive, 0);
     EXPECT_EQ(Held::alive, 0);
@@ -391,12 +396,7 @@ TEST(AnnotationsTest, RecordsThatGiveNoCloneAreLeftOutOfCopies) {
         }
         EXPECT_EQ(copy->annotationCount(), c.keys.size() + (c.held ? 1 : 0) + (mark != nullptr ? 1 : 0));
         EXPECT_EQ(heldText(*copy), c.held ? "held" : "<none>");
-        for (const std::string& key : c.keys) {
-          auto* record = static_cast<Tag*>(copy->getAnnotation(key));
-          ASSERT_NE(record, nullptr) << key;
-          EXPECT_EQ(record->text, key);
-          EXPECT_NE(record, source.getAnnotation(key));
-        }
+        expectOwnCopies(*copy, source, c.keys);
         // The source keeps everything.
         ASSERT_NE(source.getAnnotation<OwnMark>(), nullptr);
         EXPECT_EQ(source.getAnnotation<OwnMark>()->node, &source);
