@@ -8,7 +8,6 @@
 #include "compiler/astedit/AstModifyHelper.h"
 #include "compiler/astedit/AstNodeCreator.h"
 #include "compiler/dce/Dce.h"
-#include "compiler/passes/LeafExpressions.h"
 #include "compiler/passes/OrderedNames.h"
 #include "compiler/passes/SlotInParent.h"
 #include "compiler/services/AstUtilsDeclarations.h"
@@ -20,6 +19,7 @@
 #include "compiler/services/NodeModifiers.h"
 #include "compiler/types/ZorvType.h"
 #include "compiler/typesyntax/TypeCreator.h"
+#include "parser/ast/LeafSkippingWalk.h"
 #include "parser/ast/Nodes.h"
 #include "parser/ast/Visitor.h"
 #include "symbol_table/Symbol.h"
@@ -170,7 +170,7 @@ class CodeInfoHintGatherer {
   const symbol_table::Struct* dictionaryClass;
 };
 
-class _Preprocess final : public LeafSkippingWalk<_Preprocess> {
+class _Preprocess final : public parser::LeafSkippingWalk<_Preprocess> {
  public:
   // With `unlisted`, the methods made go into no scope: they are appended there, for
   // the caller to enter them once every name is settled. `deferred`: the names

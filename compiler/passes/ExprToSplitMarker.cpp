@@ -9,7 +9,6 @@
 #include "compiler/generators/IClosureGenerator.h"
 #include "compiler/passes/AssignedParameters.h"
 #include "compiler/passes/ImplicitCastInserter.h"
-#include "compiler/passes/LeafExpressions.h"
 #include "compiler/passes/ProgramWalks.h"
 #include "compiler/services/AstUtilsExpressions.h"
 #include "compiler/services/FunctionAnnotations.h"
@@ -23,6 +22,7 @@
 #include "compiler/types/GenericArgType.h"
 #include "compiler/types/TreeSteps.h"
 #include "compiler/types/ZorvType.h"
+#include "parser/ast/LeafSkippingWalk.h"
 #include "parser/ast/NodeUtils.h"
 #include "parser/ast/Nodes.h"
 #include "parser/ast/Visitor.h"
@@ -116,7 +116,7 @@ class _StateChangeFinder final : public Visitor {
   const NodeModifiersManager& modifiers;
 };
 
-class _Marker final : public LeafSkippingWalk<_Marker> {
+class _Marker final : public parser::LeafSkippingWalk<_Marker> {
  public:
   _Marker(const NodeModifiersManager& modifiers, const GlobalSymbolFinder& finder, const AstTransformUtils& utils,
           AstModifyHelper& helper, const IClosureGenerator& closures, MethodValueSummary& methodValues,

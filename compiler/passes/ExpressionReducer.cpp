@@ -3,12 +3,12 @@
 #include "compiler/astedit/AstModifyHelper.h"
 #include "compiler/astedit/AstNodeCreator.h"
 #include "compiler/passes/IExpressionReducer.h"
-#include "compiler/passes/LeafExpressions.h"
 #include "compiler/passes/SlotInParent.h"
 #include "compiler/services/AstUtilsExpressions.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/types/TreeSteps.h"
 #include "compiler/types/ZorvType.h"
+#include "parser/ast/LeafSkippingWalk.h"
 #include "parser/ast/NodeUtils.h"
 #include "parser/ast/Nodes.h"
 #include "parser/ast/Visitor.h"
@@ -66,7 +66,7 @@ BinaryExpression* binaryByLiteral(Expression* expression, BinOp op, long long va
 // Folds string literal concatenations, drops a coercion applied twice in a row
 // and simplifies repeated unary plus and logical negation. Each rule sees
 // operands that are already reduced, since the children are visited first.
-class ExpressionReducerVisitor final : public LeafSkippingWalk<ExpressionReducerVisitor> {
+class ExpressionReducerVisitor final : public parser::LeafSkippingWalk<ExpressionReducerVisitor> {
  public:
   // Most rules replace an operand through the node that holds it; the two that
   // replace the node itself look its slot up in the parent, so the walk tracks

@@ -11,15 +11,15 @@
 #include <memory>
 #include <vector>
 
-#include "compiler/passes/LeafExpressions.h"
+#include "parser/ast/LeafSkippingWalk.h"
 #include "parser/ast/Nodes.h"
 
 namespace zorv::compiler {
 
 template <class Derived>
-class StatementWalk : public LeafSkippingWalk<Derived> {
+class StatementWalk : public parser::LeafSkippingWalk<Derived> {
  public:
-  using LeafSkippingWalk<Derived>::visit;
+  using parser::LeafSkippingWalk<Derived>::visit;
 
   void visit(parser::Program* node) override { statements(node->body); }
   void visit(parser::ModuleDeclaration* node) override { statements(node->body); }

@@ -9,6 +9,7 @@
 #include "compiler/typecheck/ITypeChecker.h"
 #include "compiler/types/TreeSteps.h"
 #include "compiler/typesyntax/TypeCreator.h"
+#include "parser/ast/LeafSkippingWalk.h"
 #include "parser/ast/NodeUtils.h"
 #include "parser/ast/Nodes.h"
 #include "parser/ast/Visitor.h"
@@ -237,11 +238,10 @@ bool TypeAnnotationChecker::validateGenericArgument<Type>(Type* argument, Type* 
 namespace {
 
 // Collects the type annotations it meets without entering them. Names, `this` and
-// literals hold none: the most frequent kinds walk their children in the order of
-// visitChildren, passing such leaves by without a visit.
-class _CallInlineVisitor : public parser::VisitorVisitChildrenByDefault {
+// literals hold none: they are passed by without a visit.
+class _CallInlineVisitor : public parser::LeafSkippingWalk<_CallInlineVisitor, true> {
  public:
-  using VisitorVisitChildrenByDefault::visit;
+  using LeafSkippingWalk::visit;
 
   void visit(parser::IdentifierType* node) override { types.push_back(node); }
   void visit(parser::MemberedType* node) override { types.push_back(node); }
@@ -251,53 +251,7 @@ class _CallInlineVisitor : public parser::VisitorVisitChildrenByDefault {
   void visit(parser::CallbackType* node) override { types.push_back(node); }
   void visit(parser::GenericInstantiationType* node) override { types.push_back(node); }
 
-  void visit(parser::ExpressionStatement* node) override { walk(node->expression); }
-  void visit(parser::ReturnStatement* node) override { walk(node->argument); }
-  // The declarator's name is an identifier.
-  void visit(parser::VariableDeclarator* node) override { walk(node->init); }
-  void visit(parser::MemberExpression* node) override {
-    walk(node->object);
-    walk(node->property);
-  }
-  void visit(parser::CallExpression* node) override {
-    walk(node->callee);
-    walk(node->arguments);
-  }
-  void visit(parser::NewExpression* node) override {
-    walk(node->callee);
-    walk(node->arguments);
-  }
-  void visit(parser::BinaryExpression* node) override {
-    walk(node->left);
-    walk(node->right);
-  }
-  void visit(parser::LogicalExpression* node) override {
-    walk(node->left);
-    walk(node->right);
-  }
-  void visit(parser::AssignmentExpression* node) override {
-    walk(node->right);
-    walk(node->left);
-  }
-  void visit(parser::ConditionalExpression* node) override {
-    walk(node->test);
-    walk(node->consequent);
-    walk(node->alternate);
-  }
-  void visit(parser::UnaryExpression* node) override { walk(node->argument); }
-  void visit(parser::UpdateExpression* node) override { walk(node->argument); }
-  void visit(parser::GroupExpression* node) override { walk(node->expression); }
-  void visit(parser::ArrayExpression* node) override { walk(node->elements); }
-
   std::vector<Type*> types;
-
- private:
-  void walk(std::unique_ptr<parser::Expression>& child) {
-    if (child && !parser::isLeafExpression(child.get())) child->accept(this);
-  }
-  void walk(std::vector<std::unique_ptr<parser::Expression>>& children) {
-    for (std::unique_ptr<parser::Expression>& child : children) walk(child);
-  }
 };
 
 // Also collects the declarations of classes, interfaces and enumerations it passes.
