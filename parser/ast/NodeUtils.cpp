@@ -386,6 +386,27 @@ std::vector<size_t> nodeutils::longestProgramsFirst(const std::vector<std::uniqu
   return order;
 }
 
+std::vector<nodeutils::StatementRange> nodeutils::statementRanges(const std::vector<std::unique_ptr<Program>>& programs,
+                                                                  size_t count, size_t linesPerRange) {
+  std::vector<StatementRange> ranges;
+  for (size_t i = 0; i < count && i < programs.size(); ++i) {
+    Program* program = programs[i].get();
+    size_t begin = 0;
+    size_t lines = 0;
+    for (size_t at = 0; at < program->body.size(); ++at) {
+      const SourceLocation location = program->body[at]->getLoc();
+      const bool spans = !location.isFake() && location.end.line > location.start.line;
+      lines += spans ? location.end.line - location.start.line + 1 : 1;
+      if (lines >= linesPerRange || at + 1 == program->body.size()) {
+        ranges.push_back({program, begin, at + 1});
+        begin = at + 1;
+        lines = 0;
+      }
+    }
+  }
+  return ranges;
+}
+
 namespace {
 uint32_t value(BinaryExpression::Op op) { return static_cast<uint32_t>(op); }
 uint32_t value(AssignmentExpression::Op op) { return static_cast<uint32_t>(op); }

@@ -97,6 +97,19 @@ size_t countUserPrograms(const std::vector<std::unique_ptr<Program>>& programs);
 // equal length in their order: threads that take them so are left with no long one at
 // the end.
 std::vector<size_t> longestProgramsFirst(const std::vector<std::unique_ptr<Program>>& programs, size_t count);
+// A run of consecutive top-level statements of one program: body[begin, end).
+struct StatementRange {
+  Program* program;
+  size_t begin;
+  size_t end;
+};
+// The top-level statements of the first count programs cut into runs of about
+// linesPerRange lines, in program order, for work shared out on threads: a run ends
+// with the statement that brings it to linesPerRange lines or more (a statement counts
+// the lines its location spans, at least one), or with its program. A program without
+// statements gives no run.
+std::vector<StatementRange> statementRanges(const std::vector<std::unique_ptr<Program>>& programs, size_t count,
+                                            size_t linesPerRange);
 // Calls visit for every scope of the first count programs: file scopes and all the
 // scopes nested in them, in no fixed order.
 void forEachScope(const std::vector<std::unique_ptr<Program>>& programs, size_t count,

@@ -384,6 +384,48 @@ TEST(NodeUtilsTest, SortingAndStdLibTest) {
   EXPECT_TRUE(nodeutils::isStdLibNode(&n));
 }
 
+// Each program is a list of statement spans in lines (0: no location); the ranges are
+// written "program:begin-end".
+TEST(NodeUtilsTest, StatementRangesCutProgramsIntoRunsOfLines) {
+  struct Case {
+    std::vector<std::vector<uint32_t>> programs;
+    size_t count;
+    size_t linesPerRange;
+    std::string ranges;
+  };
+  const std::vector<Case> cases = {
+      {{{5, 5, 5, 5}}, 1, 10, "0:0-2 0:2-4"},
+      {{{5, 5, 5}}, 1, 10, "0:0-2 0:2-3"},         // the program's end closes a short run
+      {{{30, 1, 1}}, 1, 10, "0:0-1 0:1-3"},        // a long statement is a run alone
+      {{{0, 0, 0}}, 1, 2, "0:0-2 0:2-3"},          // no location counts one line
+      {{{3}, {}, {3, 3}}, 3, 100, "0:0-1 2:0-2"},  // no run crosses programs; none is empty
+      {{{3}, {3, 3}}, 1, 1, "0:0-1"},              // only the first count programs
+      {{{1, 1}}, 1, 0, "0:0-1 0:1-2"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::unique_ptr<Program>> programs;
+    uint32_t line = 1;
+    for (const std::vector<uint32_t>& spans : c.programs) {
+      auto program = std::make_unique<Program>();
+      for (uint32_t lines : spans) {
+        auto statement = std::make_unique<EmptyStatement>();
+        if (lines > 0) statement->loc = at(line, 0, line + lines - 1, 1);
+        line += lines;
+        append(program.get(), program->body, std::move(statement));
+      }
+      programs.push_back(std::move(program));
+    }
+    std::string written;
+    for (const nodeutils::StatementRange& range : nodeutils::statementRanges(programs, c.count, c.linesPerRange)) {
+      size_t index = 0;
+      while (programs[index].get() != range.program) ++index;
+      if (!written.empty()) written += ' ';
+      written += std::to_string(index) + ':' + std::to_string(range.begin) + '-' + std::to_string(range.end);
+    }
+    EXPECT_EQ(written, c.ranges) << "case " << (&c - cases.data());
+  }
+}
+
 TEST(NodeUtilsTest, OperatorClasses) {
   using B = BinaryExpression::Op;
   using A = AssignmentExpression::Op;
