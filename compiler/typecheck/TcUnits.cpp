@@ -130,7 +130,7 @@ bool mayCutIntoRuns(const std::vector<std::unique_ptr<parser::Statement>>& body,
 
 // The lines from the first statement of the run to its last.
 uint32_t linesOf(const Unit& run) {
-  if (run.begin >= run.end) return 0;
+  if (run.begin >= run.end || !run.program->body[run.begin] || !run.program->body[run.end - 1]) return 0;
   const parser::SourceLocation first = run.program->body[run.begin]->getLoc();
   const parser::SourceLocation last = run.program->body[run.end - 1]->getLoc();
   return first.isFake() || last.isFake() || last.end.line < first.start.line ? 0 : last.end.line - first.start.line;
@@ -278,10 +278,12 @@ void TypeCheckerImpl::check(const std::vector<std::unique_ptr<parser::Program>>&
   // The written types are validated as if in program order. What the validation of a
   // program reads of another (the types of its classes, recorded above, and the keyword
   // types under its enumerations, recorded here) no validation changes, so a run of
-  // programs is validated on the threads, each program into a log of its own, the logs
-  // joined in program order. A program that names members may type declarations of
-  // another program: it is validated alone on this checker, after the programs before
-  // it and before those after it. An enumeration over another type keeps them all here.
+  // programs is validated on the threads, each part (a program, or a run of statements
+  // of one cut) into a log of its own, the logs joined in order; the types of a run read
+  // of another run what they would read of another program. A program that names
+  // members may type declarations of another program: it is validated alone on this
+  // checker, after the programs before it and before those after it. An enumeration
+  // over another type keeps them all here.
   const auto validate = [](TypeCheckerImpl& checker, std::vector<parser::Type*>& types) {
     checker.checkingTypeAnnotations = true;
     for (parser::Type* type : types) checker.visitNode(type);
