@@ -304,12 +304,12 @@ class CompilerImpl final : public ICompiler {
     };
   }
 
-  // The user programs are checked on several threads, each into a log of its own; the
-  // logs join in program order.
+  // The user programs, a long one cut into runs of statements, are checked on several
+  // threads, each unit into a log of its own; the logs join in program and run order.
   void check() {
     const CompilationServices* linkedServices = servicesToRun(OnErrors::RUN);
     if (linkedServices == nullptr) return;
-    ITypeChecker::create(errorLog, *linkedServices)->check(programs, tasksOnThreads());
+    ITypeChecker::create(errorLog, *linkedServices)->check(programs, tasksOnThreads(), chooseThreadCount(SIZE_MAX));
   }
 
   // The user programs are analysed on several threads, each into a log of its own; the

@@ -402,4 +402,16 @@ void AmbiguousTypeResolver::resolveAmbiguousTypes(const GlobalSymbolFinder& glob
   });
 }
 
+void AmbiguousTypeResolver::resolveAmbiguousTypes(const GlobalSymbolFinder& globalSymbolFinder,
+                                                  const WrapperManager& wrapperManager,
+                                                  const std::vector<parser::nodeutils::StatementRange>& parts,
+                                                  const TaskRunner& runTasks) {
+  globalSymbolFinder.lookUpClassesForThreads();
+  runTasks(parts.size(), [&](size_t task) {
+    const parser::nodeutils::StatementRange& part = parts[task];
+    _Visitor visitor(globalSymbolFinder, wrapperManager);
+    for (size_t i = part.begin; i < part.end; ++i) visitor.visitNode(part.program->body[i]);
+  });
+}
+
 }  // namespace zorv::compiler

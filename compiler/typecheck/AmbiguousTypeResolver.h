@@ -12,7 +12,10 @@
 
 namespace zorv::parser {
 class Program;
+namespace nodeutils {
+struct StatementRange;
 }
+}  // namespace zorv::parser
 
 namespace zorv::compiler {
 
@@ -30,6 +33,12 @@ class AmbiguousTypeResolver {
   // read meanwhile, so the result does not depend on how the tasks are spread.
   static void resolveAmbiguousTypes(const GlobalSymbolFinder& globalSymbolFinder, const WrapperManager& wrapperManager,
                                     const std::vector<std::unique_ptr<parser::Program>>& programs,
+                                    const TaskRunner& runTasks);
+  // The same over parts of programs, runs of their top-level statements, part i walked
+  // by task i: the caller lists the longest first. The walk of a statement reads and
+  // writes the records of its own nodes only.
+  static void resolveAmbiguousTypes(const GlobalSymbolFinder& globalSymbolFinder, const WrapperManager& wrapperManager,
+                                    const std::vector<parser::nodeutils::StatementRange>& parts,
                                     const TaskRunner& runTasks);
 };
 

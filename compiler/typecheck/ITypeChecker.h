@@ -50,6 +50,12 @@ class ITypeChecker {
   // logs into a log of its own, and the logs join the checker's in program order. The
   // multi-choice types left after checking are then resolved per program on runTasks.
   virtual void check(const std::vector<std::unique_ptr<parser::Program>>& programs, const TaskRunner& runTasks) = 0;
+  // The same, runTasks sharing its tasks among `threads` threads: with several, a user
+  // program of many more lines than a thread's share is cut into runs of its top-level
+  // statements, each run a unit; the logs join in program order, a program's in run
+  // order. The diagnostics and records are those of one unit per program.
+  virtual void check(const std::vector<std::unique_ptr<parser::Program>>& programs, const TaskRunner& runTasks,
+                     size_t threads) = 0;
   // Types a type-annotation node and records the result; an empty slot is NONE.
   virtual ZorvType typeOfNode(std::unique_ptr<parser::Type>& node) = 0;
   // Runs the identifier rule directly; the result is returned, not recorded.

@@ -38,8 +38,8 @@ std::shared_ptr<Symbol> lookupInOwnScope(const parser::Node* node, const NameTex
 
 }  // namespace
 
-void TypeCheckerImpl::typeSharedDeclarations(const std::vector<std::unique_ptr<parser::Statement>>& body,
-                                             bool classBody, SharedDeclarations& found) {
+void TypeCheckerImpl::typeSharedDeclarations(std::span<const std::unique_ptr<parser::Statement>> body, bool classBody,
+                                             SharedDeclarations& found) {
   for (const std::unique_ptr<parser::Statement>& statement : body) {
     parser::Statement* node = statement.get();
     while (auto* modifier = parser::dyn_cast<parser::StatementModifier>(node)) node = modifier->wrapped.get();

@@ -65,6 +65,7 @@ ZorvType TypeCheckerImpl::visitRes(parser::Identifier* node) {
   if (!node->isReference()) return NONE_RESULT;
   // A symbol the link stage recorded is taken as it is.
   if (const std::shared_ptr<Symbol>& recorded = global_annotation::getSymbolOfDecl(node)) {
+    if (topVariableReads != nullptr) noteTopVariableRead(*recorded);
     return TypeCreator::createFromSymbol(recorded);
   }
   // Scopes live as long as the compilation: the link is read without a share.
@@ -87,6 +88,7 @@ ZorvType TypeCheckerImpl::visitRes(parser::Identifier* node) {
   std::shared_ptr<Symbol> chosen;
   ZorvType type;
   if (!property) {
+    if (topVariableReads != nullptr) noteTopVariableRead(*symbol);
     type = TypeCreator::createFromSymbol(symbol);
   } else if (checkingTypeAnnotations) {
     // No accessor is chosen while annotations are validated.

@@ -297,10 +297,10 @@ bool namesMember(const Type* type) {
 
 }  // namespace
 
-TypeAnnotationCollector::ProgramTypes TypeAnnotationCollector::gather(parser::Program* program) {
-  _ProgramTypesVisitor visitor;
-  visitor.VisitorVisitChildrenByDefault::visit(program);
-  ProgramTypes gathered;
+namespace {
+
+TypeAnnotationCollector::ProgramTypes gathered(_ProgramTypesVisitor& visitor) {
+  TypeAnnotationCollector::ProgramTypes gathered;
   // Most written types are plain names: they are passed over without a call.
   gathered.namesMembers = std::any_of(visitor.types.begin(), visitor.types.end(), [](const Type* type) {
     return !isa<parser::IdentifierType>(type) && namesMember(type);
@@ -309,6 +309,23 @@ TypeAnnotationCollector::ProgramTypes TypeAnnotationCollector::gather(parser::Pr
   gathered.structures = std::move(visitor.structures);
   gathered.enumerations = std::move(visitor.enumerations);
   return gathered;
+}
+
+}  // namespace
+
+TypeAnnotationCollector::ProgramTypes TypeAnnotationCollector::gather(parser::Program* program) {
+  _ProgramTypesVisitor visitor;
+  visitor.VisitorVisitChildrenByDefault::visit(program);
+  return gathered(visitor);
+}
+
+TypeAnnotationCollector::ProgramTypes TypeAnnotationCollector::gather(parser::Program* program, size_t begin,
+                                                                      size_t end) {
+  _ProgramTypesVisitor visitor;
+  for (size_t i = begin; i < end && i < program->body.size(); ++i) {
+    visitor.visitNode(program->body[i]);
+  }
+  return gathered(visitor);
 }
 
 std::vector<Type*> TypeAnnotationCollector::getAllTopTypes(parser::Program* program) {

@@ -127,6 +127,9 @@ class TypeAnnotationCollector {
     bool namesMembers = false;
   };
   static ProgramTypes gather(parser::Program* program);
+  // The same for the top-level statements [begin, end) of the program: the lists of
+  // consecutive runs, joined in their order, are those of the program.
+  static ProgramTypes gather(parser::Program* program, size_t begin, size_t end);
 };
 
 }  // namespace zorv::compiler

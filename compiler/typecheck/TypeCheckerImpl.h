@@ -3,8 +3,10 @@
 // The type checker's implementation class, internal to compiler/typecheck/ and
 // its tests. One class holds every typing rule; the rules are spread over
 // source files by topic:
-//   TypeChecker.cpp       the frame: create, check, the ITypeChecker queries,
-//                         recording, Program and the seven type-annotation kinds
+//   TypeChecker.cpp       the frame: create, the ITypeChecker queries, recording,
+//                         Program and the seven type-annotation kinds
+//   TcUnits.cpp           check: the programs and runs of statements as units on
+//                         the threads, what they read of one another typed ahead
 //   TcMemberAccess.cpp    member access in type annotations, member-not-found
 //   TcDeclarationChecks.cpp  nesting, bases, return-type stack, current class,
 //                         variadic parameters, case mismatch, refused declarations
@@ -21,6 +23,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -41,7 +44,9 @@ struct SourceLocation;
 }  // namespace zorv::parser
 
 namespace zorv::symbol_table {
+class Scope;
 class Struct;
+class Symbol;
 }  // namespace zorv::symbol_table
 
 namespace zorv::compiler {
@@ -101,6 +106,8 @@ class TypeCheckerImpl final : public ITypeChecker, public TypeCheckerVisitor {
 
   void check(const std::vector<std::unique_ptr<parser::Program>>& programs) override;
   void check(const std::vector<std::unique_ptr<parser::Program>>& programs, const TaskRunner& runTasks) override;
+  void check(const std::vector<std::unique_ptr<parser::Program>>& programs, const TaskRunner& runTasks,
+             size_t threads) override;
   ZorvType typeOfNode(std::unique_ptr<parser::Type>& node) override;
   ZorvType typeOfIdentifier(std::unique_ptr<parser::Identifier>& node) override;
   ZorvType typeOfExpression(std::unique_ptr<parser::Expression>& node) override;
@@ -195,12 +202,23 @@ class TypeCheckerImpl final : public ITypeChecker, public TypeCheckerVisitor {
   // class body (classBody) that have a written type. The rule of each declaration
   // records the same type when the walk reaches it, from the written types validated
   // before; computed first, they are only read while the programs are walked. Only
-  // nodes of the body's own program are recorded, so the programs may be typed on
-  // several threads at once.
-  static void typeSharedDeclarations(const std::vector<std::unique_ptr<parser::Statement>>& body, bool classBody,
+  // nodes of the body's own statements are recorded, so the programs, and the runs of
+  // statements of a program, may be typed on several threads at once.
+  static void typeSharedDeclarations(std::span<const std::unique_ptr<parser::Statement>> body, bool classBody,
                                      SharedDeclarations& found);
   template <class D>
   static void typeSharedMembers(D* node, SharedDeclarations& found);
+
+  // When not 0, every user program that may be cut is cut into runs of about this many
+  // lines, whatever the threads: for tests.
+  size_t linesPerRun = 0;
+  // The top-level variables of programs cut into runs are typed before the runs walk
+  // on several threads, as reads from other runs would type them. A unit lists the
+  // top-level variables its identifiers read (those declared in topVariableScopes):
+  // after the walk, those none read lose the record, which only a read makes.
+  const std::vector<const symbol_table::Scope*>* topVariableScopes = nullptr;
+  std::vector<parser::Node*>* topVariableReads = nullptr;
+  void noteTopVariableRead(const symbol_table::Symbol& symbol);
 
   // ---- Enumerations (TcStatements.cpp) ----
 

@@ -44,6 +44,7 @@ class TypeCheckerDouble final : public ITypeChecker {
  public:
   void check(const std::vector<std::unique_ptr<parser::Program>>&) override {}
   void check(const std::vector<std::unique_ptr<parser::Program>>&, const TaskRunner&) override {}
+  void check(const std::vector<std::unique_ptr<parser::Program>>&, const TaskRunner&, size_t) override {}
   ZorvType typeOfNode(std::unique_ptr<parser::Type>&) override { return Types::NONE(); }
   ZorvType typeOfIdentifier(std::unique_ptr<parser::Identifier>& node) override {
     typed.push_back(node->name);

@@ -325,6 +325,26 @@ std::string libraryCallsOf(const std::string& name, bool more, bool chained) {
   return text + "    return t + \" \";\n  }\n}\n";
 }
 
+// A main file of n classes, each used by a function after it and the top-level code at
+// the end, all through the top-level variables declared first: long enough to be checked
+// in runs of its statements on several threads. A faulty file has type faults in the
+// functions of every 40th class, in every run.
+std::string longMainOf(size_t n, bool faulty) {
+  std::string text = "import System;\nint total = 0;\nstring names = \"\";\n";
+  std::string calls = "int sum = 0;\n";
+  for (size_t i = 0; i < n; ++i) {
+    const std::string k = "K" + std::to_string(i);
+    text += "class " + k + " {\n  public int v = " + std::to_string(i) + ";\n  public " + k +
+            "(int s) {\n    this.v = this.v + s;\n    total = total + 1;\n  }\n"
+            "  public int twice() { return this.v * 2; }\n"
+            "  public string name() { return \"k\" + this.v.toString(); }\n}\n";
+    text += "int use" + std::to_string(i) + "(" + k + " k) {\n  names = names + k.name();\n  return k.twice() + " +
+            (faulty && i % 40 == 7 ? "names" : "total") + ";\n}\n";
+    calls += "sum = sum + use" + std::to_string(i) + "(new " + k + "(" + std::to_string(i) + "));\n";
+  }
+  return text + calls + "Console.log(sum.toString() + \" \" + total.toString() + \" \" + names.length.toString());\n";
+}
+
 const char* const SHAPES9 =
     "module Shapes9 {\n  public interface Named {\n    string name();\n  }\n"
     "  public abstract class Base {\n    public abstract int area();\n"
@@ -840,6 +860,14 @@ TEST(Compiler, TheThreadCountChangesNoOutput) {
        "A18B22C36\n3 50 15\n",
        {},
        "return(((n+n|0)+1|0)*10|0);"},
+      // One file of some 4,200 lines, checked in runs of its top-level statements on
+      // several threads; the faults of every run come in the order of the file.
+      {"a long main file", {{"/main.zorv", longMainOf(300, false), false}}, "", "224550 300 1145\n"},
+      {"type faults in every run of a long main file",
+       {{"/main.zorv", longMainOf(300, true), false}},
+       "",
+       nullptr,
+       std::vector<std::string>(8, "string")},
   };
   for (const Case& c : cases) {
     const CompileOutcome sequential = compileOn(1, c.inputs);

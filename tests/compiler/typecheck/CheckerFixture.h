@@ -33,6 +33,7 @@ struct TypeCheckerTestPeer {
     return impl.isCaseTypeAccepted(caseType, switchType);
   }
   bool& checkingTypeAnnotations() { return impl.checkingTypeAnnotations; }
+  size_t& linesPerRun() { return impl.linesPerRun; }
   ZorvType& currentStructType() { return impl.currentStructType; }
   std::shared_ptr<symbol_table::Struct>& currentStruct() { return impl.currentStruct; }
   const std::shared_ptr<symbol_table::Symbol>& iComparableSymbol() { return impl.iComparableSymbol; }

@@ -4,6 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <ostream>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "CheckerFixture.h"
 #include "compiler/casts/CastChecker.h"
@@ -12,6 +17,7 @@
 #include "compiler/services/FunctionAnnotations.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/services/GlobalSymbolFinder.h"
+#include "parser/ast/Visitor.h"
 #include "support/Compilation.h"
 #include "support/Services.h"
 #include "symbol_table/StructAncestors.h"
@@ -290,6 +296,204 @@ TEST(TypeCheckerFrame, TheDriverReportsWrittenTypeErrorsOfUserAndLibraryCodeAlik
   ASSERT_EQ(brief.size(), 2u);
   EXPECT_EQ(brief[0], "E5040 `v' cannot be used here, type is expected @ t 2:0");
   EXPECT_EQ(brief[1], "E5040 `w' cannot be used here, type is expected @ lib 3:7");
+}
+
+// The record of every node of a program, in walk order: its kind and type ("-"
+// without one), and " external" on a function marked as handed to external code.
+class RecordLister : public parser::VisitorVisitChildrenByDefault {
+ public:
+#define ZORV_LIST_RECORD(K, ...)         \
+  void visit(parser::K* node) override { \
+    list(#K, node);                      \
+    visitChildren(node);                 \
+  }
+  ZORV_AST_NODE_KINDS(ZORV_LIST_RECORD)
+#undef ZORV_LIST_RECORD
+
+  std::vector<std::string> records;
+
+ private:
+  void list(const char* kind, parser::Node* node) {
+    std::string text =
+        std::string(kind) + " " +
+        (global_annotation::hasTypeAnnotation(node) ? global_annotation::getZorvType(node).toString() : "-");
+    if (annotation::isMarkedAsMaybeSendToExternal(node)) text += " external";
+    records.push_back(std::move(text));
+  }
+};
+
+using Runner = std::function<void(size_t, const std::function<void(size_t)>&)>;
+
+// What checking a user program "t" leaves: the diagnostics and the records of its nodes.
+struct CheckOutcome {
+  std::vector<std::string> diagnostics;
+  std::vector<std::string> records;
+  bool operator==(const CheckOutcome&) const = default;
+};
+
+void PrintTo(const CheckOutcome& outcome, std::ostream* out) {
+  for (const std::string& line : outcome.diagnostics) *out << "\n  " << line;
+  *out << "\n  records:";
+  for (const std::string& record : outcome.records) *out << " " << record << ";";
+}
+
+// Checks the program on the runner, as over `threads` threads, cut into runs of
+// linesPerRun lines when that is not 0; counts gets the task count of every run of tasks.
+CheckOutcome checkProgram(const std::string& text, size_t linesPerRun, size_t threads, const Runner& runner,
+                          std::vector<size_t>* counts = nullptr, size_t* statements = nullptr) {
+  testing::FrontEnd front({{"t", text}});
+  const auto services = testing::makeServices(front);
+  const auto checker = ITypeChecker::create(front.compiler().getErrorLog(), *services);
+  TypeCheckerTestPeer(*checker).linesPerRun() = linesPerRun;
+  if (statements != nullptr) *statements = front.program("t")->body.size();
+  checker->check(
+      front.compiler().getPrograms(),
+      [&](size_t count, const std::function<void(size_t)>& task) {
+        if (counts != nullptr) counts->push_back(count);
+        runner(count, task);
+      },
+      threads);
+  RecordLister lister;
+  lister.visitNode(front.program("t"));
+  return {front.diagnostics(), std::move(lister.records)};
+}
+
+void inOrder(size_t count, const std::function<void(size_t)>& task) {
+  for (size_t i = 0; i < count; ++i) task(i);
+}
+
+// A program cut into runs of its top-level statements, each run a unit, reports what it
+// reports as one unit, in the same order, and leaves the same records, in whatever order
+// the runs are walked. The runs read what others declare: top-level variables (typed
+// ahead), functions, overloads, classes with properties and a base, a generic class,
+// enumerations, functions handed to external code by a later run; faults lie in many
+// runs. A program with an auto variable among its top-level statements stays whole (the
+// variable is typed by the walk of its declaration); one whose walk marks a nested class
+// ERROR, or with a faulty enumeration, walks its runs in order.
+TEST(TypeCheckerFrame, RunsOfStatementsCheckAsTheirProgram) {
+  const std::string shared =
+      "import System;\n"
+      "external e = cb;\n"
+      "int count = 0;\n"
+      "string label = \"n\";\n"
+      "class A {\n"
+      "  public int f(int x) { return x + count; }\n"
+      "  public string g() { return label * 2; }\n"
+      "  public property int p() { return count; }\n"
+      "  public property void p(int v) { count = v; }\n"
+      "}\n"
+      "void bump() { count = count + \"x\"; bool b = 1; }\n"
+      "label = count;\n"
+      "class B : A {\n"
+      "  public B() { }\n"
+      "  public int h() { return this.f(1) + missing + this.p; }\n"
+      "}\n"
+      "int r = new B().h() + 2;\n"
+      "enum Size { S, M, L }\n"
+      "string name(Size s) {\n"
+      "  switch (s) {\n"
+      "    case Size.S: return \"S\";\n"
+      "    default: return label;\n"
+      "  }\n"
+      "}\n"
+      "Size z = Size.M;\n"
+      "int bad = Size.L;\n"
+      "class Box<T> {\n"
+      "  private T[] items = [];\n"
+      "  public void add(T item) { this.items.push(item); }\n"
+      "  public T first(T other) { return this.items[0] ?? other; }\n"
+      "}\n"
+      "Box<int> box = new Box<int>();\n"
+      "string show(int n) { return n.toString(); }\n"
+      "string show(string s) { return s; }\n"
+      "void cb(int x) { box.add(x); }\n"
+      "var handed = cb;\n"
+      "int(int) twice = int(int v) { return v * 2 + count; };\n"
+      "bool truth(int x) { return x && true; }\n"
+      "Console.log(name(z) + show(box.first(1)) + show(\"s\") + twice(r).toString() + e);\n"
+      "Console.log(show(true));\n";
+  const struct {
+    const char* name;
+    std::string text;
+    bool walkedOnTasks;  // the runs are the tasks of a run of tasks
+    size_t diagnostics;  // at least
+  } cases[] = {
+      {"declarations read across runs, faults in many", shared, true, 8},
+      {"no fault",
+       "import System;\nint n = 2;\nint twice(int x) { return x * n; }\nn = twice(n);\n"
+       "class K { public static int k = 3; }\nConsole.log((n + K.k).toString());\n",
+       true, 0},
+      {"an auto variable read by later statements",
+       "import System;\nint before() { return q + 1; }\nauto q = 5;\nint after() { return q * 2; }\n"
+       "int w = after() + \"s\";\nConsole.log(before().toString() + w.toString());\n",
+       false, 1},
+      {"a nested class", shared + "class O {\n  class I { }\n  public int n = count;\n}\n", false, 9},
+      {"a faulty enumeration", shared + "enum Bad : int { X = \"s\", Y = 2 }\nint y = Bad.Y + count;\n", false, 10},
+  };
+  const std::pair<const char*, Runner> orders[] = {
+      {"in order", inOrder},
+      {"reversed",
+       [](size_t count, const std::function<void(size_t)>& task) {
+         for (size_t i = count; i-- > 0;) task(i);
+       }},
+      {"odd first",
+       [](size_t count, const std::function<void(size_t)>& task) {
+         for (size_t i = 1; i < count; i += 2) task(i);
+         for (size_t i = 0; i < count; i += 2) task(i);
+       }},
+  };
+  for (const auto& c : cases) {
+    const CheckOutcome whole = checkProgram(c.text, 0, 1, inOrder);
+    EXPECT_GE(whole.diagnostics.size(), c.diagnostics) << c.name;
+    for (const auto& [order, runner] : orders) {
+      std::vector<size_t> counts;
+      size_t statements = 0;
+      EXPECT_EQ(checkProgram(c.text, 1, 1, runner, &counts, &statements), whole) << c.name << ", " << order;
+      // Only the walk runs as many tasks as the program has statements.
+      EXPECT_EQ(std::count(counts.begin(), counts.end(), statements), c.walkedOnTasks ? 1 : 0)
+          << c.name << ", " << order;
+    }
+  }
+}
+
+// With several threads a user program is cut into runs when it holds more than twice
+// the lines of a thread's share and at least 2,000; with one thread it stays whole.
+TEST(TypeCheckerFrame, LongProgramsAreCutOnSeveralThreadsOnly) {
+  // A statement per line after the import.
+  const auto programOf = [](size_t lines) {
+    std::string text = "import System;\nint total = 0;\n";
+    for (size_t i = 2; i < lines; ++i) text += "total = total + " + std::to_string(i) + ";\n";
+    return text;
+  };
+  const struct {
+    size_t lines;
+    size_t threads;
+    size_t fewestRuns, mostRuns;  // the units of the walk
+  } cases[] = {
+      {2500, 1, 1, 1},
+      {2500, 2, 3, 3},
+      {2500, 8, 3, 3},
+      {1900, 8, 1, 1},
+      {9000, 4, 9, 9},
+      // A share of about 1,500 lines.
+      {12000, 2, 8, 9},
+  };
+  for (const auto& c : cases) {
+    std::vector<size_t> counts;
+    const std::string text = programOf(c.lines);
+    const CheckOutcome outcome = checkProgram(text, 0, c.threads, inOrder, &counts);
+    EXPECT_EQ(outcome.diagnostics, std::vector<std::string>{}) << c.lines << " lines";
+    // The walk's run of tasks, one task per unit, comes before the resolution of the
+    // types left after checking (the one checker of the units on one thread is freed
+    // without tasks).
+    ASSERT_GE(counts.size(), 2u);
+    const size_t runs = counts[counts.size() - 2];
+    EXPECT_GE(runs, c.fewestRuns) << c.lines << " lines on " << c.threads << " threads";
+    EXPECT_LE(runs, c.mostRuns) << c.lines << " lines on " << c.threads << " threads";
+    if (runs > 1) {
+      EXPECT_EQ(outcome, checkProgram(text, 0, 1, inOrder)) << c.lines << " lines";
+    }
+  }
 }
 
 }  // namespace
