@@ -331,6 +331,8 @@ std::string libraryCallsOf(const std::string& name, bool more, bool chained) {
 // splits, generic calls that take type information, an instanceof test, a nullable and
 // a dictionary read through library calls that are inlined; from class `late` on, a
 // library call that no class before makes, whose run is walked on its own in turn.
+// Each top-level statement after them casts down, which puts a check before it, and
+// every tenth is a compound write of a nullable, which puts its guard around it.
 std::string longFileOf(size_t n, size_t late) {
   std::string text =
       "import System;\nclass Box<T> { public T v; public Box(T v) { this.v = v; } }\n"
@@ -345,11 +347,13 @@ std::string longFileOf(size_t n, size_t late) {
     if (i >= late) text += "    n = n + (d.contains(\"a\") ? 2 : 0);\n";
     text += "    return n + (label + \"-\" + \"x\").length;\n  }\n}\n";
   }
-  text += "int total = 0;\n";
+  text += "int total = 0;\nint? bump = 0;\nObject one = new Box<int>(1);\n";
   for (size_t i = 0; i < n; ++i) {
-    text += "total = total + new K" + std::to_string(i) + "().run(" + (i % 2 == 0 ? "3" : "null") + ");\n";
+    text += "total = total + new K" + std::to_string(i) + "().run(" + (i % 2 == 0 ? "3" : "null") +
+            ") + ((Box<int>) one).v;\n";
+    if (i % 10 == 0) text += "bump += 1;\n";
   }
-  return text + "Console.log(total.toString());\n";
+  return text + "Console.log(total.toString() + \" \" + (bump ?? 0).toString());\n";
 }
 
 const char* const SHAPES9 =
@@ -842,7 +846,7 @@ TEST(Compiler, TheThreadCountChangesNoOutput) {
       {"one long file lowered in runs of its statements",
        {{"/long.zorv", longFileOf(1000, 600), false}},
        "",
-       "514187\n"},
+       "515187 100\n"},
       // A library function called through a library variable marked for forced
       // inlining: the variable's initialiser takes the callee's place, and the call of
       // the function it names is inlined, the function's own inlined call included.
