@@ -9,6 +9,7 @@
 #include "compiler/passes/ExprToSplitMarker.h"
 #include "compiler/passes/IAstSplitter.h"
 #include "compiler/passes/OrderedNames.h"
+#include "compiler/passes/ProgramWalks.h"
 #include "compiler/services/AstUtilsDeclarations.h"
 #include "compiler/services/AstUtilsExpressions.h"
 #include "compiler/services/GlobalAnnotations.h"
@@ -66,6 +67,9 @@ class SplitVisitor final : public SkipTypeAnnotations<PendingStatementsWalk> {
     if (position == statements->size()) return;
     walkStatement(*statements, statement->parent, position);
   }
+
+  // Splits a list of statements that the owner holds, as its visit splits its list.
+  void splitList(Statements& list, Node* owner) { walkHeld(list, owner); }
 
   // ---- Statement lists ----
   void visit(Program* node) override { walkHeld(node->body, node); }
@@ -587,14 +591,41 @@ class AstSplitterImpl final : public IAstSplitter {
       split(programs);
       return;
     }
-    // A program's split changes only its own nodes; the names of its temporaries come
-    // out as those of a split of one program after the other.
+    // The programs are split in runs of their statements (a long program in several).
+    // A run's split changes only its own nodes; the names of its temporaries come out
+    // as those of a split of one run after the other, in program order. The
+    // statements of a run of a program cut in several move into a list of the run's
+    // own, which its split fills with what goes before them, as the split of the
+    // program's list (which walks a long list rebuilt the same way) would; the lists
+    // then make up the program's body again, in order.
+    const StatementRuns runs = statementRuns(programs);
+    std::vector<char> cut(runs.size(), 0);
+    for (size_t index = 0; index < runs.size(); ++index) {
+      const parser::nodeutils::StatementRange& run = runs[index];
+      cut[index] = run.begin != 0 || run.end != run.program->body.size() ? 1 : 0;
+    }
+    std::vector<Statements> lists(runs.size());
     visitWithOrderedNames(
-        programs.size(), runTasks, helper.getFakeIdGen(),
+        runs.size(), runTasks, helper.getFakeIdGen(),
         [&](size_t index, bool /*deferred*/) {
-          SplitVisitor(helper, modifiers, Mode::MARKED).visit(programs[index].get());
+          const parser::nodeutils::StatementRange& run = runs[index];
+          SplitVisitor visitor(helper, modifiers, Mode::MARKED);
+          if (cut[index] == 0) {
+            visitor.visit(run.program);
+            return;
+          }
+          Statements& list = lists[index];
+          list.reserve(run.end - run.begin);
+          for (size_t i = run.begin; i < run.end; ++i) list.push_back(std::move(run.program->body[i]));
+          visitor.splitList(list, run.program);
         },
-        programs.size());
+        runs.size());
+    for (size_t index = 0; index < runs.size(); ++index) {
+      if (cut[index] == 0) continue;
+      Statements& body = runs[index].program->body;
+      if (runs[index].begin == 0) body.clear();
+      for (auto& statement : lists[index]) body.push_back(std::move(statement));
+    }
   }
 
   void splitStatements(Statement* statement) override {

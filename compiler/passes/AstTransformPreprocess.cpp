@@ -9,6 +9,7 @@
 #include "compiler/astedit/AstNodeCreator.h"
 #include "compiler/dce/Dce.h"
 #include "compiler/passes/OrderedNames.h"
+#include "compiler/passes/ProgramWalks.h"
 #include "compiler/passes/SlotInParent.h"
 #include "compiler/services/AstUtilsDeclarations.h"
 #include "compiler/services/AstUtilsNodeSymbols.h"
@@ -431,8 +432,8 @@ size_t dictionaryProgram(const AstTransformPreprocess::Programs& programs, const
   return programs.size();
 }
 
-// What the preprocess of one program gathered and made.
-struct PreparedProgram {
+// What the preprocess of one run of a program's statements gathered and made.
+struct PreparedRun {
   RefSites sites;
   Dce::CodeInfoHints hints;
   // The methods made, whose symbols enter their classes' scopes once every name is settled.
@@ -458,33 +459,41 @@ FuncSpecializedRefReplacer::Sites AstTransformPreprocess::prepare(Programs& prog
                                                                   AstModifyHelper& helper, Dce::CodeInfoHints* hints,
                                                                   const common::TaskRunner& runTasks) {
   if (!runTasks) return prepare(programs, finder, modifiers, helper, hints);
-  // A program's preprocess changes only its own nodes. The placeholder names of the
-  // methods it makes come out as those of a walk of one program after the other
-  // (visitWithOrderedNames); the methods enter their classes' scopes after every
-  // program is prepared, when every name is settled. The program of the dictionary
-  // class gives a constructor a parameter, which enters a scope at once: it takes
-  // its names directly.
+  // The programs are prepared in runs of their statements (a long program in several).
+  // A run's preprocess changes only its own nodes. The placeholder names of the
+  // methods it makes come out as those of a walk of one run after the other, in
+  // program order (visitWithOrderedNames); the methods enter their classes' scopes
+  // after every run is prepared, when every name is settled. The program of the
+  // dictionary class gives a constructor a parameter, which enters a scope at once:
+  // it is one run, which takes its names directly.
   const RefTargets targets(finder);
   finder.lookUpClassesForThreads();
-  std::vector<PreparedProgram> prepared(programs.size());
+  const size_t dictionary = dictionaryProgram(programs, finder);
+  const StatementRuns runs = statementRuns(programs, dictionary);
+  size_t direct = runs.size();
+  for (size_t index = 0; index < runs.size() && dictionary < programs.size(); ++index) {
+    if (runs[index].program == programs[dictionary].get()) direct = index;
+  }
+  std::vector<PreparedRun> prepared(runs.size());
   visitWithOrderedNames(
-      programs.size(), runTasks, helper.getFakeIdGen(),
+      runs.size(), runTasks, helper.getFakeIdGen(),
       [&](size_t index, bool deferred) {
-        PreparedProgram& part = prepared[index];
+        PreparedRun& part = prepared[index];
         RefSiteGatherer gatherer(targets, part.sites);
         CodeInfoHintGatherer hintGatherer(finder, hints != nullptr ? &part.hints : nullptr);
-        _Preprocess(finder, modifiers, helper, gatherer, hintGatherer, &part.unlisted, deferred)
-            .visitNode(programs[index].get());
+        _Preprocess walk(finder, modifiers, helper, gatherer, hintGatherer, &part.unlisted, deferred);
+        const parser::nodeutils::StatementRange& run = runs[index];
+        for (size_t i = run.begin; i < run.end; ++i) walk.visitNode(run.program->body[i]);
       },
-      dictionaryProgram(programs, finder));
-  // The first program's sites stay where they are; a call's end in the others is the
+      direct);
+  // The first run's sites stay where they are; a call's end in the others is the
   // index after its last inner site, counted in the joined list.
   size_t total = 0;
-  for (const PreparedProgram& part : prepared) total += part.sites.size();
+  for (const PreparedRun& part : prepared) total += part.sites.size();
   RefSites sites = prepared.empty() ? RefSites() : std::move(prepared.front().sites);
   sites.reserve(total);
-  for (size_t index = 0; index < programs.size(); ++index) {
-    PreparedProgram& part = prepared[index];
+  for (size_t index = 0; index < runs.size(); ++index) {
+    PreparedRun& part = prepared[index];
     for (FunctionDeclaration* method : part.unlisted) {
       method->scope.lock()->insertSymbol(method->id->name, method->symbol);
     }

@@ -304,6 +304,7 @@ size_t expectedFunctions(const Program& program) {
   if (location.isFake() || location.end.line < location.start.line) return 0;
   return (location.end.line - location.start.line) / 4;
 }
+size_t expectedFunctions(const parser::nodeutils::StatementRange& run) { return runLines(run) / 4; }
 
 class CoercionInserterImpl final : public ICoercionInserter {
  public:
@@ -342,11 +343,14 @@ class CoercionInserterImpl final : public ICoercionInserter {
     finder.lookUpClassesForThreads();
     const NodeModifiersManager::ReadOnlyScope readOnly(modifiers);
     std::mutex typeLock;
-    const auto walks = walkProgramsAsTasks<Walk>(
-        programs, runTasks, [&] { return std::make_unique<Walk>(typeUtils, &typeLock, conversions, utils); },
+    // A long program is walked in runs of its statements, each noting the program's
+    // summary with the bits of what it holds: joined, they are the program's.
+    const StatementRuns runs = statementRuns(programs);
+    const auto walks = walkRunsAsTasks<Walk>(
+        runs, runTasks, [&] { return std::make_unique<Walk>(typeUtils, &typeLock, conversions, utils); },
         [&](Walk& walk, size_t index) {
-          walk.summary.expect(expectedFunctions(*programs[index]));
-          walkProgram(walk.visitor, walk.summary, programs[index].get());
+          walk.summary.expect(expectedFunctions(runs[index]));
+          walkRun(walk.visitor, walk.summary, runs[index]);
         });
     for (auto& walk : walks) summary.absorb(std::move(walk->summary));
   }
@@ -398,6 +402,13 @@ class CoercionInserterImpl final : public ICoercionInserter {
     const BodySummary::Bits outer = summary.enter();
     visitor.visitNode(program);
     summary.leaveContainer(program, outer);
+  }
+
+  static void walkRun(CoercionVisitorGenericCalls& visitor, BodySummary& summary,
+                      const parser::nodeutils::StatementRange& run) {
+    const BodySummary::Bits outer = summary.enter();
+    visitor.visitRun(run);
+    summary.leaveContainer(run.program, outer);
   }
 
   const ITypeUtils& typeUtils;

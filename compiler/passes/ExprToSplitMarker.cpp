@@ -204,6 +204,10 @@ class _Marker final : public parser::LeafSkippingWalk<_Marker> {
   // its body, a class or module has a name, types it extends and generic
   // parameters: names and types, which hold nothing to mark.
   void visit(Program* node) override { visitList(node->body); }
+  // A run of a program's statements, as the visit of the program walks them.
+  void visitRun(const parser::nodeutils::StatementRange& run) {
+    for (size_t i = run.begin; i < run.end; ++i) visitListed(run.program->body[i]);
+  }
   void visit(BlockStatement* node) override { visitList(node->body); }
   void visit(SwitchCase* node) override {
     visitNode(node->test);
@@ -394,12 +398,14 @@ class _Marker final : public parser::LeafSkippingWalk<_Marker> {
   }
 
   void visitList(std::vector<std::unique_ptr<Statement>>& list) {
-    for (auto& statement : list) {
-      if (!statement) continue;
-      enclosing.push_back(statement.get());
-      statement->accept(this);
-      enclosing.pop_back();
-    }
+    for (auto& statement : list) visitListed(statement);
+  }
+
+  void visitListed(std::unique_ptr<Statement>& statement) {
+    if (!statement) return;
+    enclosing.push_back(statement.get());
+    statement->accept(this);
+    enclosing.pop_back();
   }
 
   bool castNeedsSplit(CastExpression* cast) const {
@@ -575,9 +581,18 @@ ExprToSplitMarker::MarkHolders ExprToSplitMarker::insertCastsAndMark(
   // The modifiers' cache takes no entry while the threads run.
   finder.lookUpClassesForThreads();
   const NodeModifiersManager::ReadOnlyScope readOnly(modifiers);
-  const auto walks = walkProgramsAsTasks<Walk>(
-      programs, runTasks, [&] { return std::make_unique<Walk>(modifiers, finder, utils, helper, closures); },
-      [&](Walk& walk, size_t index) { walk.marker.visitNode(programs[index].get()); });
+  const auto make = [&] { return std::make_unique<Walk>(modifiers, finder, utils, helper, closures); };
+  std::vector<std::unique_ptr<Walk>> walks;
+  if (!runTasks) {
+    walks = walkProgramsAsTasks<Walk>(programs, runTasks, make,
+                                      [&](Walk& walk, size_t index) { walk.marker.visitNode(programs[index].get()); });
+  } else {
+    // A long program is walked in runs of its statements: a run's walk, as a
+    // program's, changes only its own nodes, and notes only functions in them.
+    const StatementRuns runs = statementRuns(programs);
+    walks = walkRunsAsTasks<Walk>(runs, runTasks, make,
+                                  [&](Walk& walk, size_t index) { walk.marker.visitRun(runs[index]); });
+  }
   for (auto& walk : walks) methodValues.absorb(std::move(walk->summary));
   return {};
 }

@@ -3,6 +3,7 @@
 #include "compiler/astedit/AstModifyHelper.h"
 #include "compiler/astedit/AstNodeCreator.h"
 #include "compiler/passes/IExpressionReducer.h"
+#include "compiler/passes/ProgramWalks.h"
 #include "compiler/passes/SlotInParent.h"
 #include "compiler/services/AstUtilsExpressions.h"
 #include "compiler/services/GlobalAnnotations.h"
@@ -193,9 +194,9 @@ class ExpressionReducerVisitor final : public parser::LeafSkippingWalk<Expressio
   StringLiteral* folded = nullptr;
 };
 
-// Each program is walked by a visitor of its own: a fold only ever continues one of
-// the same program. The node creator only makes nodes, which come from the arena of
-// the thread that makes them.
+// Each program, or run of a long program's statements, is walked by a visitor of its
+// own: a fold only ever continues one of the same expression. The node creator only
+// makes nodes, which come from the arena of the thread that makes them.
 class ExpressionReducer final : public IExpressionReducer {
  public:
   explicit ExpressionReducer(AstModifyHelper& helper) : creator(helper.getNodeCreator()) {}
@@ -209,9 +210,15 @@ class ExpressionReducer final : public IExpressionReducer {
       reduce(programs);
       return;
     }
-    const std::vector<size_t> order = parser::nodeutils::longestProgramsFirst(programs, programs.size());
-    runTasks(programs.size(),
-             [&](size_t task) { ExpressionReducerVisitor(creator).visitNode(programs[order[task]].get()); });
+    // A long program is reduced in runs of its statements, a visitor for each: a fold
+    // continues only a literal of the same expression, so the runs fold as one walk.
+    const StatementRuns runs = statementRuns(programs);
+    const std::vector<size_t> order = longestRunsFirst(runs);
+    runTasks(runs.size(), [&](size_t task) {
+      const parser::nodeutils::StatementRange& run = runs[order[task]];
+      ExpressionReducerVisitor visitor(creator);
+      for (size_t i = run.begin; i < run.end; ++i) visitor.visitNode(run.program->body[i]);
+    });
   }
 
  private:

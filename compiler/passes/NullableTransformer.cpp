@@ -136,6 +136,16 @@ class StatementRewriteScan final : public StatementWalk<StatementRewriteScan> {
     return found;
   }
 
+  // The same for a run of a program's statements.
+  bool findsIn(const parser::nodeutils::StatementRange& run) {
+    found = false;
+    for (size_t i = run.begin; i < run.end && !found; ++i) {
+      std::unique_ptr<Statement>& element = run.program->body[i];
+      if (element && !element->hasOwnMark(Node::OwnMark::WITHOUT_NULLABLE)) statement(element);
+    }
+    return found;
+  }
+
   void visit(FunctionDeclaration* node) override { visitFunction(node); }
   void visit(ConstructorDeclaration* node) override { visitFunction(node); }
   void visit(FunctionExpression* node) override { visitFunction(node); }
@@ -247,7 +257,7 @@ class NullableTransformerImpl final : public INullableTransformer,
   }
 
   // A program whose lowering makes no name and leaves nothing to split is lowered on
-  // a thread: its rewrites make nodes of its own and casts (whose table is shared
+  // threads: its rewrites make nodes of its own and casts (whose table is shared
   // meanwhile), and read the modifiers (read-only meanwhile). The others are lowered
   // on this thread after, in program order, as the single walk lowers them.
   void transform(Programs& programs, const BodySummary& bodies, NodeModifiersManager& sharedModifiers,
@@ -259,34 +269,66 @@ class NullableTransformerImpl final : public INullableTransformer,
     summary = &bodies;
     finder.lookUpClassesForThreads();
     const SymbolPtr& length = arrayLength();
-    struct Walk {
-      Walk(const BodySummary& bodies, NullableTransformerImpl& base)
-          : scan(bodies, base.modifiers), lowering(ForThread{}, base) {}
-      StatementRewriteScan scan;
-      NullableTransformerImpl lowering;
-    };
+    // The programs are lowered in runs of their statements (a long program in
+    // several). The runs are scanned first: a program with a run that the scan
+    // finds is lowered whole on this thread after. The statements of a run of a
+    // program cut in several move into a list of the run's own, lowered as the
+    // program's list would be (a rewrite puts its statements next to its own
+    // statement, with the program as their parent); the lists then make up the
+    // program's body again, in order.
+    const StatementRuns runs = statementRuns(programs);
+    std::vector<char> found(runs.size(), 0);
     std::vector<char> onThisThread(programs.size(), 0);
     modify.setUnsafeCastsShared(true);
     {
       const common::Guard unshared([&] { modify.setUnsafeCastsShared(false); });
       const NodeModifiersManager::ReadOnlyScope readOnly(sharedModifiers);
-      walkProgramsAsTasks<Walk>(
-          programs, runTasks,
+      walkRunsAsTasks<StatementRewriteScan>(
+          runs, runTasks, [&] { return std::make_unique<StatementRewriteScan>(bodies, modifiers); },
+          [&](StatementRewriteScan& scan, size_t index) {
+            const parser::nodeutils::StatementRange& run = runs[index];
+            if (!bodies.lacks(run.program, BodySummary::NULLABLE_WRITE) && scan.findsIn(run)) found[index] = 1;
+          });
+      // The runs are in program order: the index of each run's program.
+      std::vector<size_t> programOf(runs.size());
+      for (size_t index = 0, program = 0; index < runs.size(); ++index) {
+        while (programs[program].get() != runs[index].program) ++program;
+        programOf[index] = program;
+        if (found[index] != 0) onThisThread[program] = 1;
+      }
+      std::vector<Statements> lists(runs.size());
+      std::vector<char> cut(runs.size(), 0);
+      for (size_t index = 0; index < runs.size(); ++index) {
+        const parser::nodeutils::StatementRange& run = runs[index];
+        cut[index] = run.begin != 0 || run.end != run.program->body.size() ? 1 : 0;
+      }
+      walkRunsAsTasks<NullableTransformerImpl>(
+          runs, runTasks,
           [&] {
-            auto walk = std::make_unique<Walk>(bodies, *this);
-            walk->lowering.summary = &bodies;
-            walk->lowering.lengthSymbol = length;
-            walk->lowering.lengthLookedUp = true;
+            std::unique_ptr<NullableTransformerImpl> walk(new NullableTransformerImpl(ForThread{}, *this));
+            walk->summary = &bodies;
+            walk->lengthSymbol = length;
+            walk->lengthLookedUp = true;
             return walk;
           },
-          [&](Walk& walk, size_t index) {
-            Program* program = programs[index].get();
-            if (!bodies.lacks(program, BodySummary::NULLABLE_WRITE) && walk.scan.findsIn(program)) {
-              onThisThread[index] = 1;
-            } else {
-              walk.lowering.NewStmtsInserterVisitor::visit(program);
+          [&](NullableTransformerImpl& walk, size_t index) {
+            const parser::nodeutils::StatementRange& run = runs[index];
+            if (onThisThread[programOf[index]] != 0) return;
+            if (cut[index] == 0) {
+              walk.NewStmtsInserterVisitor::visit(run.program);
+              return;
             }
+            Statements& list = lists[index];
+            list.reserve(run.end - run.begin);
+            for (size_t i = run.begin; i < run.end; ++i) list.push_back(std::move(run.program->body[i]));
+            walk.visitStatements(list);
           });
+      for (size_t index = 0; index < runs.size(); ++index) {
+        if (cut[index] == 0 || onThisThread[programOf[index]] != 0) continue;
+        Statements& body = runs[index].program->body;
+        if (runs[index].begin == 0) body.clear();
+        for (auto& statement : lists[index]) body.push_back(std::move(statement));
+      }
     }
     for (size_t index = 0; index < programs.size(); ++index) {
       if (onThisThread[index] != 0) lower(programs[index].get());

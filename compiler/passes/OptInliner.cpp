@@ -571,10 +571,8 @@ void _CallInlineVisitor::workForTask(const _CallInlineVisitor& sharedWalk, std::
   substitutedTypes.shareTypeUtilsUnder(&lock);
 }
 
-void _CallInlineVisitor::walkProgramAsTask(parser::Program* program) {
-  taskProgram = program;
-  visitNode(program);
-  taskProgram = nullptr;
+void _CallInlineVisitor::walkRun(const parser::nodeutils::StatementRange& run) {
+  for (size_t i = run.begin; i < run.end; ++i) visitNode(run.program->body[i]);
 }
 
 void _CallInlineVisitor::joinTaskRecords(_CallInlineVisitor& task) {
@@ -749,41 +747,50 @@ class _TaskCallScan final : public StatementWalk<_TaskCallScan> {
 
 namespace {
 
-// The call walk over the programs, in program order: runs of user programs that
-// tasks can walk are walked as tasks, the others on this thread.
+// The call walk over the programs, in program order. The user programs are walked in
+// runs of their statements (a long program in several): batches of consecutive runs
+// that tasks can walk are walked as tasks, the other runs on this thread.
 void walkCalls(inliner::_CallInlineVisitor& calls, OptInliner::Programs& programs, const GlobalSymbolFinder& finder,
                NodeModifiersManager& modifiers, const ITypeUtils& typeUtils, AstModifyHelper& helper,
                const symbol_table::Struct* dictionaryClass, const common::TaskRunner& runTasks) {
   using inliner::_CallInlineVisitor;
   using Calls = std::vector<std::pair<parser::CallExpression*, parser::FunctionDeclaration*>>;
   const size_t users = parser::nodeutils::countUserPrograms(programs);
+  StatementRuns runs;
+  if (runTasks && users > 0 && finder.isStdLibUsed()) {
+    runs = statementRuns(programs);
+    const parser::Program* firstLibrary = users < programs.size() ? programs[users].get() : nullptr;
+    size_t userRuns = 0;
+    while (userRuns < runs.size() && runs[userRuns].program != firstLibrary) ++userRuns;
+    runs.resize(userRuns);
+  }
   // Without the library there is nothing to inline but the compiler's own functions.
-  if (!runTasks || users < 2 || !finder.isStdLibUsed()) {
+  if (runs.size() < 2) {
     for (auto& program : programs) calls.visitNode(program.get());
     return;
   }
   // What the tasks ask the finder about is looked up before they start.
   finder.lookUpClassesForThreads();
   (void)finder.getSystemObjectType();
-  std::vector<Calls> outside(users);
-  std::vector<char> onCallingThread(users, 0);
+  std::vector<Calls> outside(runs.size());
+  std::vector<char> onCallingThread(runs.size(), 0);
   {
     const NodeModifiersManager::ReadOnlyScope readOnly(modifiers);
-    runTasks(users, [&](size_t index) {
-      inliner::_TaskCallScan scan(programs[index].get());
-      scan.visitNode(programs[index].get());
+    runTasks(runs.size(), [&](size_t index) {
+      inliner::_TaskCallScan scan(runs[index].program);
+      scan.visitRun(runs[index]);
       outside[index] = std::move(scan.calls);
       onCallingThread[index] = scan.walkOnCallingThread ? 1 : 0;
     });
   }
   std::mutex servicesLock;
-  auto walkAsTasks = [&](const std::vector<size_t>& run) {
+  auto walkAsTasks = [&](const std::vector<size_t>& batch) {
     const NodeModifiersManager::ReadOnlyScope readOnly(modifiers);
     helper.setUnsafeCastsShared(true);
     std::mutex lock;
     std::vector<std::unique_ptr<_CallInlineVisitor>> walks;
     std::vector<_CallInlineVisitor*> idle;
-    runTasks(run.size(), [&](size_t task) {
+    runTasks(batch.size(), [&](size_t task) {
       _CallInlineVisitor* walk = nullptr;
       {
         const std::lock_guard<std::mutex> hold(lock);
@@ -796,7 +803,7 @@ void walkCalls(inliner::_CallInlineVisitor& calls, OptInliner::Programs& program
         walk = idle.back();
         idle.pop_back();
       }
-      walk->walkProgramAsTask(programs[run[task]].get());
+      walk->walkRun(runs[batch[task]]);
       const std::lock_guard<std::mutex> hold(lock);
       idle.push_back(walk);
     });
@@ -806,15 +813,17 @@ void walkCalls(inliner::_CallInlineVisitor& calls, OptInliner::Programs& program
     runTasks(walks.size(), [&](size_t index) { walks[index].reset(); });
   };
   size_t next = 0;
-  while (next < users) {
-    std::vector<size_t> run;
-    while (next < users && onCallingThread[next] == 0 && calls.canWalkAsTask(outside[next])) run.push_back(next++);
-    if (run.size() > 1) {
-      walkAsTasks(run);
-    } else if (run.size() == 1) {
-      calls.visitNode(programs[run.front()].get());
+  while (next < runs.size()) {
+    std::vector<size_t> batch;
+    while (next < runs.size() && onCallingThread[next] == 0 && calls.canWalkAsTask(outside[next])) {
+      batch.push_back(next++);
     }
-    if (next < users) calls.visitNode(programs[next++].get());
+    if (batch.size() > 1) {
+      walkAsTasks(batch);
+    } else if (batch.size() == 1) {
+      calls.walkRun(runs[batch.front()]);
+    }
+    if (next < runs.size()) calls.walkRun(runs[next++]);
   }
   for (size_t index = users; index < programs.size(); ++index) calls.visitNode(programs[index].get());
 }
@@ -830,7 +839,7 @@ std::vector<parser::Node*> OptInliner::doInline(Programs& programs, const Global
   inliner::_CallInlineVisitor calls(finder, modifiers, typeUtils, helper, helper.getNodeCreator(), dictionaryClass);
   walkCalls(calls, programs, finder, modifiers, typeUtils, helper, dictionaryClass, runTasks);
   AstModifyHelper::execQueuedTasks(&calls.queuedTasks);
-  if (!runTasks || programs.size() < 2) {
+  if (!runTasks) {
     inliner::_WrapperAutoBoxInlineVisitor wrappers(helper.getNodeCreator(), dictionaries, dictionaryClass, calls);
     for (auto& program : programs) wrappers.visitNode(program.get());
     return wrappers.takeFunctions();
@@ -843,15 +852,18 @@ std::vector<parser::Node*> OptInliner::doInline(Programs& programs, const Global
     finder.lookUpClassesForThreads();
     (void)finder.getSystemObjectType();
   }
-  // A thread reuses one walk, with its caches, for every program it takes; each
-  // program's functions are kept apart and joined in program order.
-  std::vector<std::vector<parser::Node*>> functions(programs.size());
+  // A long program is walked in runs of its statements, which change only their own
+  // nodes as programs do. A thread reuses one walk, with its caches, for every run it
+  // takes; each run's functions are kept apart and joined in program order.
+  const StatementRuns runs = statementRuns(programs);
+  std::vector<std::vector<parser::Node*>> functions(runs.size());
   using Walk = inliner::_WrapperAutoBoxInlineVisitor;
-  walkProgramsAsTasks<Walk>(
-      programs, runTasks,
+  walkRunsAsTasks<Walk>(
+      runs, runTasks,
       [&] { return std::make_unique<Walk>(helper.getNodeCreator(), dictionaries, dictionaryClass, calls); },
       [&](Walk& walk, size_t index) {
-        walk.visitNode(programs[index].get());
+        const parser::nodeutils::StatementRange& run = runs[index];
+        for (size_t i = run.begin; i < run.end; ++i) walk.visitNode(run.program->body[i]);
         functions[index] = walk.takeFunctions();
       });
   size_t total = 0;

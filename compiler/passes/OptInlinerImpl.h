@@ -22,6 +22,9 @@
 
 namespace zorv::parser {
 class Type;
+namespace nodeutils {
+struct StatementRange;
+}  // namespace nodeutils
 }  // namespace zorv::parser
 
 namespace zorv::symbol_table {
@@ -349,24 +352,25 @@ class _CallInlineVisitor final : public parser::SkipTypeAnnotations<_SlotReplaci
   FunctionRecord* addRecord(parser::FunctionDeclaration* function);
 
  public:
-  // Makes the visitor the walk of a task, which walks programs of its own while
+  // Makes the visitor the walk of a task, which walks runs of its own while
   // other tasks walk others: it reads the records and marks of the shared walk,
   // and keeps what it adds to them, to be joined in by joinTaskRecords. The lock
   // guards the services of the helper and the type services that are not made for
   // several threads.
   void workForTask(const _CallInlineVisitor& sharedWalk, std::mutex& servicesLock);
-  // Walks the program as a task.
-  void walkProgramAsTask(parser::Program* program);
+  // Walks a run of a program's top-level statements, each as the walk of the program
+  // does; as a task once the visitor works for one.
+  void walkRun(const parser::nodeutils::StatementRange& run);
   // Adds the walks of functions the task made, record by record in the order it made
   // them, with their marks, to the records that lack them; the walks are moved out.
   void joinTaskRecords(_CallInlineVisitor& task);
   // Whether the function is marked for inlining and neither internal nor native.
   static bool inlinableByMarks(parser::FunctionDeclaration* function);
-  // Whether a task can walk the program, whose calls of functions outside it are
-  // listed, with nothing but its own nodes and the task's records changed, and with
-  // the results of the shared walk: every such function that may be inlined has
-  // been walked, each call that could make a twin, or that would copy by the slow
-  // path, inlines for sure or goes to no twin. Reads the marks and the returned
+  // Whether a task can walk a run of a program, whose calls of functions outside the
+  // program are listed, with nothing but its own nodes and the task's records
+  // changed, and with the results of the shared walk: every such function that may
+  // be inlined has been walked, each call that could make a twin, or that would copy
+  // by the slow path, inlines for sure or goes to no twin. Reads the marks and the returned
   // facts of the functions into the shared records (as the walk would).
   bool canWalkAsTask(const std::vector<std::pair<parser::CallExpression*, parser::FunctionDeclaration*>>& calls);
 
@@ -402,8 +406,6 @@ class _CallInlineVisitor final : public parser::SkipTypeAnnotations<_SlotReplaci
   }
   // The walk whose records a task reads; null outside tasks.
   const _CallInlineVisitor* shared = nullptr;
-  // The program a task walks.
-  const parser::Node* taskProgram = nullptr;
   std::mutex* servicesLock = nullptr;
 
  public:

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "compiler/generators/IConversionGenerator.h"
+#include "compiler/passes/ProgramWalks.h"
 #include "compiler/services/AstUtilsExpressions.h"
 #include "compiler/services/AstUtilsNodeSymbols.h"
 #include "compiler/services/AstUtilsSymbols.h"
@@ -97,17 +98,24 @@ class PureSetConstructorFinder final : public VisitorNothingByDefault {
 
 void OptimizationMarker::mark(Programs& programs, const NodeModifiersManager& modifiers,
                               const IConversionGenerator& conversions, const TaskRunner& runTasks) {
-  std::vector<std::vector<PureSetConstructorFinder::Found>> found(programs.size());
-  const std::vector<size_t> order = nodeutils::longestProgramsFirst(programs, programs.size());
-  const auto examine = [&](size_t task) {
-    const size_t index = order[task];
-    PureSetConstructorFinder finder(modifiers, conversions, found[index]);
-    finder.visitNode(programs[index].get());
-  };
+  // What each program (each run of a long program's statements on threads) holds,
+  // marked after in program order.
+  std::vector<std::vector<PureSetConstructorFinder::Found>> found;
   if (runTasks) {
-    runTasks(programs.size(), examine);
+    const StatementRuns runs = statementRuns(programs);
+    const std::vector<size_t> order = longestRunsFirst(runs);
+    found.resize(runs.size());
+    runTasks(runs.size(), [&](size_t task) {
+      const nodeutils::StatementRange& run = runs[order[task]];
+      PureSetConstructorFinder finder(modifiers, conversions, found[order[task]]);
+      for (size_t i = run.begin; i < run.end; ++i) finder.visitNode(run.program->body[i]);
+    });
   } else {
-    for (size_t task = 0; task < programs.size(); ++task) examine(task);
+    found.resize(programs.size());
+    for (size_t index = 0; index < programs.size(); ++index) {
+      PureSetConstructorFinder finder(modifiers, conversions, found[index]);
+      finder.visitNode(programs[index].get());
+    }
   }
   for (const auto& list : found) {
     for (const auto& [constructor, param, field] : list) {

@@ -1,9 +1,11 @@
 #pragma once
 
-// Walks of the programs, one program per task of a task runner, where each thread
-// reuses one walk (and the caches it keeps) for every program it takes.
+// Walks of the programs, one program (or one run of a program's top-level
+// statements) per task of a task runner, where each thread reuses one walk (and the
+// caches it keeps) for every task it takes.
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -31,6 +33,56 @@ std::vector<std::unique_ptr<Walk>> walkProgramsAsTasks(const std::vector<std::un
   std::vector<Walk*> idle;
   const std::vector<size_t> order = parser::nodeutils::longestProgramsFirst(programs, programs.size());
   runTasks(programs.size(), [&](size_t task) {
+    Walk* walk = nullptr;
+    {
+      const std::lock_guard<std::mutex> hold(lock);
+      if (idle.empty()) {
+        walks.push_back(make());
+        idle.push_back(walks.back().get());
+      }
+      walk = idle.back();
+      idle.pop_back();
+    }
+    visit(*walk, order[task]);
+    const std::lock_guard<std::mutex> hold(lock);
+    idle.push_back(walk);
+  });
+  return walks;
+}
+
+// The walks of a long program on threads are cut into runs of its top-level
+// statements of about this many lines: a long program is shared out on the threads,
+// while a program shorter than this stays one run.
+inline constexpr size_t LINES_PER_WALK_RUN = 2000;
+
+using StatementRuns = std::vector<parser::nodeutils::StatementRange>;
+
+// The runs of the programs' top-level statements (parser::nodeutils::statementRanges,
+// of LINES_PER_WALK_RUN lines), in program order; a program without statements is one
+// empty run, so that every program has a run that starts and one that ends it. The
+// runs of the program at `whole`, if it is one of them, are joined into one run of
+// its whole body.
+StatementRuns statementRuns(const std::vector<std::unique_ptr<parser::Program>>& programs, size_t whole = SIZE_MAX);
+
+// The lines from the start of the run's first statement to the end of its last; 0 for
+// an empty run or one without locations.
+uint32_t runLines(const parser::nodeutils::StatementRange& run);
+
+// The indices of the runs, the longest (in lines) first and runs of equal length in
+// their order: threads that take them so are left with no long one at the end.
+std::vector<size_t> longestRunsFirst(const StatementRuns& runs);
+
+// Runs visit(walk, index) for each run of runs, longest first, as tasks of runTasks,
+// which is set. A task takes an idle walk or has make() make one. Returns the walks
+// made, whose results the caller joins after.
+template <class Walk, class Make, class Visit>
+std::vector<std::unique_ptr<Walk>> walkRunsAsTasks(const StatementRuns& runs, const common::TaskRunner& runTasks,
+                                                   Make make, Visit visit) {
+  std::vector<std::unique_ptr<Walk>> walks;
+  std::mutex lock;
+  std::vector<Walk*> idle;
+  const std::vector<size_t> order = longestRunsFirst(runs);
+  runTasks(runs.size(), [&](size_t task) {
     Walk* walk = nullptr;
     {
       const std::lock_guard<std::mutex> hold(lock);

@@ -166,17 +166,13 @@ struct RttiPlace {
   ConstructorDeclaration* constructor;
 };
 
-// About as many places as a program of its length holds (one in three lines, a
-// little more than the measured programs have).
-size_t expectedPlaces(const Program& program) {
-  const SourceLocation location = program.getLoc();
-  if (location.isFake() || location.end.line < location.start.line) return 0;
-  return (location.end.line - location.start.line) / 3;
-}
+// About as many places as a run of its length holds (one in three lines, a little
+// more than the measured programs have).
+size_t expectedPlaces(const parser::nodeutils::StatementRange& run) { return runLines(run) / 3; }
 
-// Finds the places of one program, as the insertion walk meets them, without
-// changing anything: the same walk, with the same context, that notes where the
-// insertion would call the generator.
+// Finds the places of a run of one program's statements, as the insertion walk
+// meets them, without changing anything: the same walk, with the same context, that
+// notes where the insertion would call the generator.
 class RttiPlaceFinder final : public StatementWalk<RttiPlaceFinder> {
  public:
   using StatementWalk::visit;
@@ -185,10 +181,20 @@ class RttiPlaceFinder final : public StatementWalk<RttiPlaceFinder> {
   RttiPlaceFinder(const GlobalSymbolFinder& finder, const NodeModifiersManager& modifiers)
       : finder(finder), modifiers(modifiers) {}
 
-  void find(Program* program, std::vector<RttiPlace>* found) {
+  // The places of a run of a program's statements, in the order the walk of the whole
+  // program meets them: the program's list starts in its first run and ends in its
+  // last. The walk changes nothing, so the list's length is the one it would read.
+  void findRun(const parser::nodeutils::StatementRange& run, std::vector<RttiPlace>* found) {
     places = found;
-    places->reserve(expectedPlaces(*program));
-    visitNode(program);
+    places->reserve(expectedPlaces(run));
+    Statements& body = run.program->body;
+    if (run.begin == 0) {
+      RttiPlace& start = add(Kind::LIST_START, nullptr);
+      start.list = &body;
+      start.length = static_cast<uint32_t>(body.size());
+    }
+    visitRun(run);
+    if (run.end == body.size()) add(Kind::LIST_END, nullptr);
     places = nullptr;
   }
 
@@ -316,13 +322,15 @@ class RttiInserterImpl final : public StatementWalk<RttiInserterImpl>, public IR
     }
     finder.lookUpClassesForThreads();
     if (finder.isStdLibUsed()) (void)finder.getSystemObjectType();
-    std::vector<std::vector<RttiPlace>> places(programs.size());
+    // A long program's places are found in runs of its statements, joined in order.
+    const StatementRuns runs = statementRuns(programs);
+    std::vector<std::vector<RttiPlace>> places(runs.size());
     {
       // The walks read modifiers on several threads: meanwhile the cache is only read.
       const NodeModifiersManager::ReadOnlyScope readOnly(modifiers);
-      walkProgramsAsTasks<RttiPlaceFinder>(
-          programs, runTasks, [&] { return std::make_unique<RttiPlaceFinder>(finder, modifiers); },
-          [&](RttiPlaceFinder& walk, size_t index) { walk.find(programs[index].get(), &places[index]); });
+      walkRunsAsTasks<RttiPlaceFinder>(
+          runs, runTasks, [&] { return std::make_unique<RttiPlaceFinder>(finder, modifiers); },
+          [&](RttiPlaceFinder& walk, size_t index) { walk.findRun(runs[index], &places[index]); });
     }
     std::vector<OpenList> open;
     for (const std::vector<RttiPlace>& program : places) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "parser/ast/LeafSkippingWalk.h"
+#include "parser/ast/NodeUtils.h"
 #include "parser/ast/Nodes.h"
 
 namespace zorv::compiler {
@@ -45,6 +46,12 @@ class StatementWalk : public parser::LeafSkippingWalk<Derived> {
   void visit(parser::ConstructorDeclaration* node) override { enterBody(node); }
   void visit(parser::FunctionDeclaration* node) override { enterBody(node); }
   void visit(parser::FunctionExpression* node) override { enterBody(node); }
+
+  // A run of a program's top-level statements, each as the visit of the program
+  // walks it.
+  void visitRun(const parser::nodeutils::StatementRange& run) {
+    for (size_t i = run.begin; i < run.end; ++i) statement(run.program->body[i]);
+  }
 
  protected:
   // The length is taken once and each statement read afresh, as visitChildren does.

@@ -6,6 +6,7 @@
 #include "compiler/passes/BodySummary.h"
 #include "compiler/passes/ITransformationMarker.h"
 #include "compiler/passes/MethodValueSummary.h"
+#include "compiler/passes/ProgramWalks.h"
 #include "compiler/services/AstUtilsDeclarations.h"
 #include "compiler/services/AstUtilsExpressions.h"
 #include "compiler/services/AstUtilsNodeSymbols.h"
@@ -293,22 +294,28 @@ class TransformationMarkerImpl final : public ITransformationMarker {
 
   void mark(Programs& programs, const BodySummary& summary, const MethodValueSummary& methodValues,
             const TaskRunner& runTasks) override {
-    // The owners to mark, per program. No walk writes: the finder's lazily found
-    // object type is found here, and the modifiers' cache takes no entry meanwhile.
-    std::vector<std::vector<Declaration*>> owners(programs.size());
+    // The owners to mark, per program (per run of a long program's statements on
+    // threads). No walk writes: the finder's lazily found object type is found here,
+    // and the modifiers' cache takes no entry meanwhile.
+    std::vector<std::vector<Declaration*>> owners;
     {
       (void)finder.getSystemObjectType();
       const NodeModifiersManager::ReadOnlyScope readOnly(modifiers);
-      const std::vector<size_t> order = nodeutils::longestProgramsFirst(programs, programs.size());
-      const auto walk = [&](size_t task) {
-        const size_t index = order[task];
-        TransformationMarkerVisitor visitor(finder, modifiers, closures, summary, methodValues, owners[index]);
-        visitor.visitNode(programs[index].get());
-      };
       if (runTasks) {
-        runTasks(programs.size(), walk);
+        const StatementRuns runs = statementRuns(programs);
+        const std::vector<size_t> order = longestRunsFirst(runs);
+        owners.resize(runs.size());
+        runTasks(runs.size(), [&](size_t task) {
+          const nodeutils::StatementRange& run = runs[order[task]];
+          TransformationMarkerVisitor visitor(finder, modifiers, closures, summary, methodValues, owners[order[task]]);
+          for (size_t i = run.begin; i < run.end; ++i) visitor.visitNode(run.program->body[i]);
+        });
       } else {
-        for (size_t task = 0; task < programs.size(); ++task) walk(task);
+        owners.resize(programs.size());
+        for (size_t index = 0; index < programs.size(); ++index) {
+          TransformationMarkerVisitor visitor(finder, modifiers, closures, summary, methodValues, owners[index]);
+          visitor.visitNode(programs[index].get());
+        }
       }
     }
     for (const auto& list : owners) {

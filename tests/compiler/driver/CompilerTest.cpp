@@ -345,6 +345,37 @@ std::string longMainOf(size_t n, bool faulty) {
   return text + calls + "Console.log(sum.toString() + \" \" + total.toString() + \" \" + names.length.toString());\n";
 }
 
+// One file of n top-level classes and a statement for each, long enough for the
+// lowering steps to cut it into several runs of statements on threads. Each class has
+// a fake constructor and bare member reads to rewrite, literals to fold, a cast that
+// splits, generic calls that take type information, an instanceof test, a nullable and
+// a dictionary read through library calls that are inlined; from class `late` on, a
+// library call that no class before makes, whose run is walked on its own in turn.
+// Each top-level statement after them casts down, which puts a check before it, and
+// every tenth is a compound write of a nullable, which puts its guard around it.
+std::string longFileOf(size_t n, size_t late) {
+  std::string text =
+      "import System;\nclass Box<T> { public T v; public Box(T v) { this.v = v; } }\n"
+      "bool isBoxOf<T>(Object o) { return o instanceof Box<T>; }\n";
+  for (size_t i = 0; i < n; ++i) {
+    const std::string k = "K" + std::to_string(i);
+    text += "class " + k + " {\n  int count = " + std::to_string(i % 7) + ";\n  string label = \"k\" + \"" +
+            std::to_string(i) +
+            "\";\n  int run(int? extra) {\n    Dictionary<int> d = { a: count, b: " + std::to_string(i) +
+            " };\n    Object o = new Box<int>(count + (extra ?? 1));\n" +
+            "    int n = d.keys().length + (d[\"b\"] ?? 0) + ((Box<int>) o).v + (isBoxOf<int>(o) ? 1 : 0);\n";
+    if (i >= late) text += "    n = n + (d.contains(\"a\") ? 2 : 0);\n";
+    text += "    return n + (label + \"-\" + \"x\").length;\n  }\n}\n";
+  }
+  text += "int total = 0;\nint? bump = 0;\nObject one = new Box<int>(1);\n";
+  for (size_t i = 0; i < n; ++i) {
+    text += "total = total + new K" + std::to_string(i) + "().run(" + (i % 2 == 0 ? "3" : "null") +
+            ") + ((Box<int>) one).v;\n";
+    if (i % 10 == 0) text += "bump += 1;\n";
+  }
+  return text + "Console.log(total.toString() + \" \" + (bump ?? 0).toString());\n";
+}
+
 const char* const SHAPES9 =
     "module Shapes9 {\n  public interface Named {\n    string name();\n  }\n"
     "  public abstract class Base {\n    public abstract int area();\n"
@@ -829,6 +860,13 @@ TEST(Compiler, TheThreadCountChangesNoOutput) {
          false}},
        "",
        "A18B22C36\n61 61 612 613falsetrue 61 61 612 61 \n"},
+      // One long file, whose lowering steps cut it into runs of statements on threads:
+      // the runs make their names, summaries, type information and inlined calls as
+      // the walk of the whole file does.
+      {"one long file lowered in runs of its statements",
+       {{"/long.zorv", longFileOf(1000, 600), false}},
+       "",
+       "515187 100\n"},
       // A library function called through a library variable marked for forced
       // inlining: the variable's initialiser takes the callee's place, and the call of
       // the function it names is inlined, the function's own inlined call included.
