@@ -1,3 +1,6 @@
+#include <algorithm>
+#include <cstdint>
+#include <numeric>
 #include <stdexcept>
 #include <vector>
 
@@ -73,6 +76,25 @@ size_t countDeclaredSymbols(const parser::Program& program) {
   return count;
 }
 
+// The indices of the units, the longest (in lines, from the first statement's start to
+// the last one's end) first and units of equal length in their order.
+std::vector<size_t> longestUnitsFirst(const std::vector<parser::nodeutils::StatementRange>& units) {
+  std::vector<uint32_t> lines(units.size(), 0);
+  for (size_t i = 0; i < units.size(); ++i) {
+    const parser::nodeutils::StatementRange& unit = units[i];
+    if (unit.begin >= unit.end) continue;
+    const parser::SourceLocation first = unit.program->body[unit.begin]->getLoc();
+    const parser::SourceLocation last = unit.program->body[unit.end - 1]->getLoc();
+    if (!first.isFake() && !last.isFake() && last.end.line >= first.start.line) {
+      lines[i] = last.end.line - first.start.line;
+    }
+  }
+  std::vector<size_t> order(units.size());
+  std::iota(order.begin(), order.end(), size_t{0});
+  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return lines[a] > lines[b]; });
+  return order;
+}
+
 }  // namespace
 
 void SemanticAnalysisImpl::analyze(const std::vector<std::unique_ptr<parser::Program>>& programs) {
@@ -82,8 +104,16 @@ void SemanticAnalysisImpl::analyze(const std::vector<std::unique_ptr<parser::Pro
 }
 
 void SemanticAnalysisImpl::analyze(const std::vector<std::unique_ptr<parser::Program>>& programs,
-                                   const TaskRunner& runTasks) {
+                                   const TaskRunner& runTasks, size_t linesPerUnit) {
   const size_t userPrograms = parser::nodeutils::countUserPrograms(programs);
+  // The units: runs of top-level statements, or each user program whole.
+  std::vector<parser::nodeutils::StatementRange> units;
+  if (linesPerUnit > 0) {
+    units = parser::nodeutils::statementRanges(programs, userPrograms, linesPerUnit);
+  } else if (userPrograms > 1) {
+    units.reserve(userPrograms);
+    for (size_t i = 0; i < userPrograms; ++i) units.push_back({programs[i].get(), 0, programs[i]->body.size()});
+  }
   // The shared modifiers remember about as many results as the user programs declare
   // symbols, most of them from here on: room for them is made once. With several
   // units the programs' scopes are counted on the threads.
@@ -98,7 +128,7 @@ void SemanticAnalysisImpl::analyze(const std::vector<std::unique_ptr<parser::Pro
   }
   services.modifiers().reserve(declaredSymbols);
   size_t next = 0;
-  if (userPrograms > 1) {
+  if (units.size() > 1) {
     // The analyses of the units, one per thread.
     struct UnitAnalysis {
       ErrorLog log;
@@ -111,13 +141,13 @@ void SemanticAnalysisImpl::analyze(const std::vector<std::unique_ptr<parser::Pro
           std::make_unique<SemanticAnalysisImpl>(unitServices, dependencyGraph, staticConstructors, &made->log);
       return made;
     });
-    std::vector<UnitRecord> records(userPrograms);
-    const std::vector<size_t> order = parser::nodeutils::longestProgramsFirst(programs, userPrograms);
-    runTasks(userPrograms, [&](size_t task) {
+    std::vector<UnitRecord> records(units.size());
+    const std::vector<size_t> order = longestUnitsFirst(units);
+    runTasks(units.size(), [&](size_t task) {
       const size_t index = order[task];
       UnitAnalysis& taken = analyses.take();
       taken.analysis->unit = &records[index];
-      taken.analysis->visit(programs[index].get());
+      taken.analysis->walkRange(units[index]);
       taken.analysis->unit = nullptr;
       records[index].logParts.push_back(std::move(taken.log));
       taken.log = errorLog->forUnit();
@@ -138,6 +168,18 @@ void SemanticAnalysisImpl::analyze(const std::vector<std::unique_ptr<parser::Pro
   if (inheritanceValidator->validateCyclicInheritance() && !cyclicDependencyReported) {
     inheritanceValidator->validateCyclicStaticDependencies(dependencyGraph, staticDependencyValidator->knownAcyclic());
   }
+}
+
+void SemanticAnalysisImpl::walkRange(const parser::nodeutils::StatementRange& range) {
+  // A conflict between overloads is remembered to pass over its earlier member when the
+  // walk meets it. That member comes before in the file, so within a program's walk it
+  // is met first; a unit keeps none from another unit, which its thread may have walked
+  // before it in any order.
+  if (!reportedConflicts.empty()) reportedConflicts.clear();
+  parser::Program* program = range.program;
+  if (range.begin == 0) checkProgramStatements(program);
+  auto& body = program->body;
+  for (size_t i = range.begin; i < range.end && i < body.size(); ++i) visitNode(body[i]);
 }
 
 void SemanticAnalysisImpl::inProgramOrder(SharedStep step) {
@@ -201,7 +243,7 @@ bool opensTopLevel(const parser::Statement* statement) {
 
 }  // namespace
 
-bool SemanticAnalysisImpl::visitRes(parser::Program* node) {
+void SemanticAnalysisImpl::checkProgramStatements(parser::Program* node) {
   // Imports, then externals, each allowed only before the first other statement.
   const std::pair<uint32_t, ErrorCode> orderRules[] = {{parser::ImportStatement::ID, ErrorCode::MisplacedImport},
                                                        {parser::ExternalStatement::ID, ErrorCode::MisplacedExternal}};
@@ -222,6 +264,10 @@ bool SemanticAnalysisImpl::visitRes(parser::Program* node) {
       errorLog->error(ErrorCode::InvalidModuleFile, misplaced, {{"path", path ? *path : std::string()}});
     }
   }
+}
+
+bool SemanticAnalysisImpl::visitRes(parser::Program* node) {
+  checkProgramStatements(node);
   visitChildren(node);
   return true;
 }
