@@ -347,12 +347,7 @@ class CompilerImpl final : public ICompiler {
   void validateInitialization() {
     const CompilationServices* linkedServices = servicesToRun(OnErrors::RUN);
     if (linkedServices == nullptr) return;
-    std::vector<parser::Program*> all;
-    all.reserve(programs.size());
-    for (const auto& program : programs) all.push_back(program.get());
-    const size_t threads = chooseThreadCount(all.size());
-    IInitializationValidator::create(*linkedServices, errorLog)
-        ->validate(all, [&](size_t count, const std::function<void(size_t)>& task) { runTasks(count, threads, task); });
+    IInitializationValidator::create(*linkedServices, errorLog)->validate(programs, tasksOnThreads(), linesPerUnit());
   }
 
   // The lowering up to dead-code elimination; false when there is no program (nothing
