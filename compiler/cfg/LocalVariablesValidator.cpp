@@ -612,7 +612,7 @@ LocalVariablesValidator::RunScan LocalVariablesValidator::scanRun(const nodeutil
 // Declared in an earlier run's top-level scope, it is read there as the whole body's
 // scan reads it; declared in a nested scope of an earlier run (closed by now), in the
 // same run after it or in a later run, the whole body's scan would not be quiet. A
-// symbol declared twice is not followed: not quiet either.
+// symbol declared in two runs is not followed: not quiet either.
 bool LocalVariablesValidator::runsAreQuiet(const std::vector<const RunScan*>& runs) {
   struct Declared {
     uint32_t run;
@@ -627,8 +627,8 @@ bool LocalVariablesValidator::runsAreQuiet(const std::vector<const RunScan*>& ru
   declaredIn.reserve(count);
   for (uint32_t index = 0; index < runs.size(); ++index) {
     for (const auto& [symbol, topLevel] : runs[index]->declared) {
-      if (declaredIn.find(symbol) != nullptr) return false;
-      declaredIn.emplace(symbol, Declared{index, topLevel});
+      // A symbol declared twice in one run is read as the whole body's scan reads it.
+      if (declaredIn.emplace(symbol, Declared{index, topLevel}).run != index) return false;
     }
   }
   for (uint32_t index = 0; index < runs.size(); ++index) {

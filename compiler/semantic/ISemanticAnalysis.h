@@ -57,7 +57,8 @@ class ISemanticAnalysis {
   // The same with each run of about linesPerUnit lines of a user program's top-level
   // statements a unit (parser::nodeutils::statementRanges), so that one large program
   // is shared out too; the first run of a program also checks its statement order.
-  // With 0 each user program is one unit. Everything comes out as from analyze above.
+  // With several runs each library program is a unit too. With 0 each user program is
+  // one unit. Everything comes out as from analyze above.
   virtual void analyze(const std::vector<std::unique_ptr<parser::Program>>& programs, const TaskRunner& runTasks,
                        size_t linesPerUnit) = 0;
   // The external declarator whose initialiser is being analysed, or null.

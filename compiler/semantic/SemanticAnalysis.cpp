@@ -61,12 +61,10 @@ SemanticAnalysisImpl::~SemanticAnalysisImpl() = default;
 
 namespace {
 
-// The symbols declared in the program's file scope and every scope nested in it.
-size_t countDeclaredSymbols(const parser::Program& program) {
-  const symbol_table::SymbolTable* table = program.symbolTable.get();
-  if (table == nullptr || !table->fileScope) return 0;
+// The symbols declared in the scope and every scope nested in it.
+size_t countDeclaredSymbols(const symbol_table::Scope* root) {
   size_t count = 0;
-  std::vector<const symbol_table::Scope*> scopes{table->fileScope.get()};
+  std::vector<const symbol_table::Scope*> scopes{root};
   while (!scopes.empty()) {
     const symbol_table::Scope* scope = scopes.back();
     scopes.pop_back();
@@ -74,6 +72,27 @@ size_t countDeclaredSymbols(const parser::Program& program) {
     for (const auto& child : scope->children) scopes.push_back(child.get());
   }
   return count;
+}
+
+// The symbols declared in the scopes of the first count programs, the scopes below the
+// file scopes counted in `parts` tasks of runTasks.
+size_t countDeclaredSymbols(const std::vector<std::unique_ptr<parser::Program>>& programs, size_t count, size_t parts,
+                            const ISemanticAnalysis::TaskRunner& runTasks) {
+  size_t declared = 0;
+  std::vector<const symbol_table::Scope*> roots;
+  for (size_t i = 0; i < count; ++i) {
+    const symbol_table::SymbolTable* table = programs[i]->symbolTable.get();
+    if (table == nullptr || !table->fileScope) continue;
+    declared += table->fileScope->symbols->size();
+    for (const auto& child : table->fileScope->children) roots.push_back(child.get());
+  }
+  parts = std::min(parts, roots.size());
+  std::vector<size_t> counted(parts, 0);
+  runTasks(parts, [&](size_t part) {
+    for (size_t i = part; i < roots.size(); i += parts) counted[part] += countDeclaredSymbols(roots[i]);
+  });
+  for (const size_t part : counted) declared += part;
+  return declared;
 }
 
 // The indices of the units, the longest (in lines, from the first statement's start to
@@ -106,10 +125,19 @@ void SemanticAnalysisImpl::analyze(const std::vector<std::unique_ptr<parser::Pro
 void SemanticAnalysisImpl::analyze(const std::vector<std::unique_ptr<parser::Program>>& programs,
                                    const TaskRunner& runTasks, size_t linesPerUnit) {
   const size_t userPrograms = parser::nodeutils::countUserPrograms(programs);
-  // The units: runs of top-level statements, or each user program whole.
+  // The units: runs of top-level statements, or each user program whole. Several runs
+  // share the threads with the library's programs, each whole, which are analysed after
+  // the user's otherwise.
   std::vector<parser::nodeutils::StatementRange> units;
+  size_t unitPrograms = userPrograms;
   if (linesPerUnit > 0) {
     units = parser::nodeutils::statementRanges(programs, userPrograms, linesPerUnit);
+    if (units.size() > 1) {
+      for (size_t i = userPrograms; i < programs.size(); ++i) {
+        units.push_back({programs[i].get(), 0, programs[i]->body.size()});
+      }
+      unitPrograms = programs.size();
+    }
   } else if (userPrograms > 1) {
     units.reserve(userPrograms);
     for (size_t i = 0; i < userPrograms; ++i) units.push_back({programs[i].get(), 0, programs[i]->body.size()});
@@ -118,10 +146,8 @@ void SemanticAnalysisImpl::analyze(const std::vector<std::unique_ptr<parser::Pro
   // symbols, most of them from here on: room for them is made once. With several
   // units the programs' scopes are counted on the threads.
   size_t declaredSymbols = 0;
-  if (userPrograms > 1) {
-    std::vector<size_t> declaredIn(userPrograms, 0);
-    runTasks(userPrograms, [&](size_t index) { declaredIn[index] = countDeclaredSymbols(*programs[index]); });
-    for (const size_t count : declaredIn) declaredSymbols += count;
+  if (units.size() > 1) {
+    declaredSymbols = countDeclaredSymbols(programs, userPrograms, units.size(), runTasks);
   } else {
     parser::nodeutils::forEachScope(
         programs, userPrograms, [&](const symbol_table::Scope& scope) { declaredSymbols += scope.symbols->size(); });
@@ -162,7 +188,7 @@ void SemanticAnalysisImpl::analyze(const std::vector<std::unique_ptr<parser::Pro
     }
     virtualMethodChecker->checkAhead(structures, services, runTasks);
     for (UnitRecord& record : records) join(record);
-    next = userPrograms;
+    next = unitPrograms;
   }
   for (; next < programs.size(); ++next) visit(programs[next].get());
   if (inheritanceValidator->validateCyclicInheritance() && !cyclicDependencyReported) {
