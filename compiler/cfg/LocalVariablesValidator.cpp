@@ -323,15 +323,22 @@ class LocalVariablesValidator::QuietBodyScan final : public Visitor {
     openScope(OPEN);
   }
 
-  // A variable or function declared in the scope, recorded for the run.
+  // A variable or function declared in the scope, recorded for the run. The records
+  // are made out of line: the scan of a whole body, the common one, keeps its visits small.
   void declared(Symbol* symbol, uint32_t scope) {
-    if (run != nullptr) run->declared.push_back({symbol, scope == TOP_LEVEL});
+    if (run != nullptr) [[unlikely]]
+      recordDeclared(symbol, scope);
+  }
+  [[gnu::noinline]] void recordDeclared(Symbol* symbol, uint32_t scope) {
+    run->declared.push_back({symbol, scope == TOP_LEVEL});
   }
   // A variable or function used before its declaration in the run, if any.
   void markUsedEarly(Symbol* symbol) {
     usedEarly.emplace(symbol, true);
-    if (run != nullptr) run->usedEarly.push_back(symbol);
+    if (run != nullptr) [[unlikely]]
+      recordUsedEarly(symbol);
   }
+  [[gnu::noinline]] void recordUsedEarly(Symbol* symbol) { run->usedEarly.push_back(symbol); }
 
   uint32_t openScope(uint8_t kind) {
     const auto id = static_cast<uint32_t>(open.size());
@@ -357,7 +364,8 @@ class LocalVariablesValidator::QuietBodyScan final : public Visitor {
     closeScope();
   }
 
-  void visitFunctionBody(BlockStatement* body, Symbol* function) {
+  // Inlined into the visits of functions, as before the runs were recorded.
+  [[gnu::always_inline]] void visitFunctionBody(BlockStatement* body, Symbol* function) {
     if (body == nullptr || !quiet) return;
     if (function != nullptr) {
       if (usedEarly.find(function) != nullptr) {
