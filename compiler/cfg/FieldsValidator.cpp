@@ -17,6 +17,7 @@
 #include "compiler/services/NodeModifiers.h"
 #include "compiler/types/TreeSteps.h"
 #include "compiler/types/ZorvType.h"
+#include "parser/ast/NodeUtils.h"
 #include "parser/ast/Nodes.h"
 #include "symbol_table/Symbol.h"
 
@@ -328,6 +329,11 @@ FieldsValidator::FieldsValidator(const GlobalSymbolFinder& finder, ErrorLog& log
 FieldsValidator::~FieldsValidator() = default;
 
 void FieldsValidator::validate(Program* program) { visitNode(program); }
+
+void FieldsValidator::validate(const nodeutils::StatementRange& range) {
+  auto& body = range.program->body;
+  for (size_t i = range.begin; i < range.end && i < body.size(); ++i) visitNode(body[i]);
+}
 
 FieldsValidator::ClassMembers FieldsValidator::collectClassMembers(ClassDeclaration* node) const {
   ClassMembers members;

@@ -14,6 +14,10 @@ namespace zorv::symbol_table {
 class Symbol;
 }
 
+namespace zorv::parser::nodeutils {
+struct StatementRange;
+}
+
 namespace zorv::compiler {
 
 class CfgGraph;
@@ -34,6 +38,8 @@ class FieldsValidator : private parser::VisitorVisitChildrenByDefault {
   ~FieldsValidator() override;
 
   void validate(parser::Program* program);
+  // The classes in the run of a program's top-level statements.
+  void validate(const parser::nodeutils::StatementRange& range);
   ClassMembers collectClassMembers(parser::ClassDeclaration* node) const;
   void validateConstructor(parser::ConstructorDeclaration* constructor, const ClassMembers& members);
   void traverseAndValidateCfg(const std::vector<parser::VariableDeclarator*>& fields, const CfgGraph& graph);

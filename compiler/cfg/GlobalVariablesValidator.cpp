@@ -15,6 +15,7 @@
 #include "compiler/services/NodeModifiers.h"
 #include "compiler/types/TreeSteps.h"
 #include "compiler/types/ZorvType.h"
+#include "parser/ast/NodeUtils.h"
 #include "parser/ast/Nodes.h"
 #include "symbol_table/Symbol.h"
 
@@ -85,6 +86,11 @@ GlobalVariablesValidator::GlobalVariablesValidator(const GlobalSymbolFinder& fin
 GlobalVariablesValidator::~GlobalVariablesValidator() = default;
 
 void GlobalVariablesValidator::validate(Program* program) { visitNode(program); }
+
+void GlobalVariablesValidator::validate(const nodeutils::StatementRange& range) {
+  auto& body = range.program->body;
+  for (size_t i = range.begin; i < range.end && i < body.size(); ++i) visitNode(body[i]);
+}
 
 GlobalVariablesValidator::StaticClassMembers GlobalVariablesValidator::collectStaticClassMembers(
     ClassDeclaration* node) const {

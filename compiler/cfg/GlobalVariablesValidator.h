@@ -13,6 +13,10 @@ namespace zorv::symbol_table {
 class Symbol;
 }
 
+namespace zorv::parser::nodeutils {
+struct StatementRange;
+}
+
 namespace zorv::compiler {
 
 class ErrorLog;
@@ -32,6 +36,8 @@ class GlobalVariablesValidator : private parser::VisitorVisitChildrenByDefault {
   ~GlobalVariablesValidator() override;
 
   void validate(parser::Program* program);
+  // The classes in the run of a program's top-level statements.
+  void validate(const parser::nodeutils::StatementRange& range);
   StaticClassMembers collectStaticClassMembers(parser::ClassDeclaration* node) const;
   void validateStaticFields(const StaticClassMembers& members);
   void raiseErrorForEachField(const std::vector<parser::VariableDeclarator*>& fields);

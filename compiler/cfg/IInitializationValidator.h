@@ -32,6 +32,11 @@ class IInitializationValidator {
   // logged in program order whatever thread checked which.
   virtual void validate(const std::vector<parser::Program*>& programs) = 0;
   virtual void validate(const std::vector<parser::Program*>& programs, const TaskRunner& runTasks) = 0;
+  // The same with each run of about linesPerUnit lines of a user program's top-level
+  // statements a unit (parser::nodeutils::statementRanges), so that one large program is
+  // shared out too; with 0 each user program is one unit.
+  virtual void validate(const std::vector<std::unique_ptr<parser::Program>>& programs, const TaskRunner& runTasks,
+                        size_t linesPerUnit) = 0;
 };
 
 }  // namespace zorv::compiler

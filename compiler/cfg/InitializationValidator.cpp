@@ -61,11 +61,96 @@ class InitializationValidatorImpl final : public IInitializationValidator {
     for (ErrorLog& unitLog : logs) log.appendUnit(std::move(unitLog));
   }
 
+  // Each run of top-level statements is a unit, which checks the bodies and classes in
+  // it into logs of its own, one per check: a program's messages are those of its runs
+  // in order, the local variables' first, then the instance fields', then the static
+  // fields', as the check of the program whole logs them. The top level of the main
+  // file is one body: each run scans its part, and unless the scans together find it
+  // quiet, it is checked whole after the runs.
+  void validate(const std::vector<std::unique_ptr<parser::Program>>& programs, const TaskRunner& runTasks,
+                size_t linesPerUnit) override {
+    const size_t userPrograms = parser::nodeutils::countUserPrograms(programs);
+    if (linesPerUnit == 0 || userPrograms == 0) {
+      std::vector<parser::Program*> all;
+      all.reserve(userPrograms);
+      for (size_t i = 0; i < userPrograms; ++i) all.push_back(programs[i].get());
+      validate(all, runTasks);
+      return;
+    }
+    const std::vector<parser::nodeutils::StatementRange> ranges =
+        parser::nodeutils::statementRanges(programs, userPrograms, linesPerUnit);
+    if (ranges.empty()) return;
+    struct Unit {
+      ErrorLog locals;
+      ErrorLog fields;
+      ErrorLog statics;
+      LocalVariablesValidator::RunScan scan;
+    };
+    std::vector<Unit> units(ranges.size());
+    for (Unit& unit : units) {
+      unit.locals = log.forUnit();
+      unit.fields = log.forUnit();
+      unit.statics = log.forUnit();
+    }
+    // The runs of a main file's top level that has several are scanned.
+    std::vector<bool> scanned(ranges.size(), false);
+    for (size_t i = 0; i + 1 < ranges.size(); ++i) {
+      if (ranges[i].program == ranges[i + 1].program && fileTypes.isMainProgram(ranges[i].program)) {
+        scanned[i] = scanned[i + 1] = true;
+      }
+    }
+    std::vector<size_t> order(ranges.size());
+    std::iota(order.begin(), order.end(), size_t{0});
+    std::stable_sort(order.begin(), order.end(),
+                     [&](size_t a, size_t b) { return linesOf(ranges[a]) > linesOf(ranges[b]); });
+    finder.getExceptionSymbol();
+    const NodeModifiersManager::ReadOnlyScope readOnly(modifiers);
+    runTasks(ranges.size(), [&](size_t task) {
+      const size_t index = order[task];
+      const parser::nodeutils::StatementRange& range = ranges[index];
+      Unit& unit = units[index];
+      LocalVariablesValidator locals(finder, unit.locals, fileTypes, typeUtils, enumUtils, modifiers);
+      if (scanned[index]) {
+        unit.scan = locals.scanRun(range);
+      } else if (fileTypes.isMainProgram(range.program)) {
+        locals.validate(range.program);
+      } else {
+        locals.validate(range);
+      }
+      FieldsValidator(finder, unit.fields, enumUtils, modifiers).validate(range);
+      GlobalVariablesValidator(finder, unit.statics, enumUtils, modifiers).validate(range);
+    });
+    for (size_t first = 0; first < ranges.size();) {
+      size_t end = first;
+      while (end < ranges.size() && ranges[end].program == ranges[first].program) ++end;
+      if (scanned[first]) {
+        std::vector<const LocalVariablesValidator::RunScan*> scans;
+        for (size_t i = first; i < end; ++i) scans.push_back(&units[i].scan);
+        if (!LocalVariablesValidator::runsAreQuiet(scans)) {
+          LocalVariablesValidator(finder, units[first].locals, fileTypes, typeUtils, enumUtils, modifiers)
+              .validate(ranges[first].program);
+        }
+      }
+      for (size_t i = first; i < end; ++i) log.appendUnit(std::move(units[i].locals));
+      for (size_t i = first; i < end; ++i) log.appendUnit(std::move(units[i].fields));
+      for (size_t i = first; i < end; ++i) log.appendUnit(std::move(units[i].statics));
+      first = end;
+    }
+  }
+
  private:
   void validateProgram(parser::Program* program, ErrorLog& unitLog) const {
     LocalVariablesValidator(finder, unitLog, fileTypes, typeUtils, enumUtils, modifiers).validate(program);
     FieldsValidator(finder, unitLog, enumUtils, modifiers).validate(program);
     GlobalVariablesValidator(finder, unitLog, enumUtils, modifiers).validate(program);
+  }
+
+  // The lines of a run of statements, a measure of the work of its checks.
+  static size_t linesOf(const parser::nodeutils::StatementRange& range) {
+    if (range.begin >= range.end) return 0;
+    const parser::SourceLocation first = range.program->body[range.begin]->getLoc();
+    const parser::SourceLocation last = range.program->body[range.end - 1]->getLoc();
+    return first.isFake() || last.isFake() || last.end.line < first.start.line ? 0 : last.end.line - first.start.line;
   }
 
   // The lines of a program, a measure of the work of its checks.

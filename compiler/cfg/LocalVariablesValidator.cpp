@@ -25,6 +25,7 @@
 #include "compiler/services/NodeModifiers.h"
 #include "compiler/types/TreeSteps.h"
 #include "compiler/types/ZorvType.h"
+#include "parser/ast/NodeUtils.h"
 #include "parser/ast/Nodes.h"
 #include "symbol_table/Symbol.h"
 
@@ -280,6 +281,36 @@ class LocalVariablesValidator::QuietBodyScan final : public Visitor {
   }
 
   bool isQuiet(const std::vector<std::unique_ptr<Statement>>& statements, Symbol* function) {
+    run = nullptr;
+    start(function);
+    for (const auto& statement : statements) {
+      if (!quiet) return false;
+      visitNode(statement.get());
+    }
+    closeScope();
+    if (function != nullptr && mustReturnValue(function) && mayEndNormally(statements)) quiet = false;
+    return quiet;
+  }
+
+  // The scan of statements[begin, end) of a body that is no function's, as isQuiet
+  // scans them after the statements before: what it cannot know of the others goes
+  // into `into`.
+  void scanRun(const std::vector<std::unique_ptr<Statement>>& statements, size_t begin, size_t end, RunScan& into) {
+    run = &into;
+    start(nullptr);
+    for (size_t i = begin; i < end && i < statements.size() && quiet; ++i) visitNode(statements[i].get());
+    into.quiet = quiet;
+    run = nullptr;
+  }
+
+ private:
+  static constexpr uint8_t CLOSED = 0;
+  static constexpr uint8_t OPEN = 1;
+  static constexpr uint8_t SWITCH = 2;  // open, the scope of a switch statement's cases
+  // The scope of the body's top-level statements, open to its end.
+  static constexpr uint32_t TOP_LEVEL = 1;
+
+  void start(Symbol* function) {
     variables.clear();
     functions.clear();
     usedEarly.clear();
@@ -290,19 +321,24 @@ class LocalVariablesValidator::QuietBodyScan final : public Visitor {
     const uint32_t outside = openScope(OPEN);
     if (function != nullptr) functions.emplace(function, outside);
     openScope(OPEN);
-    for (const auto& statement : statements) {
-      if (!quiet) return false;
-      visitNode(statement.get());
-    }
-    closeScope();
-    if (function != nullptr && mustReturnValue(function) && mayEndNormally(statements)) quiet = false;
-    return quiet;
   }
 
- private:
-  static constexpr uint8_t CLOSED = 0;
-  static constexpr uint8_t OPEN = 1;
-  static constexpr uint8_t SWITCH = 2;  // open, the scope of a switch statement's cases
+  // A variable or function declared in the scope, recorded for the run. The records
+  // are made out of line: the scan of a whole body, the common one, keeps its visits small.
+  void declared(Symbol* symbol, uint32_t scope) {
+    if (run != nullptr) [[unlikely]]
+      recordDeclared(symbol, scope);
+  }
+  [[gnu::noinline]] void recordDeclared(Symbol* symbol, uint32_t scope) {
+    run->declared.push_back({symbol, scope == TOP_LEVEL});
+  }
+  // A variable or function used before its declaration in the run, if any.
+  void markUsedEarly(Symbol* symbol) {
+    usedEarly.emplace(symbol, true);
+    if (run != nullptr) [[unlikely]]
+      recordUsedEarly(symbol);
+  }
+  [[gnu::noinline]] void recordUsedEarly(Symbol* symbol) { run->usedEarly.push_back(symbol); }
 
   uint32_t openScope(uint8_t kind) {
     const auto id = static_cast<uint32_t>(open.size());
@@ -328,7 +364,8 @@ class LocalVariablesValidator::QuietBodyScan final : public Visitor {
     closeScope();
   }
 
-  void visitFunctionBody(BlockStatement* body, Symbol* function) {
+  // Inlined into the visits of functions, as before the runs were recorded.
+  [[gnu::always_inline]] void visitFunctionBody(BlockStatement* body, Symbol* function) {
     if (body == nullptr || !quiet) return;
     if (function != nullptr) {
       if (usedEarly.find(function) != nullptr) {
@@ -336,6 +373,7 @@ class LocalVariablesValidator::QuietBodyScan final : public Visitor {
         return;
       }
       functions.emplace(function, scopes.back());
+      declared(function, scopes.back());
     }
     const uint32_t outerLoops = std::exchange(loops, 0);
     const uint32_t outerBreakables = std::exchange(breakables, 0);
@@ -357,14 +395,14 @@ class LocalVariablesValidator::QuietBodyScan final : public Visitor {
       if (type != CallType::JUMP || (scope != nullptr && open[*scope] == CLOSED)) {
         quiet = false;
       } else if (scope == nullptr) {
-        usedEarly.emplace(symbol, true);
+        markUsedEarly(symbol);
       }
       return;
     }
     if (const uint32_t* scope = variables.find(symbol)) {
       if (open[*scope] == CLOSED) quiet = false;
     } else if (isa<VariableDeclarator>(symbol->node)) {
-      usedEarly.emplace(symbol, true);
+      markUsedEarly(symbol);
     }
   }
 
@@ -377,7 +415,10 @@ class LocalVariablesValidator::QuietBodyScan final : public Visitor {
       quiet = false;
       return;
     }
-    if (symbol != nullptr) variables.emplace(symbol, scopes.back());
+    if (symbol != nullptr) {
+      variables.emplace(symbol, scopes.back());
+      declared(symbol, scopes.back());
+    }
   }
 
   void visit(VariableDeclaration* node) override {
@@ -540,6 +581,7 @@ class LocalVariablesValidator::QuietBodyScan final : public Visitor {
   uint32_t loops = 0;            // open in the current function body
   uint32_t breakables = 0;       // loops and switch statements open in the current function body
   bool quiet = true;
+  RunScan* run = nullptr;  // the record of the run being scanned, if any
 };
 
 LocalVariablesValidator::LocalVariablesValidator(const GlobalSymbolFinder& finder, ErrorLog& log,
@@ -560,6 +602,50 @@ void LocalVariablesValidator::validate(Program* program) {
   } else {
     visitNode(program);
   }
+}
+
+void LocalVariablesValidator::validate(const nodeutils::StatementRange& range) {
+  auto& body = range.program->body;
+  for (size_t i = range.begin; i < range.end && i < body.size(); ++i) visitNode(body[i]);
+}
+
+LocalVariablesValidator::RunScan LocalVariablesValidator::scanRun(const nodeutils::StatementRange& range) {
+  RunScan scanned;
+  scan->scanRun(range.program->body, range.begin, range.end, scanned);
+  return scanned;
+}
+
+// The runs' scans make the scan of the whole body, but for what each run cannot see of
+// the others: a use of a variable or function that the run does not declare before it.
+// Declared in an earlier run's top-level scope, it is read there as the whole body's
+// scan reads it; declared in a nested scope of an earlier run (closed by now), in the
+// same run after it or in a later run, the whole body's scan would not be quiet. A
+// symbol declared in two runs is not followed: not quiet either.
+bool LocalVariablesValidator::runsAreQuiet(const std::vector<const RunScan*>& runs) {
+  struct Declared {
+    uint32_t run;
+    bool topLevel;
+  };
+  size_t count = 0;
+  for (const RunScan* scanned : runs) {
+    if (!scanned->quiet) return false;
+    count += scanned->declared.size();
+  }
+  common::PointerMap<Symbol, Declared> declaredIn;
+  declaredIn.reserve(count);
+  for (uint32_t index = 0; index < runs.size(); ++index) {
+    for (const auto& [symbol, topLevel] : runs[index]->declared) {
+      // A symbol declared twice in one run is read as the whole body's scan reads it.
+      if (declaredIn.emplace(symbol, Declared{index, topLevel}).run != index) return false;
+    }
+  }
+  for (uint32_t index = 0; index < runs.size(); ++index) {
+    for (Symbol* symbol : runs[index]->usedEarly) {
+      const Declared* declaration = declaredIn.find(symbol);
+      if (declaration != nullptr && (declaration->run >= index || !declaration->topLevel)) return false;
+    }
+  }
+  return true;
 }
 
 void LocalVariablesValidator::validateAsFunction(const std::vector<std::unique_ptr<Statement>>& statements,

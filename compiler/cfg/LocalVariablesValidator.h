@@ -7,6 +7,7 @@
 // functions nested in a body are part of that body's graph.
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "common/Maybe.h"
@@ -14,6 +15,10 @@
 
 namespace zorv::symbol_table {
 class Symbol;
+}
+
+namespace zorv::parser::nodeutils {
+struct StatementRange;
 }
 
 namespace zorv::compiler {
@@ -34,7 +39,25 @@ class LocalVariablesValidator : private parser::VisitorVisitChildrenByDefault {
                           ITypeUtils& typeUtils, const IEnumUtils& enumUtils, const NodeModifiersManager& modifiers);
   ~LocalVariablesValidator() override;
 
+  // What the scan of a run of the top-level statements of the main file leaves for the
+  // check of the whole: whether the run alone is quiet, the variables and functions it
+  // declares (with whether in the top-level scope) and those it uses that it does not
+  // declare before, in order.
+  struct RunScan {
+    bool quiet = true;
+    std::vector<std::pair<symbol_table::Symbol*, bool>> declared;
+    std::vector<symbol_table::Symbol*> usedEarly;
+  };
+
   void validate(parser::Program* program);
+  // The bodies in the run of a program's top-level statements, for a program that is
+  // not the main file.
+  void validate(const parser::nodeutils::StatementRange& range);
+  // The run of the main file's top-level statements, scanned on its own.
+  RunScan scanRun(const parser::nodeutils::StatementRange& range);
+  // Whether the main file's top level, made of the runs in order, is known to be quiet
+  // without a graph; when not, validate(program) checks it whole.
+  static bool runsAreQuiet(const std::vector<const RunScan*>& runs);
   void validateAsFunction(const std::vector<std::unique_ptr<parser::Statement>>& statements,
                           Maybe<symbol_table::Symbol*> function);
 

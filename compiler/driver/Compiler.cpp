@@ -71,6 +71,10 @@ class CompilerImpl final : public ICompiler {
   static constexpr size_t OUTPUT_RESERVE_BYTES = 64 * 1024;
   // The source-map notes made room for ahead: one per this many bytes of source.
   static constexpr size_t SOURCE_BYTES_PER_NOTE_ROOM = 4;
+  // Units of work cut from the top-level statements of programs: about this many per
+  // thread, of this many lines at least.
+  static constexpr size_t UNITS_PER_THREAD = 4;
+  static constexpr size_t MIN_LINES_PER_UNIT = 256;
 
   CompileResult compile(const std::vector<ZorvInputFile>& inputs, std::string& out, bool debug) override {
     if (debug) debugMode = true;
@@ -320,18 +324,30 @@ class CompilerImpl final : public ICompiler {
     // From here on the modifiers of function declarations are cached like all others.
     linkedServices->modifiers().cacheFunctionModifiers = true;
     ISemanticAnalysis::create(*linkedServices, &dependencyGraph, &staticConstructors, &errorLog)
-        ->analyze(programs, tasksOnThreads());
+        ->analyze(programs, tasksOnThreads(), linesPerUnit());
+  }
+
+  // The lines of a unit of work when the runs of a program's top-level statements are
+  // shared out on the threads: a few units per thread, so that threads that end early
+  // take more, and none shorter than MIN_LINES_PER_UNIT. 0 (each program a unit) on one
+  // thread.
+  size_t linesPerUnit() const {
+    const size_t threads = chooseThreadCount(SIZE_MAX);
+    if (threads <= 1) return 0;
+    size_t lines = 0;
+    for (size_t i = 0; i < programs.size() && i < firstLibraryProgram; ++i) {
+      const parser::SourceLocation location = programs[i]->getLoc();
+      if (!location.isFake() && location.end.line >= location.start.line) {
+        lines += location.end.line - location.start.line + 1;
+      }
+    }
+    return std::max(MIN_LINES_PER_UNIT, lines / (threads * UNITS_PER_THREAD));
   }
 
   void validateInitialization() {
     const CompilationServices* linkedServices = servicesToRun(OnErrors::RUN);
     if (linkedServices == nullptr) return;
-    std::vector<parser::Program*> all;
-    all.reserve(programs.size());
-    for (const auto& program : programs) all.push_back(program.get());
-    const size_t threads = chooseThreadCount(all.size());
-    IInitializationValidator::create(*linkedServices, errorLog)
-        ->validate(all, [&](size_t count, const std::function<void(size_t)>& task) { runTasks(count, threads, task); });
+    IInitializationValidator::create(*linkedServices, errorLog)->validate(programs, tasksOnThreads(), linesPerUnit());
   }
 
   // The lowering up to dead-code elimination; false when there is no program (nothing

@@ -54,6 +54,13 @@ class ISemanticAnalysis {
   // the units' logs that came before and after it: the log, the graphs and the
   // constructors come out as from analyze above.
   virtual void analyze(const std::vector<std::unique_ptr<parser::Program>>& programs, const TaskRunner& runTasks) = 0;
+  // The same with each run of about linesPerUnit lines of a user program's top-level
+  // statements a unit (parser::nodeutils::statementRanges), so that one large program
+  // is shared out too; the first run of a program also checks its statement order.
+  // With several runs each library program is a unit too. With 0 each user program is
+  // one unit. Everything comes out as from analyze above.
+  virtual void analyze(const std::vector<std::unique_ptr<parser::Program>>& programs, const TaskRunner& runTasks,
+                       size_t linesPerUnit) = 0;
   // The external declarator whose initialiser is being analysed, or null.
   virtual parser::ExternalDeclarator* getCurrentExternalDeclarator() = 0;
   // The static class field whose initialiser is being analysed, or null.

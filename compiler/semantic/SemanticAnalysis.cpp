@@ -1,3 +1,6 @@
+#include <algorithm>
+#include <cstdint>
+#include <numeric>
 #include <stdexcept>
 #include <vector>
 
@@ -58,12 +61,10 @@ SemanticAnalysisImpl::~SemanticAnalysisImpl() = default;
 
 namespace {
 
-// The symbols declared in the program's file scope and every scope nested in it.
-size_t countDeclaredSymbols(const parser::Program& program) {
-  const symbol_table::SymbolTable* table = program.symbolTable.get();
-  if (table == nullptr || !table->fileScope) return 0;
+// The symbols declared in the scope and every scope nested in it.
+size_t countDeclaredSymbols(const symbol_table::Scope* root) {
   size_t count = 0;
-  std::vector<const symbol_table::Scope*> scopes{table->fileScope.get()};
+  std::vector<const symbol_table::Scope*> scopes{root};
   while (!scopes.empty()) {
     const symbol_table::Scope* scope = scopes.back();
     scopes.pop_back();
@@ -71,6 +72,46 @@ size_t countDeclaredSymbols(const parser::Program& program) {
     for (const auto& child : scope->children) scopes.push_back(child.get());
   }
   return count;
+}
+
+// The symbols declared in the scopes of the first count programs, the scopes below the
+// file scopes counted in `parts` tasks of runTasks.
+size_t countDeclaredSymbols(const std::vector<std::unique_ptr<parser::Program>>& programs, size_t count, size_t parts,
+                            const ISemanticAnalysis::TaskRunner& runTasks) {
+  size_t declared = 0;
+  std::vector<const symbol_table::Scope*> roots;
+  for (size_t i = 0; i < count; ++i) {
+    const symbol_table::SymbolTable* table = programs[i]->symbolTable.get();
+    if (table == nullptr || !table->fileScope) continue;
+    declared += table->fileScope->symbols->size();
+    for (const auto& child : table->fileScope->children) roots.push_back(child.get());
+  }
+  parts = std::min(parts, roots.size());
+  std::vector<size_t> counted(parts, 0);
+  runTasks(parts, [&](size_t part) {
+    for (size_t i = part; i < roots.size(); i += parts) counted[part] += countDeclaredSymbols(roots[i]);
+  });
+  for (const size_t part : counted) declared += part;
+  return declared;
+}
+
+// The indices of the units, the longest (in lines, from the first statement's start to
+// the last one's end) first and units of equal length in their order.
+std::vector<size_t> longestUnitsFirst(const std::vector<parser::nodeutils::StatementRange>& units) {
+  std::vector<uint32_t> lines(units.size(), 0);
+  for (size_t i = 0; i < units.size(); ++i) {
+    const parser::nodeutils::StatementRange& unit = units[i];
+    if (unit.begin >= unit.end) continue;
+    const parser::SourceLocation first = unit.program->body[unit.begin]->getLoc();
+    const parser::SourceLocation last = unit.program->body[unit.end - 1]->getLoc();
+    if (!first.isFake() && !last.isFake() && last.end.line >= first.start.line) {
+      lines[i] = last.end.line - first.start.line;
+    }
+  }
+  std::vector<size_t> order(units.size());
+  std::iota(order.begin(), order.end(), size_t{0});
+  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return lines[a] > lines[b]; });
+  return order;
 }
 
 }  // namespace
@@ -82,23 +123,38 @@ void SemanticAnalysisImpl::analyze(const std::vector<std::unique_ptr<parser::Pro
 }
 
 void SemanticAnalysisImpl::analyze(const std::vector<std::unique_ptr<parser::Program>>& programs,
-                                   const TaskRunner& runTasks) {
+                                   const TaskRunner& runTasks, size_t linesPerUnit) {
   const size_t userPrograms = parser::nodeutils::countUserPrograms(programs);
+  // The units: runs of top-level statements, or each user program whole. Several runs
+  // share the threads with the library's programs, each whole, which are analysed after
+  // the user's otherwise.
+  std::vector<parser::nodeutils::StatementRange> units;
+  size_t unitPrograms = userPrograms;
+  if (linesPerUnit > 0) {
+    units = parser::nodeutils::statementRanges(programs, userPrograms, linesPerUnit);
+    if (units.size() > 1) {
+      for (size_t i = userPrograms; i < programs.size(); ++i) {
+        units.push_back({programs[i].get(), 0, programs[i]->body.size()});
+      }
+      unitPrograms = programs.size();
+    }
+  } else if (userPrograms > 1) {
+    units.reserve(userPrograms);
+    for (size_t i = 0; i < userPrograms; ++i) units.push_back({programs[i].get(), 0, programs[i]->body.size()});
+  }
   // The shared modifiers remember about as many results as the user programs declare
   // symbols, most of them from here on: room for them is made once. With several
   // units the programs' scopes are counted on the threads.
   size_t declaredSymbols = 0;
-  if (userPrograms > 1) {
-    std::vector<size_t> declaredIn(userPrograms, 0);
-    runTasks(userPrograms, [&](size_t index) { declaredIn[index] = countDeclaredSymbols(*programs[index]); });
-    for (const size_t count : declaredIn) declaredSymbols += count;
+  if (units.size() > 1) {
+    declaredSymbols = countDeclaredSymbols(programs, userPrograms, units.size(), runTasks);
   } else {
     parser::nodeutils::forEachScope(
         programs, userPrograms, [&](const symbol_table::Scope& scope) { declaredSymbols += scope.symbols->size(); });
   }
   services.modifiers().reserve(declaredSymbols);
   size_t next = 0;
-  if (userPrograms > 1) {
+  if (units.size() > 1) {
     // The analyses of the units, one per thread.
     struct UnitAnalysis {
       ErrorLog log;
@@ -111,13 +167,13 @@ void SemanticAnalysisImpl::analyze(const std::vector<std::unique_ptr<parser::Pro
           std::make_unique<SemanticAnalysisImpl>(unitServices, dependencyGraph, staticConstructors, &made->log);
       return made;
     });
-    std::vector<UnitRecord> records(userPrograms);
-    const std::vector<size_t> order = parser::nodeutils::longestProgramsFirst(programs, userPrograms);
-    runTasks(userPrograms, [&](size_t task) {
+    std::vector<UnitRecord> records(units.size());
+    const std::vector<size_t> order = longestUnitsFirst(units);
+    runTasks(units.size(), [&](size_t task) {
       const size_t index = order[task];
       UnitAnalysis& taken = analyses.take();
       taken.analysis->unit = &records[index];
-      taken.analysis->visit(programs[index].get());
+      taken.analysis->walkRange(units[index]);
       taken.analysis->unit = nullptr;
       records[index].logParts.push_back(std::move(taken.log));
       taken.log = errorLog->forUnit();
@@ -132,12 +188,24 @@ void SemanticAnalysisImpl::analyze(const std::vector<std::unique_ptr<parser::Pro
     }
     virtualMethodChecker->checkAhead(structures, services, runTasks);
     for (UnitRecord& record : records) join(record);
-    next = userPrograms;
+    next = unitPrograms;
   }
   for (; next < programs.size(); ++next) visit(programs[next].get());
   if (inheritanceValidator->validateCyclicInheritance() && !cyclicDependencyReported) {
     inheritanceValidator->validateCyclicStaticDependencies(dependencyGraph, staticDependencyValidator->knownAcyclic());
   }
+}
+
+void SemanticAnalysisImpl::walkRange(const parser::nodeutils::StatementRange& range) {
+  // A conflict between overloads is remembered to pass over its earlier member when the
+  // walk meets it. That member comes before in the file, so within a program's walk it
+  // is met first; a unit keeps none from another unit, which its thread may have walked
+  // before it in any order.
+  if (!reportedConflicts.empty()) reportedConflicts.clear();
+  parser::Program* program = range.program;
+  if (range.begin == 0) checkProgramStatements(program);
+  auto& body = program->body;
+  for (size_t i = range.begin; i < range.end && i < body.size(); ++i) visitNode(body[i]);
 }
 
 void SemanticAnalysisImpl::inProgramOrder(SharedStep step) {
@@ -201,7 +269,7 @@ bool opensTopLevel(const parser::Statement* statement) {
 
 }  // namespace
 
-bool SemanticAnalysisImpl::visitRes(parser::Program* node) {
+void SemanticAnalysisImpl::checkProgramStatements(parser::Program* node) {
   // Imports, then externals, each allowed only before the first other statement.
   const std::pair<uint32_t, ErrorCode> orderRules[] = {{parser::ImportStatement::ID, ErrorCode::MisplacedImport},
                                                        {parser::ExternalStatement::ID, ErrorCode::MisplacedExternal}};
@@ -222,6 +290,10 @@ bool SemanticAnalysisImpl::visitRes(parser::Program* node) {
       errorLog->error(ErrorCode::InvalidModuleFile, misplaced, {{"path", path ? *path : std::string()}});
     }
   }
+}
+
+bool SemanticAnalysisImpl::visitRes(parser::Program* node) {
+  checkProgramStatements(node);
   visitChildren(node);
   return true;
 }

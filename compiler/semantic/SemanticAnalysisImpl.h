@@ -30,6 +30,10 @@
 #include "parser/ast/Nodes.h"
 #include "parser/ast/Visitor.h"
 
+namespace zorv::parser::nodeutils {
+struct StatementRange;
+}  // namespace zorv::parser::nodeutils
+
 namespace zorv::parser {
 class Node;
 class Identifier;
@@ -73,7 +77,11 @@ class SemanticAnalysisImpl final : public parser::VisitorWithResult<bool, parser
   ~SemanticAnalysisImpl() override;
 
   void analyze(const std::vector<std::unique_ptr<parser::Program>>& programs) override;
-  void analyze(const std::vector<std::unique_ptr<parser::Program>>& programs, const TaskRunner& runTasks) override;
+  void analyze(const std::vector<std::unique_ptr<parser::Program>>& programs, const TaskRunner& runTasks) override {
+    analyze(programs, runTasks, 0);
+  }
+  void analyze(const std::vector<std::unique_ptr<parser::Program>>& programs, const TaskRunner& runTasks,
+               size_t linesPerUnit) override;
   parser::ExternalDeclarator* getCurrentExternalDeclarator() override { return currentExternalDeclarator; }
   parser::VariableDeclarator* getCurrentStaticFieldDeclarator() override { return currentStaticFieldDeclarator; }
   void reportCyclicDependency(const parser::SourceLocation& location, const std::string& name) override;
@@ -113,6 +121,12 @@ class SemanticAnalysisImpl final : public parser::VisitorWithResult<bool, parser
   void addInitialiserDependency(const std::shared_ptr<symbol_table::Symbol>& symbol);
   // Appends a unit's log parts to the log and runs its steps between them.
   void join(UnitRecord& record);
+  // What visitRes(Program) reports before it walks the statements: imports and
+  // externals after other statements, and what a module file may not hold.
+  void checkProgramStatements(parser::Program* node);
+  // Walks the run of top-level statements as visitRes(Program) walks them, the first
+  // run of a program with the program's own checks.
+  void walkRange(const parser::nodeutils::StatementRange& range);
 
   // Visits the expression in the slot, if any, as visitNode does. A name, this or super
   // goes to its visitRes directly; a literal, whose visit only walks its children (it

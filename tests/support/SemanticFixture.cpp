@@ -44,6 +44,14 @@ void SemanticFixture::analyze() {
   pass->analyze(programs);
 }
 
+void SemanticFixture::analyze(const common::TaskRunner& runTasks, size_t linesPerUnit) {
+  auto& programs = front.compiler().getPrograms();
+  checker->check(programs);
+  modifiers.cacheFunctionModifiers = true;
+  pass = compiler::ISemanticAnalysis::create(*services, &graph, &staticConstructors, &front.compiler().getErrorLog());
+  pass->analyze(programs, runTasks, linesPerUnit);
+}
+
 std::vector<std::string> SemanticFixture::userEdges() const {
   std::vector<std::string> edges;
   for (auto from : graph.nodesIdList()) {

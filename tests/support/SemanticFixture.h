@@ -27,6 +27,9 @@ class SemanticFixture {
 
   // Type checks every program, then creates the pass and analyses them all.
   void analyze();
+  // The same with the runs of about linesPerUnit lines of the user programs' top-level
+  // statements as units that runTasks runs.
+  void analyze(const common::TaskRunner& runTasks, size_t linesPerUnit);
   std::vector<std::string> diagnostics() { return front.diagnostics(); }
   std::vector<std::string> diagnostics(uint32_t code) { return front.diagnostics(code); }
   // The edges between symbols declared in the snippets, as "from -> to" with

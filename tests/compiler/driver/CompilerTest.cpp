@@ -376,6 +376,16 @@ std::string longFileOf(size_t n, size_t late) {
   return text + "Console.log(total.toString() + \" \" + (bump ?? 0).toString());\n";
 }
 
+// n classes named prefix0 ... of six lines each, get() giving the number.
+std::string classesOf(const std::string& prefix, size_t n) {
+  std::string text;
+  for (size_t i = 0; i < n; ++i) {
+    text += "class " + prefix + std::to_string(i) + " {\n  int v = " + std::to_string(i) +
+            ";\n  int get() {\n    return this.v;\n  }\n}\n";
+  }
+  return text;
+}
+
 const char* const SHAPES9 =
     "module Shapes9 {\n  public interface Named {\n    string name();\n  }\n"
     "  public abstract class Base {\n    public abstract int area();\n"
@@ -906,6 +916,37 @@ TEST(Compiler, TheThreadCountChangesNoOutput) {
        "",
        nullptr,
        std::vector<std::string>(8, "string")},
+      // One file long enough that on several threads the runs of its top-level
+      // statements are analysed and checked as units of their own.
+      {"one long file in runs of statements",
+       {{"/main.zorv",
+         "import System;\n" + classesOf("K", 100) + "int total = 0;\n" + classesOf("L", 100) +
+             "total = new K3().get() + new L97().get();\nConsole.log(total);\n",
+         false}},
+       "",
+       "100\n"},
+      // Semantic faults in several runs, one judged against an earlier run: the later
+      // of two equal overloads (the earlier's body holds a fault of its own), classes
+      // and variables declared twice, a parameter named twice.
+      {"semantic errors in several runs of one file",
+       {{"/main.zorv",
+         "int f(int a) {\n  int x = 1;\n  int x = 2;\n  return a;\n}\n" + classesOf("K", 100) +
+             "int f(int b) {\n  return b;\n}\nclass Dup {}\n" + classesOf("L", 100) + "class Dup {}\nint k = 1;\n" +
+             classesOf("M", 100) + "void g(int a, int a) {}\nint k = 2;\n",
+         false}},
+       "",
+       nullptr,
+       {"x", "int f(int b)", "Dup", "a", "k"}},
+      // Initialisation faults in several runs: the top level read before it is set
+      // across runs, an instance field and a static field never set.
+      {"initialisation errors in several runs of one file",
+       {{"/main.zorv",
+         "int unset;\n" + classesOf("K", 100) + "class F1 {\n  int x;\n  F1() {}\n}\n" + classesOf("L", 100) +
+             "int r = unset;\n" + classesOf("M", 100) + "class F2 {\n  static int s;\n}\nunset = 1;\n",
+         false}},
+       "",
+       nullptr,
+       {"unset", "F1.x", "F2.s"}},
   };
   for (const Case& c : cases) {
     const CompileOutcome sequential = compileOn(1, c.inputs);

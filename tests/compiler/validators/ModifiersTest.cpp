@@ -211,6 +211,7 @@ class Context : public compiler::ISemanticAnalysis {
  public:
   void analyze(const std::vector<std::unique_ptr<parser::Program>>&) override {}
   void analyze(const std::vector<std::unique_ptr<parser::Program>>&, const TaskRunner&) override {}
+  void analyze(const std::vector<std::unique_ptr<parser::Program>>&, const TaskRunner&, size_t) override {}
   parser::ExternalDeclarator* getCurrentExternalDeclarator() override { return nullptr; }
   parser::VariableDeclarator* getCurrentStaticFieldDeclarator() override { return nullptr; }
   void reportCyclicDependency(const parser::SourceLocation&, const std::string&) override {}

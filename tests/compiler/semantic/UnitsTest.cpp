@@ -1,0 +1,97 @@
+// The pass with the top-level statements of the user programs cut into runs, each a
+// unit of its own on the threads: the log, the dependency graph and the static
+// constructors come out as from one walk in program order.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/SemanticFixture.h"
+#include "support/TaskRunners.h"
+#include "symbol_table/Symbol.h"
+
+namespace zorv::testing {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+// The main file: faults spread over its top-level statements. An overload of f that
+// conflicts with an earlier one comes before a long class, so that the run that holds
+// both is taken before the run of the earlier f, whose body holds a fault of its own.
+const std::string MAIN =
+    "import Shapes;\n"
+    "int f(int a) {\n  int x = 1;\n  int x = 2;\n  return a;\n}\n"
+    "int k = 1;\n"
+    "class Dup {}\n"
+    "int u = later;\n"
+    "int later = 2;\n"
+    "int f(int b) {\n  return b;\n}\n"
+    "class Long {\n  int a = 1;\n  int b = 2;\n  int c = 3;\n  int d = 4;\n  int e = 5;\n  int g = 6;\n"
+    "  int h = 7;\n  int i = 8;\n  int j = 9;\n}\n"
+    "class Dup {}\n"
+    "int k = 2;\n"
+    "class Impl : Shapes.Shape {}\n"
+    "void g(int a, int a) {}\n";
+
+// A module file of modules whose classes have static constructors and static fields
+// that read each other's across modules, and close a cycle between the first and
+// the last module.
+const std::string MODULES =
+    "import Shapes;\n"
+    "module M1 {\n  public class X {\n    public static int x = M4.Y.y;\n    public static int s;\n"
+    "    static X() { s = 1; }\n  }\n}\n"
+    "module M2 {\n  public class P {\n    public static int p = M1.X.s + 1;\n    public static int t;\n"
+    "    static P() { t = M1.X.s; }\n  }\n}\n"
+    "module M3 {\n  public class Q {\n    public static int q = M2.P.p + M2.P.t;\n    static Q(int a) {}\n  }\n}\n"
+    "module M4 {\n  public class Y {\n    public static int y = M1.X.x;\n    public static int r;\n"
+    "    static Y() { r = M3.Q.q; }\n  }\n}\n"
+    "module Shapes {\n  public abstract class Shape {\n    public abstract int area();\n  }\n}\n";
+
+struct Outcome {
+  Lines diagnostics;
+  Lines nodes;  // of the graph, in id order
+  Lines edges;
+  Lines staticConstructors;  // in list order
+};
+
+// Analyses the files; linesPerUnit 0 is the walk of one analysis in program order.
+Outcome analyse(size_t linesPerUnit, int threads) {
+  SemanticFixture f({{"main", MAIN}, {"m", MODULES}});
+  if (linesPerUnit == 0) {
+    f.analyze();
+  } else {
+    f.analyze(runnerOnThreads(threads), linesPerUnit);
+  }
+  Outcome outcome{f.diagnostics(), f.userNodes(), f.userEdges(), {}};
+  for (symbol_table::Symbol* constructor : f.staticConstructors) {
+    if (constructor != nullptr) outcome.staticConstructors.push_back(constructor->fqn);
+  }
+  return outcome;
+}
+
+TEST(SemanticUnits, RunsOfStatementsGiveTheOutcomeOfOneWalk) {
+  const Outcome whole = analyse(0, 1);
+  // The faults of every run are found: without them the comparison below shows nothing.
+  for (const char* expected :
+       {"E0004 Re-declaration of `x'", "E0001 `later'", "E0109", "`Dup'", "`k'", "E0174", "`a'", "E0187", "E0198"}) {
+    bool found = false;
+    for (const std::string& line : whole.diagnostics) found = found || line.find(expected) != std::string::npos;
+    EXPECT_TRUE(found) << expected;
+  }
+  EXPECT_FALSE(whole.nodes.empty());
+  EXPECT_EQ(whole.staticConstructors.size(), 4u);
+  for (const size_t linesPerUnit : {1, 3, 8, 40}) {
+    for (const int threads : {1, 2, 8}) {
+      SCOPED_TRACE(std::to_string(linesPerUnit) + " lines per unit, " + std::to_string(threads) + " threads");
+      const Outcome units = analyse(linesPerUnit, threads);
+      EXPECT_EQ(units.diagnostics, whole.diagnostics);
+      EXPECT_EQ(units.nodes, whole.nodes);
+      EXPECT_EQ(units.edges, whole.edges);
+      EXPECT_EQ(units.staticConstructors, whole.staticConstructors);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace zorv::testing
