@@ -159,7 +159,7 @@ class AstTransformerImpl final : public IAstTransformer {
     IOverloadConstructorsTransformer::create(*modifyHelper, dceResult)
         ->transform(*programs, fileTypes.getMainProgram());
     step("field initialisation");
-    IFieldsInitializationInserter::create(modifiers, *modifyHelper, *dceResult)->insert(*programs);
+    IFieldsInitializationInserter::create(modifiers, *modifyHelper, *dceResult)->insert(*programs, runTasks);
   }
 
   std::unique_ptr<AstTransformerHelpersHolder> takeHelpersHolder() override { return std::move(helpersHolder); }
