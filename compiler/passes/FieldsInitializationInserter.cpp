@@ -55,11 +55,37 @@ class ClassCollector final : public VisitorVisitChildrenByDefault {
 // What the rewriting of one class notes in the elimination result, kept apart so
 // that classes rewritten on several threads note in the order of the classes.
 struct ClassNotes {
+  // Set when the class is rewritten on the calling thread: the nodes edited are
+  // noted in it at once.
+  DceResult* direct = nullptr;
   std::vector<const Node*> edited;
   // The constructor's block that got statements at its front; null when the class
   // was left as it was.
   BlockStatement* body = nullptr;
   uint32_t front = 0;
+  // A class whose empty constructor needs a scope: the constructor, and the scope
+  // made for it on the calling thread.
+  ConstructorDeclaration* constructor = nullptr;
+  std::shared_ptr<symbol_table::Scope> scope;
+
+  void noteEdited(const Node* node) {
+    if (direct != nullptr) {
+      direct->noteEdited(node);
+    } else {
+      edited.push_back(node);
+    }
+  }
+
+  // Notes what the class's rewriting noted, if anything, and clears the record.
+  void noteIn(DceResult& dceResult, const ClassDeclaration* declaration) {
+    if (body != nullptr) {
+      for (const Node* node : edited) dceResult.noteEdited(node);
+      dceResult.noteInitialisersMoved(declaration);
+      dceResult.noteInsertedAtFront(body, front);
+    }
+    edited.clear();
+    body = nullptr;
+  }
 };
 
 // Puts the initialisation of every kept instance field, and the statements of the
@@ -77,21 +103,42 @@ class ClassRewriter {
         dceResult(dceResult),
         typeLock(typeLock) {}
 
-  // Rewrites the class, unless shared is set and the rewriting would touch what
-  // other threads share (a new scope, a placeholder name, an inlined function taken
-  // apart): returns false then, having changed nothing.
-  bool rewrite(ClassDeclaration* node, bool shared, ClassNotes* notes) {
-    if (!dceResult.isUsed(static_cast<Node*>(node))) return true;
+  enum class Mode {
+    // Anything the rewriting needs is made.
+    SERIAL,
+    // On one of several threads: a class whose rewriting would touch what other
+    // threads share is left as it is (a placeholder name, an inlined function taken
+    // apart), and so is one whose empty constructor needs a new scope.
+    SHARED,
+    // On one of several threads, with the scope made for the empty constructor.
+    SHARED_WITH_SCOPE,
+  };
+  enum class Outcome { DONE, NEEDS_SCOPE, LEFT };
+
+  Outcome rewrite(ClassDeclaration* node, Mode mode, ClassNotes* notes) {
+    if (!dceResult.isUsed(static_cast<Node*>(node))) return Outcome::DONE;
     auto classSymbol = astutils::node_symbols::getSymbolOfNode(node);
-    if (!classSymbol) return true;
+    if (!classSymbol) return Outcome::DONE;
     Node* kept = dceResult.getUsedConstructor(classSymbol.get());
-    if (kept == nullptr || !isa<ConstructorDeclaration>(kept)) return true;
+    if (kept == nullptr || !isa<ConstructorDeclaration>(kept)) return Outcome::DONE;
     auto* constructor = static_cast<ConstructorDeclaration*>(kept);
     BlockStatement* body = constructor->body.get();
-    if (body == nullptr) return true;
-    if (shared && !alone(node, body)) return false;
-    auto scope =
-        !body->body.empty() ? body->body.front()->scope.lock() : constructor->scope.lock()->createChildScope("");
+    if (body == nullptr) return Outcome::DONE;
+    if (mode == Mode::SHARED) {
+      if (!touchesOnlyItself(node)) return Outcome::LEFT;
+      if (body->body.empty()) {
+        notes->constructor = constructor;
+        return Outcome::NEEDS_SCOPE;
+      }
+    }
+    std::shared_ptr<symbol_table::Scope> scope;
+    if (!body->body.empty()) {
+      scope = body->body.front()->scope.lock();
+    } else if (mode == Mode::SHARED_WITH_SCOPE) {
+      scope = std::move(notes->scope);
+    } else {
+      scope = constructor->scope.lock()->createChildScope("");
+    }
 
     // Every field is read through `this` of the class's own type: the type and its
     // generic arguments, which give each field's type, are made once for the class.
@@ -107,7 +154,7 @@ class ClassRewriter {
     Statements inits;
     forEachMovedField(node, [&](VariableDeclarator* declarator) {
       // The initialiser moves into the constructor.
-      notes->edited.push_back(declarator);
+      notes->noteEdited(declarator);
       const auto& field = astutils::node_symbols::getSymbolOfNode(declarator);
       const ZorvType fieldType = typeUtils.substituteGenericParamsByMap(TypeCreator::createFromSymbol(field), thisArgs);
       auto target =
@@ -128,8 +175,8 @@ class ClassRewriter {
     Statements front;
     if (fake != nullptr) {
       if (fake->body) {
-        notes->edited.push_back(fake);
-        notes->edited.push_back(fake->body.get());
+        notes->noteEdited(fake);
+        notes->noteEdited(fake->body.get());
         for (auto& statement : fake->body->body) front.push_back(std::move(statement));
         fake->body.reset();
       }
@@ -140,7 +187,7 @@ class ClassRewriter {
     notes->front = static_cast<uint32_t>(front.size());
     for (auto& statement : front) statement->parent = body;
     body->body.insert(body->body.begin(), std::make_move_iterator(front.begin()), std::make_move_iterator(front.end()));
-    return true;
+    return Outcome::DONE;
   }
 
  private:
@@ -162,20 +209,18 @@ class ClassRewriter {
     }
   }
 
-  // Whether the rewriting of the class touches only the class: no new scope for an
-  // empty constructor, no field read under a placeholder name, no inlined function
-  // taken apart.
-  bool alone(ClassDeclaration* node, BlockStatement* body) {
-    if (body->body.empty()) return false;
-    bool found = true;
-    forEachMovedField(node, [&found](VariableDeclarator* declarator) {
+  // Whether the rewriting of the class makes no placeholder name and takes no
+  // inlined function apart.
+  bool touchesOnlyItself(ClassDeclaration* node) {
+    bool only = true;
+    forEachMovedField(node, [&only](VariableDeclarator* declarator) {
       const auto& field = astutils::node_symbols::getSymbolOfNode(declarator);
       if (field == nullptr || field->fqn.empty() ||
           (declarator->init && global_annotation::isAuxFullInlineFuncCall(declarator->init.get()))) {
-        found = false;
+        only = false;
       }
     });
-    return found;
+    return only;
   }
 
   const NodeModifiersManager& modifiers;
@@ -197,38 +242,64 @@ class FieldsInitializationInserterImpl final : public IFieldsInitializationInser
     std::vector<ClassDeclaration*> classes;
     ClassCollector collector(dceResult, &classes);
     for (auto& program : programs) collector.visitNode(program.get());
-    std::vector<ClassNotes> notes(classes.size());
     const size_t chunks = (classes.size() + CLASSES_PER_TASK - 1) / CLASSES_PER_TASK;
+    ClassRewriter rewriter(modifiers, helper, dceResult, nullptr);
     if (!runTasks || chunks < 2) {
-      ClassRewriter rewriter(modifiers, helper, dceResult, nullptr);
-      for (size_t i = 0; i < classes.size(); ++i) rewriter.rewrite(classes[i], false, &notes[i]);
-    } else {
-      // The classes that touch only themselves are rewritten on the threads; the
-      // others after them on this thread, in their order.
-      std::vector<std::vector<size_t>> leftOver(chunks);
-      std::mutex typeLock;
-      {
-        const NodeModifiersManager::ReadOnlyScope readOnly(modifiers);
-        runTasks(chunks, [&](size_t chunk) {
-          ClassRewriter rewriter(modifiers, helper, dceResult, &typeLock);
-          const size_t end = std::min(classes.size(), (chunk + 1) * CLASSES_PER_TASK);
-          for (size_t i = chunk * CLASSES_PER_TASK; i < end; ++i) {
-            if (!rewriter.rewrite(classes[i], true, &notes[i])) leftOver[chunk].push_back(i);
-          }
-        });
+      ClassNotes notes;
+      notes.direct = &dceResult;
+      for (ClassDeclaration* declaration : classes) {
+        rewriter.rewrite(declaration, ClassRewriter::Mode::SERIAL, &notes);
+        notes.noteIn(dceResult, declaration);
       }
-      ClassRewriter rewriter(modifiers, helper, dceResult, nullptr);
-      for (const std::vector<size_t>& left : leftOver) {
-        for (const size_t i : left) rewriter.rewrite(classes[i], false, &notes[i]);
+      return;
+    }
+    // The classes are rewritten on the threads, except those whose rewriting makes a
+    // placeholder name or takes an inlined function apart: those are rewritten on this
+    // thread, and the scopes of empty constructors made, in the order of the classes,
+    // as one thread makes them; the classes that waited for a scope are then rewritten
+    // on the threads.
+    std::vector<ClassNotes> notes(classes.size());
+    std::vector<std::vector<size_t>> needScope(chunks);
+    std::vector<std::vector<size_t>> left(chunks);
+    std::mutex typeLock;
+    const auto onThreads = [&](ClassRewriter::Mode mode, const std::vector<std::vector<size_t>>* only) {
+      const NodeModifiersManager::ReadOnlyScope readOnly(modifiers);
+      runTasks(chunks, [&](size_t chunk) {
+        ClassRewriter shared(modifiers, helper, dceResult, &typeLock);
+        const auto rewrite = [&](size_t i) {
+          const ClassRewriter::Outcome outcome = shared.rewrite(classes[i], mode, &notes[i]);
+          if (outcome == ClassRewriter::Outcome::NEEDS_SCOPE) needScope[chunk].push_back(i);
+          if (outcome == ClassRewriter::Outcome::LEFT) left[chunk].push_back(i);
+        };
+        if (only != nullptr) {
+          for (const size_t i : (*only)[chunk]) rewrite(i);
+          return;
+        }
+        const size_t end = std::min(classes.size(), (chunk + 1) * CLASSES_PER_TASK);
+        for (size_t i = chunk * CLASSES_PER_TASK; i < end; ++i) rewrite(i);
+      });
+    };
+    onThreads(ClassRewriter::Mode::SHARED, nullptr);
+    bool anyScope = false;
+    for (size_t chunk = 0; chunk < chunks; ++chunk) {
+      // Both lists are in class order: the earlier of their fronts comes first.
+      size_t s = 0;
+      size_t l = 0;
+      const std::vector<size_t>& scopes = needScope[chunk];
+      const std::vector<size_t>& alone = left[chunk];
+      while (s < scopes.size() || l < alone.size()) {
+        if (l == alone.size() || (s < scopes.size() && scopes[s] < alone[l])) {
+          ClassNotes& noted = notes[scopes[s++]];
+          noted.scope = noted.constructor->scope.lock()->createChildScope("");
+          anyScope = true;
+        } else {
+          const size_t i = alone[l++];
+          rewriter.rewrite(classes[i], ClassRewriter::Mode::SERIAL, &notes[i]);
+        }
       }
     }
-    for (size_t i = 0; i < classes.size(); ++i) {
-      const ClassNotes& noted = notes[i];
-      if (noted.body == nullptr) continue;
-      for (const Node* node : noted.edited) dceResult.noteEdited(node);
-      dceResult.noteInitialisersMoved(classes[i]);
-      dceResult.noteInsertedAtFront(noted.body, noted.front);
-    }
+    if (anyScope) onThreads(ClassRewriter::Mode::SHARED_WITH_SCOPE, &needScope);
+    for (size_t i = 0; i < classes.size(); ++i) notes[i].noteIn(dceResult, classes[i]);
   }
 
  private:
