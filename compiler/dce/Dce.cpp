@@ -1,6 +1,7 @@
 #include "compiler/dce/Dce.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -236,7 +237,7 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
     exceptionClasses.clear();
     deferred.clear();
     depth = 0;
-    lastMarkedClass = {};
+    markedClassCache.fill({});
   }
 
   // ---- Declarations ----
@@ -1299,19 +1300,20 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
   void markClassAsUsed(parser::ClassDeclaration* declaration, symbol_table::Class* classSymbol) {
     // Met again for every member used: once the class is walked and handed to
     // addToUsedClasses in this run, the steps below change nothing.
-    if (declaration == lastMarkedClass.first && classSymbol == lastMarkedClass.second) return;
+    MarkedClass& cached = markedClassCache[markedClassSlot(declaration)];
+    if (declaration == cached.declaration && classSymbol == cached.symbol) return;
     const uint32_t index = numberOf(declaration);
     // Walked in this run, so not inlined, and its own symbol handed out already.
     if (index != NO_INDEX && decls[index].walked == walkRun && decls[index].handed == walkRun &&
         classSymbolOf(declaration) == classSymbol) {
-      lastMarkedClass = {declaration, classSymbol};
+      cached = {declaration, classSymbol};
       return;
     }
     if (annotation::isMarkedAsForceInline(declaration)) return;
     if (!firstVisitAt(declaration, index)) {
       addToUsedClasses(classSymbol);
       noteHanded(declaration, index, classSymbol);
-      lastMarkedClass = {declaration, classSymbol};
+      cached = {declaration, classSymbol};
       return;
     }
     if (classSymbol->hasBaseClass) ++result.inheritanceCount;
@@ -1332,7 +1334,13 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
         for (parser::FunctionDeclaration* method : methods) markFunctionAsUsedAndVisit(method, {});
       }
     }
-    lastMarkedClass = {declaration, classSymbol};
+    // Not through the reference: the walks above may have filled the slot.
+    markedClassCache[markedClassSlot(declaration)] = {declaration, classSymbol};
+  }
+
+  static size_t markedClassSlot(const parser::ClassDeclaration* declaration) {
+    const uint64_t product = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(declaration)) * 0x9E3779B97F4A7C15ull;
+    return static_cast<size_t>(product >> (64 - MARKED_CLASS_BITS));
   }
 
   void addToUsedClasses(symbol_table::Class* classSymbol) {
@@ -2238,8 +2246,15 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
   bool reGathering = false;
   // Whether the lowering marked tests made from instanceof expressions.
   bool originalInstanceofMarked = false;
-  // The class that markClassAsUsed last found walked and handed out in this run.
-  std::pair<parser::ClassDeclaration*, symbol_table::Class*> lastMarkedClass{};
+  // Classes that markClassAsUsed found walked and handed out in this run, by the
+  // address of their declaration: such a pair stays so for the run, so a later
+  // meeting returns at once. Looked up only, never iterated.
+  struct MarkedClass {
+    parser::ClassDeclaration* declaration = nullptr;
+    symbol_table::Class* symbol = nullptr;
+  };
+  static constexpr unsigned MARKED_CLASS_BITS = 6;
+  std::array<MarkedClass, size_t{1} << MARKED_CLASS_BITS> markedClassCache{};
   // The result of the last marking run.
   uint64_t lastResult = 0;
   // Runs the tasks that gather lists ahead, on taskThreads threads; none gather
