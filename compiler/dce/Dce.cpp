@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <type_traits>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -98,6 +99,34 @@ const ZorvType& typeOf(const parser::Node* node) { return global_annotation::get
 // Calls nested deeper than this are not followed at once but queued, so that a
 // long chain of references cannot exhaust the stack.
 constexpr uint32_t MAX_NESTED_DECLARATIONS = 256;
+
+// An allocator whose resize leaves the new elements of a trivial type unwritten:
+// the arrays that the lists gathered ahead are appended to are grown at once and
+// then written whole by the tasks that copy the lists in.
+template <class T>
+class UnwrittenOnResize : public std::allocator<T> {
+ public:
+  template <class U>
+  struct rebind {
+    using other = UnwrittenOnResize<U>;
+  };
+  UnwrittenOnResize() = default;
+  // Converts implicitly, as std::allocator does.
+  template <class U>
+  UnwrittenOnResize(const UnwrittenOnResize<U>& /*other*/) noexcept {}
+
+  template <class U>
+  void construct(U* place) noexcept(std::is_nothrow_default_constructible_v<U>) {
+    ::new (static_cast<void*>(place)) U;
+  }
+  template <class U, class... Args>
+  void construct(U* place, Args&&... args) {
+    std::construct_at(place, std::forward<Args>(args)...);
+  }
+};
+
+template <class T>
+using ListArray = std::vector<T, UnwrittenOnResize<T>>;
 
 // Tells the results of marking runs apart, across all eliminators of the process.
 std::atomic<uint64_t> lastMarkingRun{0};
@@ -2226,12 +2255,12 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
   common::PointerMap<parser::Node, uint32_t> declIndex;
   std::vector<Decl> decls;
   // The lists of all bodies, one after the other; a list gathered again is appended.
-  std::vector<Edge> edges;
-  std::vector<void*> operands;
-  std::vector<MethodCall> methodCalls;
-  std::vector<Local> locals;
+  ListArray<Edge> edges;
+  ListArray<void*> operands;
+  ListArray<MethodCall> methodCalls;
+  ListArray<Local> locals;
   // Per block list, where the edges of each statement end, counted from the list's begin.
-  std::vector<uint32_t> statementEnds;
+  ListArray<uint32_t> statementEnds;
   // The number of lists gathered since they were last all dropped.
   uint32_t listCount = 0;
   // Tells the walks apart: the information run and each marking run.
