@@ -55,8 +55,8 @@ class ClassCollector final : public VisitorVisitChildrenByDefault {
 // What the rewriting of one class notes in the elimination result, kept apart so
 // that classes rewritten on several threads note in the order of the classes.
 struct ClassNotes {
-  // Set when the class is rewritten on the calling thread: the nodes edited are
-  // noted in it at once.
+  // Set when the classes are rewritten on the calling thread, one after the other:
+  // everything is noted in it at once.
   DceResult* direct = nullptr;
   std::vector<const Node*> edited;
   // The constructor's block that got statements at its front; null when the class
@@ -68,7 +68,7 @@ struct ClassNotes {
   ConstructorDeclaration* constructor = nullptr;
   std::shared_ptr<symbol_table::Scope> scope;
 
-  void noteEdited(const Node* node) {
+  [[gnu::always_inline]] void noteEdited(const Node* node) {
     if (direct != nullptr) {
       direct->noteEdited(node);
     } else {
@@ -76,15 +76,24 @@ struct ClassNotes {
     }
   }
 
-  // Notes what the class's rewriting noted, if anything, and clears the record.
-  void noteIn(DceResult& dceResult, const ClassDeclaration* declaration) {
-    if (body != nullptr) {
-      for (const Node* node : edited) dceResult.noteEdited(node);
-      dceResult.noteInitialisersMoved(declaration);
-      dceResult.noteInsertedAtFront(body, front);
+  // The class's initialisers moved into the constructor's block, which got count
+  // statements at its front.
+  [[gnu::always_inline]] void rewritten(const ClassDeclaration* declaration, BlockStatement* block, uint32_t count) {
+    if (direct != nullptr) {
+      direct->noteInitialisersMoved(declaration);
+      direct->noteInsertedAtFront(block, count);
+      return;
     }
-    edited.clear();
-    body = nullptr;
+    body = block;
+    front = count;
+  }
+
+  // Notes in the result what the class's rewriting kept here, if anything.
+  void noteIn(DceResult& dceResult, const ClassDeclaration* declaration) const {
+    if (body == nullptr) return;
+    for (const Node* node : edited) dceResult.noteEdited(node);
+    dceResult.noteInitialisersMoved(declaration);
+    dceResult.noteInsertedAtFront(body, front);
   }
 };
 
@@ -183,8 +192,7 @@ class ClassRewriter {
       annotation::setFakeConstructor(node, nullptr);
     }
     for (auto& statement : inits) front.push_back(std::move(statement));
-    notes->body = body;
-    notes->front = static_cast<uint32_t>(front.size());
+    notes->rewritten(node, body, static_cast<uint32_t>(front.size()));
     for (auto& statement : front) statement->parent = body;
     body->body.insert(body->body.begin(), std::make_move_iterator(front.begin()), std::make_move_iterator(front.end()));
     return Outcome::DONE;
@@ -247,10 +255,7 @@ class FieldsInitializationInserterImpl final : public IFieldsInitializationInser
     if (!runTasks || chunks < 2) {
       ClassNotes notes;
       notes.direct = &dceResult;
-      for (ClassDeclaration* declaration : classes) {
-        rewriter.rewrite(declaration, ClassRewriter::Mode::SERIAL, &notes);
-        notes.noteIn(dceResult, declaration);
-      }
+      for (ClassDeclaration* declaration : classes) rewriter.rewrite(declaration, ClassRewriter::Mode::SERIAL, &notes);
       return;
     }
     // The classes are rewritten on the threads, except those whose rewriting makes a
