@@ -1,10 +1,12 @@
 #include "compiler/dce/Dce.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <type_traits>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -97,6 +99,34 @@ const ZorvType& typeOf(const parser::Node* node) { return global_annotation::get
 // Calls nested deeper than this are not followed at once but queued, so that a
 // long chain of references cannot exhaust the stack.
 constexpr uint32_t MAX_NESTED_DECLARATIONS = 256;
+
+// An allocator whose resize leaves the new elements of a trivial type unwritten:
+// the arrays that the lists gathered ahead are appended to are grown at once and
+// then written whole by the tasks that copy the lists in.
+template <class T>
+class UnwrittenOnResize : public std::allocator<T> {
+ public:
+  template <class U>
+  struct rebind {
+    using other = UnwrittenOnResize<U>;
+  };
+  UnwrittenOnResize() = default;
+  // Converts implicitly, as std::allocator does.
+  template <class U>
+  UnwrittenOnResize(const UnwrittenOnResize<U>& /*other*/) noexcept {}
+
+  template <class U>
+  void construct(U* place) noexcept(std::is_nothrow_default_constructible_v<U>) {
+    ::new (static_cast<void*>(place)) U;
+  }
+  template <class U, class... Args>
+  void construct(U* place, Args&&... args) {
+    std::construct_at(place, std::forward<Args>(args)...);
+  }
+};
+
+template <class T>
+using ListArray = std::vector<T, UnwrittenOnResize<T>>;
 
 // Tells the results of marking runs apart, across all eliminators of the process.
 std::atomic<uint64_t> lastMarkingRun{0};
@@ -236,7 +266,7 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
     exceptionClasses.clear();
     deferred.clear();
     depth = 0;
-    lastMarkedClass = {};
+    markedClassCache.fill({});
   }
 
   // ---- Declarations ----
@@ -1299,19 +1329,20 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
   void markClassAsUsed(parser::ClassDeclaration* declaration, symbol_table::Class* classSymbol) {
     // Met again for every member used: once the class is walked and handed to
     // addToUsedClasses in this run, the steps below change nothing.
-    if (declaration == lastMarkedClass.first && classSymbol == lastMarkedClass.second) return;
+    MarkedClass& cached = markedClassCache[markedClassSlot(declaration)];
+    if (declaration == cached.declaration && classSymbol == cached.symbol) return;
     const uint32_t index = numberOf(declaration);
     // Walked in this run, so not inlined, and its own symbol handed out already.
     if (index != NO_INDEX && decls[index].walked == walkRun && decls[index].handed == walkRun &&
         classSymbolOf(declaration) == classSymbol) {
-      lastMarkedClass = {declaration, classSymbol};
+      cached = {declaration, classSymbol};
       return;
     }
     if (annotation::isMarkedAsForceInline(declaration)) return;
     if (!firstVisitAt(declaration, index)) {
       addToUsedClasses(classSymbol);
       noteHanded(declaration, index, classSymbol);
-      lastMarkedClass = {declaration, classSymbol};
+      cached = {declaration, classSymbol};
       return;
     }
     if (classSymbol->hasBaseClass) ++result.inheritanceCount;
@@ -1332,7 +1363,13 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
         for (parser::FunctionDeclaration* method : methods) markFunctionAsUsedAndVisit(method, {});
       }
     }
-    lastMarkedClass = {declaration, classSymbol};
+    // Not through the reference: the walks above may have filled the slot.
+    markedClassCache[markedClassSlot(declaration)] = {declaration, classSymbol};
+  }
+
+  static size_t markedClassSlot(const parser::ClassDeclaration* declaration) {
+    const uint64_t product = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(declaration)) * 0x9E3779B97F4A7C15ull;
+    return static_cast<size_t>(product >> (64 - MARKED_CLASS_BITS));
   }
 
   void addToUsedClasses(symbol_table::Class* classSymbol) {
@@ -2218,12 +2255,12 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
   common::PointerMap<parser::Node, uint32_t> declIndex;
   std::vector<Decl> decls;
   // The lists of all bodies, one after the other; a list gathered again is appended.
-  std::vector<Edge> edges;
-  std::vector<void*> operands;
-  std::vector<MethodCall> methodCalls;
-  std::vector<Local> locals;
+  ListArray<Edge> edges;
+  ListArray<void*> operands;
+  ListArray<MethodCall> methodCalls;
+  ListArray<Local> locals;
   // Per block list, where the edges of each statement end, counted from the list's begin.
-  std::vector<uint32_t> statementEnds;
+  ListArray<uint32_t> statementEnds;
   // The number of lists gathered since they were last all dropped.
   uint32_t listCount = 0;
   // Tells the walks apart: the information run and each marking run.
@@ -2238,8 +2275,15 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
   bool reGathering = false;
   // Whether the lowering marked tests made from instanceof expressions.
   bool originalInstanceofMarked = false;
-  // The class that markClassAsUsed last found walked and handed out in this run.
-  std::pair<parser::ClassDeclaration*, symbol_table::Class*> lastMarkedClass{};
+  // Classes that markClassAsUsed found walked and handed out in this run, by the
+  // address of their declaration: such a pair stays so for the run, so a later
+  // meeting returns at once. Looked up only, never iterated.
+  struct MarkedClass {
+    parser::ClassDeclaration* declaration = nullptr;
+    symbol_table::Class* symbol = nullptr;
+  };
+  static constexpr unsigned MARKED_CLASS_BITS = 6;
+  std::array<MarkedClass, size_t{1} << MARKED_CLASS_BITS> markedClassCache{};
   // The result of the last marking run.
   uint64_t lastResult = 0;
   // Runs the tasks that gather lists ahead, on taskThreads threads; none gather

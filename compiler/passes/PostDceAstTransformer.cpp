@@ -8,6 +8,7 @@
 #include "compiler/astedit/DceResult.h"
 #include "compiler/dce/ClassMerger.h"
 #include "compiler/services/AstUtilsNodeSymbols.h"
+#include "parser/ast/NodeUtils.h"
 #include "parser/ast/Nodes.h"
 #include "parser/ast/Visitor.h"
 #include "symbol_table/Symbol.h"
@@ -51,24 +52,25 @@ std::vector<size_t> derivedFirstOrder(const std::vector<int64_t>& parentOf) {
   return order;
 }
 
+namespace {
+
 // Collects the used class declarations in walk order, looking only into used
 // modules and classes. A class is declared only at the top of a program, of a
 // module or of a class (the parser rejects one anywhere else, and the lowering
 // adds its holders to programs and modules), so the bodies of constructors and
 // functions are not walked, nor blocks, variables (fields and their initialisers
 // among them) or expression statements.
-class PostDceAstTransformer::Inner : public parser::VisitorVisitChildrenByDefault {
+class UsedClassCollector final : public parser::VisitorVisitChildrenByDefault {
  public:
-  Inner(const GlobalSymbolFinder& finder, const NodeModifiersManager& modifiers, AstModifyHelper& helper,
-        DceResult& dceResult)
-      : dceResult(dceResult), merger(finder, modifiers, helper, dceResult) {}
+  UsedClassCollector(const DceResult& dceResult, std::vector<parser::ClassDeclaration*>* classes)
+      : dceResult(dceResult), classes(classes) {}
 
   using VisitorVisitChildrenByDefault::visit;
 
   void visit(parser::ClassDeclaration* node) override {
     if (!dceResult.isUsed(static_cast<parser::Node*>(node))) return;
     visitChildren(node);
-    classes.push_back(node);
+    classes->push_back(node);
   }
   void visit(parser::ConstructorDeclaration* /*node*/) override {}
   void visit(parser::FunctionDeclaration* /*node*/) override {}
@@ -77,6 +79,42 @@ class PostDceAstTransformer::Inner : public parser::VisitorVisitChildrenByDefaul
   void visit(parser::VariableStatement* /*node*/) override {}
   void visit(parser::ModuleDeclaration* node) override {
     if (dceResult.isUsed(node)) visitChildren(node);
+  }
+
+ private:
+  const DceResult& dceResult;
+  std::vector<parser::ClassDeclaration*>* classes;
+};
+
+// About this many lines of top-level statements per task of the collection on threads.
+constexpr size_t COLLECTED_LINES_PER_TASK = 2000;
+
+}  // namespace
+
+class PostDceAstTransformer::Inner {
+ public:
+  Inner(const GlobalSymbolFinder& finder, const NodeModifiersManager& modifiers, AstModifyHelper& helper,
+        DceResult& dceResult)
+      : dceResult(dceResult), merger(finder, modifiers, helper, dceResult) {}
+
+  // The used classes of the programs, in walk order: with a runner, runs of top-level
+  // statements are walked on its threads and their classes joined in statement order.
+  void collect(Programs& programs, const common::TaskRunner& runTasks) {
+    const std::vector<parser::nodeutils::StatementRange> ranges =
+        runTasks ? parser::nodeutils::statementRanges(programs, programs.size(), COLLECTED_LINES_PER_TASK)
+                 : std::vector<parser::nodeutils::StatementRange>();
+    if (ranges.size() < 2) {
+      UsedClassCollector collector(dceResult, &classes);
+      for (auto& program : programs) collector.visitNode(program.get());
+      return;
+    }
+    std::vector<std::vector<parser::ClassDeclaration*>> found(ranges.size());
+    runTasks(ranges.size(), [&](size_t task) {
+      const parser::nodeutils::StatementRange& range = ranges[task];
+      UsedClassCollector collector(dceResult, &found[task]);
+      for (size_t i = range.begin; i < range.end; ++i) collector.visitNode(range.program->body[i].get());
+    });
+    for (const auto& some : found) classes.insert(classes.end(), some.begin(), some.end());
   }
 
   // Every class before each collected class it derives from; among classes that
@@ -143,8 +181,8 @@ PostDceAstTransformer::PostDceAstTransformer(const GlobalSymbolFinder& finder, c
 
 PostDceAstTransformer::~PostDceAstTransformer() = default;
 
-void PostDceAstTransformer::transform(Programs& programs) {
-  for (auto& program : programs) inner->visitNode(program.get());
+void PostDceAstTransformer::transform(Programs& programs, const common::TaskRunner& runTasks) {
+  inner->collect(programs, runTasks);
   for (parser::ClassDeclaration* declaration : inner->derivedFirst()) inner->mergeAncestors(declaration);
 }
 

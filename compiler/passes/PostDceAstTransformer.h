@@ -10,6 +10,8 @@
 #include <memory>
 #include <vector>
 
+#include "common/TaskRunner.h"
+
 namespace zorv::parser {
 class Program;
 }
@@ -38,8 +40,9 @@ class PostDceAstTransformer {
   PostDceAstTransformer& operator=(const PostDceAstTransformer&) = delete;
   ~PostDceAstTransformer();
 
-  // Called once per transformer.
-  void transform(Programs& programs);
+  // Called once per transformer. With a runner, the used classes are found on its
+  // threads; the merging, in the order found, is done on the calling thread.
+  void transform(Programs& programs, const common::TaskRunner& runTasks = {});
 
   class Inner;
 

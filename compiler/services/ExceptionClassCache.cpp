@@ -30,8 +30,8 @@ bool ExceptionClassCache::isException(symbol_table::Struct* symbol) {
   const symbol_table::Struct* current = symbol;
   bool answer = false;
   while (true) {
-    if (auto known = answers.find(current); known != answers.end()) {
-      answer = known->second;
+    if (const bool* known = answers.find(current)) {
+      answer = *known;
       break;
     }
     if (current == exception) {

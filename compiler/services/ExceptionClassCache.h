@@ -4,9 +4,10 @@
 // exactly one class base has the answer of that base, so the answers are kept and
 // a chain of classes is walked once, not once per class.
 
-#include <unordered_map>
 #include <unordered_set>
 #include <vector>
+
+#include "common/PointerMap.h"
 
 namespace zorv::symbol_table {
 class Struct;
@@ -31,7 +32,8 @@ class ExceptionClassCache {
   const symbol_table::Struct* exceptionClass();
 
   const GlobalSymbolFinder& finder;
-  std::unordered_map<const symbol_table::Struct*, bool> answers;
+  // Looked up only, never iterated.
+  common::PointerMap<symbol_table::Struct, bool> answers;
   const symbol_table::Struct* exception = nullptr;
   // The classes walked by the current question, kept for their room.
   std::vector<const symbol_table::Struct*> path;

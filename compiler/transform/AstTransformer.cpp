@@ -154,12 +154,12 @@ class AstTransformerImpl final : public IAstTransformer {
     // The new pass object replaces the old one, which is destroyed at the assignment.
     postDceTransformer =
         std::make_unique<PostDceAstTransformer>(*finder, modifiers, typeUtils, *modifyHelper, *dceResult);
-    postDceTransformer->transform(*programs);
+    postDceTransformer->transform(*programs, runTasks);
     step("overloaded constructors");
     IOverloadConstructorsTransformer::create(*modifyHelper, dceResult)
         ->transform(*programs, fileTypes.getMainProgram());
     step("field initialisation");
-    IFieldsInitializationInserter::create(modifiers, *modifyHelper, *dceResult)->insert(*programs);
+    IFieldsInitializationInserter::create(modifiers, *modifyHelper, *dceResult)->insert(*programs, runTasks);
   }
 
   std::unique_ptr<AstTransformerHelpersHolder> takeHelpersHolder() override { return std::move(helpersHolder); }

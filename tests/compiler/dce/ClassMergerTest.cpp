@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/DirectedGraph.h"
+#include "common/TaskRunner.h"
 #include "compiler/astedit/AstModifyHelper.h"
 #include "compiler/astedit/AstNodeCreator.h"
 #include "compiler/astedit/AstTransformUtils.h"
@@ -33,6 +34,7 @@
 #include "parser/ast/Nodes.h"
 #include "support/Compilation.h"
 #include "support/Sanitizers.h"
+#include "support/TaskRunners.h"
 #include "support/TreePrinter.h"
 #include "support/ZorvcProcess.h"
 #include "symbol_table/Scope.h"
@@ -119,9 +121,9 @@ class Merging {
     return merger()->merge(symbol(base), symbol(derived));
   }
 
-  void runPass() {
+  void runPass(const common::TaskRunner& runTasks = {}) {
     PostDceAstTransformer(*compiler->getGlobalSymbolFinder(), *modifiers, *typeUtils, *helper, dce)
-        .transform(compiler->getPrograms());
+        .transform(compiler->getPrograms(), runTasks);
   }
 
   // "B : A [A] { m, ->A.n, proto t, () { super(); }=>A }": the base class slot, the
@@ -413,6 +415,74 @@ TEST(ClassMerging, DerivedFirstOrder) {
     SCOPED_TRACE(row.name);
     EXPECT_EQ(derivedFirstOrder(row.parentOf), row.order);
   }
+}
+
+// The pass finds the used classes on threads, a run of top-level statements per
+// task, and merges them as it does when it finds them itself: over several files,
+// with chains that cross files and modules, nested classes and unused classes.
+TEST(ClassMerging, PassWithClassesFoundOnThreadsMergesAlike) {
+  std::string source;
+  std::vector<std::string> names;
+  for (int file = 0; file < 4; ++file) {
+    if (file != 0) source += "#";
+    const std::string f = std::to_string(file);
+    const std::string previous =
+        file == 1 ? " : N1.B1" : " : M" + std::to_string(file - 1) + ".C" + std::to_string(file - 1);
+    // Files after the main one hold modules only.
+    const std::string open = file == 0   ? ""
+                             : file == 1 ? "module N" + f + " {|"
+                                         : "import M" + std::to_string(file - 1) + ";|module N" + f + " {|";
+    const std::string close = file == 0 ? "" : "}|";
+    source += open + "class A" + f + " { int a = 1; A" + f +
+              "() { } virtual int v() { return 0; } int w() { return 1; } }|" + "class B" + f + " : A" + f + " { B" +
+              f + "() { super(); } override int v() { return 2; } }|" + "class D" + f + " : B" + f + " { D" + f +
+              "() { super(); } }|" + "class E" + f + " { E" + f + "() { } }|" + close;
+    // The main file holds no module.
+    if (file != 0) {
+      source += "module M" + f + " { class C" + f + previous + " { C" + f + "() { super(); } int c" + f +
+                "() { return 3; } } }|";
+      names.push_back("C" + f);
+    }
+    for (const char* name : {"A", "B", "D", "E"}) names.push_back(name + f);
+  }
+  const auto shapes = [&names, &source](const common::TaskRunner& runTasks) {
+    Merging m(source, false);
+    std::vector<std::string> found;
+    if (!m.ok) {
+      ADD_FAILURE() << m.compiler->getErrorLog();
+      return found;
+    }
+    // The modules are used; each E is not.
+    for (parser::Node* node : m.userNodes()) {
+      if (auto* module = parser::dyn_cast<parser::ModuleDeclaration>(node)) {
+        parser::ModuleDeclaration* main = annotation::getMainModuleNode(module);
+        m.dce.markAsUsed(main != nullptr ? main : module);
+      }
+    }
+    for (int file = 0; file < 4; ++file) {
+      m.dce.usedNodes.erase(static_cast<parser::Node*>(m.declaration("E" + std::to_string(file))));
+    }
+    m.runPass(runTasks);
+    for (const std::string& name : names) found.push_back(m.shape(name));
+    // The notes for the next run of the elimination, in order, by the class they are in.
+    const auto classOf = [](const parser::Node* node) {
+      while (node != nullptr && !isa<ClassDeclaration>(node)) node = node->parent;
+      return node != nullptr ? testing::nameOf(node) : std::string("?");
+    };
+    std::string notes = std::to_string(m.dce.inheritanceCount);
+    for (const parser::Node* node : m.dce.editedBodies) notes += " edited " + classOf(node);
+    for (const auto& edit : m.dce.appendedMembers) notes += " appended " + classOf(edit.declaration);
+    for (const auto& edit : m.dce.frontEdits) notes += " front " + classOf(edit.block) + std::to_string(edit.count);
+    found.push_back(notes);
+    return found;
+  };
+  const std::vector<std::string> alone = shapes({});
+  ASSERT_EQ(alone.size(), names.size() + 1);
+  const auto backwards = [](size_t count, const std::function<void(size_t)>& task) {
+    for (size_t i = count; i > 0; --i) task(i - 1);
+  };
+  EXPECT_EQ(shapes(backwards), alone);
+  EXPECT_EQ(shapes(testing::runnerOnThreads(3)), alone);
 }
 
 // Every class of a chain merges all its ancestors into itself. The method that each

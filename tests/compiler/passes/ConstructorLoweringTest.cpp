@@ -5,9 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <regex>
 #include <stdexcept>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -320,6 +323,149 @@ TEST(ConstructorLowering, FieldStoresAreTypedByTheirOwnClass) {
     ASSERT_NE(constructor, nullptr) << name;
     const std::string body = printTree(constructor->body.get(), typed);
     for (const std::string& store : stores) EXPECT_NE(body.find(store), std::string::npos) << store << "\n" << body;
+  }
+}
+
+// What the field initialisation notes in the elimination result, in order, each
+// node told by its kind, the names of its nearest named ancestors and, for a block,
+// the statements it held: the nodes are described before the step, since a fake
+// constructor's block is destroyed by it.
+class FieldNotes {
+ public:
+  // Describes every node of the programs, the fake constructors and their blocks.
+  void before(const compiler::ICompiler::Programs& programs, const compiler::DceResult& result) {
+    for (const auto& program : programs) {
+      for (Node* node : allNodes(program.get())) {
+        describe(node);
+        if (auto* declaration = dyn_cast<ClassDeclaration>(node)) {
+          if (FunctionDeclaration* fake = compiler::annotation::getFakeConstructor(declaration)) {
+            describe(fake);
+            if (fake->body) describe(fake->body.get());
+          }
+        }
+      }
+    }
+    edited = result.editedBodies.size();
+    moved = result.movedInitialisers.size();
+    front = result.frontEdits.size();
+  }
+
+  std::vector<std::string> after(const compiler::DceResult& result) const {
+    std::vector<std::string> notes;
+    for (size_t i = edited; i < result.editedBodies.size(); ++i)
+      notes.push_back("edited " + of(result.editedBodies[i]));
+    for (size_t i = moved; i < result.movedInitialisers.size(); ++i) {
+      notes.push_back("moved " + of(result.movedInitialisers[i]));
+    }
+    for (size_t i = front; i < result.frontEdits.size(); ++i) {
+      const auto& edit = result.frontEdits[i];
+      notes.push_back("front " + of(edit.block) + " " + std::to_string(edit.count) + (edit.removed ? " removed" : ""));
+    }
+    return notes;
+  }
+
+ private:
+  void describe(const Node* node) {
+    std::string text = std::to_string(node->kindId);
+    for (const Node* at = node; at != nullptr; at = at->parent) {
+      const std::string name = nameOf(at);
+      if (!name.empty()) text += " " + name;
+    }
+    if (const auto* block = dyn_cast<BlockStatement>(node)) text += " of " + std::to_string(block->body.size());
+    descriptions.emplace(node, text);
+  }
+  std::string of(const Node* node) const {
+    const auto found = descriptions.find(node);
+    return found != descriptions.end() ? found->second : "unknown";
+  }
+
+  std::unordered_map<const Node*, std::string> descriptions;
+  size_t edited = 0;
+  size_t moved = 0;
+  size_t front = 0;
+};
+
+// Classes rewritten on several threads leave the trees, the notes of the result
+// and the output as one thread leaves them: more classes than one task takes, of
+// every shape the rewriting treats apart (empty constructors, which get a scope of
+// their own, initialisers taken out of a function the splitting made, generic
+// fields, fake constructors, merged and overloaded classes, unused classes).
+TEST(ConstructorLowering, FieldsInitialisedOnThreadsAsOnOne) {
+  std::string source = "import System;\nint seen = 0;\nint bump(int k) { seen = seen + k; return seen; }\n";
+  std::string uses;
+  for (int i = 0; i < 90; ++i) {
+    const std::string n = std::to_string(i);
+    switch (i % 6) {
+      case 0:
+        source += "class A" + n + " { public int a = " + n + "; public string s = \"s" + n +
+                  "\"; static int t = 2; public int u; A" + n + "(int k) { u = k + a; } }\n";
+        uses += "Console.log(new A" + n + "(1).u);\n";
+        break;
+      case 1:
+        source += "class G" + n + "<T> { public T item; public T[] items = []; public int n = bump(" + n + "); G" + n +
+                  "(T t) { item = t; } }\n";
+        uses += "Console.log(new G" + n + "<string>(\"x\").items.length);\n";
+        break;
+      case 2:
+        source += "class E" + n + " { public int e = bump(2); public E" + n + "? next = null; E" + n + "() {} }\n";
+        uses += "Console.log(new E" + n + "().e);\n";
+        break;
+      case 3:
+        source += "class S" + n +
+                  " { public int? m = null; public int w = seen > 3 ? bump(1) : 4; public int v = seen > 2 && bump(3) "
+                  "> 0 ? 1 : 2; S" +
+                  n + "() { m = w; } }\n";
+        uses += "Console.log(new S" + n + "().w);\n";
+        break;
+      case 4:
+        source += "class B" + n + " { public int b = 1; B" + n + "() { b = 2; } B" + n + "(int k) { b = k; } }\n" +
+                  "class D" + n + " : B" + n + " { public int d = bump(4); D" + n + "() { super(); } D" + n +
+                  "(int k) { super(k); d = k; } }\n";
+        uses += "Console.log(new D" + n + "().d + new D" + n + "(3).b + new B" + n + "(1).b);\n";
+        break;
+      default:
+        source += "class U" + n + " { public int z = 5; U" + n + "() { z = 6; } }\n";
+        break;
+    }
+  }
+  source += uses;
+  struct Run {
+    std::string trees;
+    std::vector<std::string> notes;
+    std::string output;
+  };
+  const auto run = [&source](size_t threads) {
+    std::unique_ptr<compiler::ICompiler> compiler = compiler::ICompiler::create();
+    compiler->setThreadCount(threads);
+    Run result;
+    if (!compiler->parseAndAnalyse({{"/t.zorv", source, false}})) {
+      ADD_FAILURE() << compiler->getErrorLog();
+      return result;
+    }
+    FieldNotes notes;
+    compiler::ICompiler* at = compiler.get();
+    compiler->setTransformStepListener([&notes, at](std::string_view step) {
+      if (step == "field initialisation") notes.before(at->getPrograms(), at->getDceResult());
+    });
+    EXPECT_TRUE(compiler->prepareTransform());
+    compiler->runDce();
+    EXPECT_TRUE(compiler->transformAfterDce());
+    result.trees = LoweringHarness::dump(compiler->getPrograms().front().get());
+    result.notes = notes.after(compiler->getDceResult());
+    compiler->runDce();
+    result.output = compiler->generateCode();
+    return result;
+  };
+  const Run one = run(1);
+  ASSERT_NE(one.trees.find("this.item"), std::string::npos) << one.trees;
+  ASSERT_GT(one.notes.size(), 200u);
+  ASSERT_EQ(std::count(one.notes.begin(), one.notes.end(), "unknown"), 0);
+  for (const size_t threads : {2, 4}) {
+    SCOPED_TRACE(threads);
+    const Run several = run(threads);
+    EXPECT_EQ(several.trees, one.trees);
+    EXPECT_EQ(several.notes, one.notes);
+    EXPECT_EQ(several.output, one.output);
   }
 }
 
