@@ -276,8 +276,9 @@ class CompilerImpl final : public ICompiler {
     options.requireMainFile = mainFileRequired;
     options.firstLibraryProgram = firstLibraryProgram;
     options.leaveOutUnreachableLibrary = unreachableLibrary == LeaveOut::UNREACHABLE;
-    // The names of several user programs are looked up ahead on several threads.
-    if (chooseThreadCount(std::min(firstLibraryProgram, programs.size())) > 1) options.runTasks = tasksOnThreads();
+    // The open names are looked up ahead on several threads, those of one large
+    // program too.
+    if (chooseThreadCount(SIZE_MAX) > 1) options.runTasks = tasksOnThreads();
     // The services made over a finder before are dropped with it.
     services.reset();
     link::LinkedProgram linkedProgram = link::linkProgram(programs, errorLog, options);
