@@ -657,14 +657,34 @@ void Linker::ImportLookups::indexSlot(Head& head, uint32_t table, const HeadSlot
     }
     return;
   }
+  for (Group& group : head.groups) {
+    if (group.members == slot.members && group.changes == slot.memberChanges) {
+      enter(group.tables);
+      return;
+    }
+  }
+  const auto id = static_cast<uint32_t>(head.groups.size());
+  head.groups.push_back({slot.members, slot.memberChanges, {table}});
   for (const auto& entry : *slot.members) {
     auto found = head.declaredIn.find(std::string_view(entry.first));
     if (found == head.declaredIn.end()) {
       found = head.declaredIn.emplace(entry.first, std::vector<uint32_t>()).first;
       declaringHeads[std::string_view(found->first)].push_back(&head);
     }
-    enter(found->second);
+    found->second.push_back(id);  // ascending: the new group comes last
   }
+}
+
+const std::vector<uint32_t>& Linker::ImportLookups::tablesOf(const Head& head, const std::vector<uint32_t>& groups) {
+  if (groups.size() == 1) return head.groups[groups.front()].tables;
+  merged.clear();
+  for (uint32_t group : groups) {
+    const std::vector<uint32_t>& tables = head.groups[group].tables;
+    merged.insert(merged.end(), tables.begin(), tables.end());
+  }
+  std::sort(merged.begin(), merged.end());
+  merged.erase(std::unique(merged.begin(), merged.end()), merged.end());
+  return merged;
 }
 
 Linker::ImportLookups::Head& Linker::ImportLookups::headOf(const std::vector<symbol_table::SymbolTable*>& tables,
@@ -738,7 +758,7 @@ const Linker::ImportLookups::Found& Linker::ImportLookups::find(const std::vecto
   const std::vector<uint32_t>* declaring = nullptr;
   if (!candidate.second.empty()) {
     auto listed = candidate.head->declaredIn.find(candidate.second);
-    if (listed != candidate.head->declaredIn.end()) declaring = &listed->second;
+    if (listed != candidate.head->declaredIn.end()) declaring = &tablesOf(*candidate.head, listed->second);
   }
   if (added) {
     auto take = [&](uint32_t table) {

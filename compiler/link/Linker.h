@@ -207,12 +207,21 @@ class Linker {
     };
 
    public:
+    // The tables (ascending) whose slot held one member table at one change count:
+    // its names enter the index once, however many tables import the module.
+    struct Group {
+      std::shared_ptr<symbol_table::SymbolMap> members;  // held, so that no other table takes its address
+      uint64_t changes = 0;
+      std::vector<uint32_t> tables;
+    };
     struct Head {
       std::vector<HeadSlot> slots;    // per table
       std::vector<uint32_t> changed;  // the tables whose slot changed, in the order of the changes
-      // Each member name of the modules in the slots, with the tables (ascending)
-      // whose module declares it: below a module whose member table kept its change
-      // count, a table not listed for a name's second part has nothing.
+      std::vector<Group> groups;
+      // Each member name of the modules in the slots, with the groups (ascending) whose
+      // member table declares it. The tables of those groups are the tables listed for
+      // the name: below a module whose member table kept its change count, a table not
+      // listed for a name's second part has nothing.
       std::unordered_map<std::string, std::vector<uint32_t>, Hash, std::equal_to<>> declaredIn;
       // The tables (ascending) whose slot holds a symbol without an indexed member table.
       std::vector<uint32_t> unindexed;
@@ -230,9 +239,12 @@ class Linker {
     Head& headOf(const std::vector<symbol_table::SymbolTable*>& tables, std::string_view first);
     State stateOf(const symbol_table::SymbolTable* table) const;
     HeadSlot lookupHead(const symbol_table::SymbolTable& table, std::string_view head) const;
-    // Enters the names of the slot's module into the head's index, or the table
-    // among the unindexed ones.
+    // Enters the table into the group of the slot's member table, entering the names
+    // of a new group into the head's index, or the table among the unindexed ones.
     void indexSlot(Head& head, uint32_t table, const HeadSlot& slot);
+    // The tables (ascending) listed for a member name declared by the groups: the
+    // group's own list for one group, else their union made in `merged`.
+    const std::vector<uint32_t>& tablesOf(const Head& head, const std::vector<uint32_t>& groups);
     static SymbolPtr lookupIn(uint32_t table, const std::string& name, const Candidate& candidate,
                               const std::vector<uint32_t>* declaring);
 
@@ -248,6 +260,7 @@ class Linker {
     std::unordered_map<std::string_view, std::vector<const Head*>, Hash> declaringHeads;
     uint64_t unindexedHeadCount = 0;
     std::unordered_map<std::string, Candidate, Hash, std::equal_to<>> candidates;
+    std::vector<uint32_t> merged;
   };
 
   // Keeps the lookups across files while it lives: the linker alone changes scopes then.
