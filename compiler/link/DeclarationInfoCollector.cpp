@@ -3,7 +3,6 @@
 #include "common/Guard.h"
 #include "compiler/services/AstUtilsNodeSymbols.h"
 #include "compiler/services/GlobalAnnotations.h"
-#include "parser/ast/NodeUtils.h"
 #include "parser/ast/Nodes.h"
 #include "parser/ast/Visitor.h"
 #include "symbol_table/Symbol.h"
@@ -48,21 +47,9 @@ class _Visitor : public parser::VisitorNothingByDefault {
 
 }  // namespace
 
-void DeclarationInfoCollector::collect(const std::vector<std::unique_ptr<parser::Program>>& programs,
-                                       const common::TaskRunner& runTasks) {
-  if (!runTasks) {
-    _Visitor visitor;
-    for (const auto& program : programs) visitor.visitNode(program.get());
-    return;
-  }
-  // A top-level statement lies in no class: each run starts with none.
-  constexpr size_t LINES_PER_RANGE = 4000;
-  const auto ranges = parser::nodeutils::statementRanges(programs, programs.size(), LINES_PER_RANGE);
-  runTasks(ranges.size(), [&](size_t index) {
-    const parser::nodeutils::StatementRange& range = ranges[index];
-    _Visitor visitor;
-    for (size_t i = range.begin; i < range.end; ++i) visitor.visitNode(range.program->body[i].get());
-  });
+void DeclarationInfoCollector::collect(const std::vector<std::unique_ptr<parser::Program>>& programs) {
+  _Visitor visitor;
+  for (const auto& program : programs) visitor.visitNode(program.get());
 }
 
 }  // namespace zorv::compiler

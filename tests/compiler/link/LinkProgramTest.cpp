@@ -166,10 +166,9 @@ TEST(LinkProgram, NamesLookedUpAheadResolveAsWithoutTheRunner) {
   };
   Outcome plain = linkWith(false);
   Outcome ahead = linkWith(true);
-  // One task per program with classes for their bases, one per program for the open
-  // names, one per run of top-level statements (each program here makes one) for the
-  // records of the declarations.
-  EXPECT_EQ(ahead.tasks, (std::vector<size_t>{3, sources.size(), sources.size()}));
+  // One task per program with classes for their bases, then one per program for the
+  // open names.
+  EXPECT_EQ(ahead.tasks, (std::vector<size_t>{3, sources.size()}));
   EXPECT_NE(plain.errors, "");
   EXPECT_FALSE(plain.names.empty());
   plain.tasks = ahead.tasks;
@@ -250,7 +249,7 @@ TEST(LinkProgram, LargeProgramAndLibraryLookedUpAheadInRuns) {
   EXPECT_EQ(linkWith(inReverse), plain) << "in reverse";
   // The open names are looked up after the bases: the large program's names take two
   // tasks, each other program one.
-  ASSERT_GE(tasks.size(), 2u);
+  ASSERT_EQ(tasks.size(), 2u);
   EXPECT_EQ(tasks[1], parseAll(sources, true).size() + 1);
   EXPECT_EQ(linkWith(testing::runnerOnThreads(2)), plain) << "2 threads";
   EXPECT_EQ(linkWith(testing::runnerOnThreads(8)), plain) << "8 threads";
