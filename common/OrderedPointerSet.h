@@ -49,6 +49,8 @@ class OrderedPointerSet {
       ++*this;
       return before;
     }
+    // The entry's place in the array, which erasing or adding entries keeps.
+    std::size_t position() const { return at; }
     friend bool operator==(const const_iterator& a, const const_iterator& b) {
       const bool aDone = a.done();
       return aDone == b.done() && (aDone || a.at == b.at);
@@ -177,6 +179,10 @@ class OrderedPointerSet {
   bool empty() const noexcept { return live == 0; }
   const_iterator begin() const { return const_iterator(this, 0); }
   const_iterator end() const { return const_iterator(this, NONE); }
+  // The places in the array, erased ones included: every position() is below it.
+  std::size_t positions() const noexcept { return items.size(); }
+  // The first live entry at or after the place.
+  const_iterator fromPosition(std::size_t at) const { return const_iterator(this, at); }
 
   // Equal when both hold the same pointers in the same order.
   friend bool operator==(const OrderedPointerSet& a, const OrderedPointerSet& b) {

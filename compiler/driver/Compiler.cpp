@@ -280,7 +280,10 @@ class CompilerImpl final : public ICompiler {
     options.requireMainFile = mainFileRequired;
     options.firstLibraryProgram = firstLibraryProgram;
     options.leaveOutUnreachableLibrary = unreachableLibrary == LeaveOut::UNREACHABLE;
-    // The names of several user programs are looked up ahead on several threads.
+    // The names of several user programs are looked up ahead on several threads. One
+    // program is not: runs of the task threads this early keep their memory through the
+    // peak of a single large file (about 6 % more on (a) at -j 8) for a few million
+    // instructions less on the compile thread.
     if (chooseThreadCount(std::min(firstLibraryProgram, programs.size())) > 1) options.runTasks = tasksOnThreads();
     // The services made over a finder before are dropped with it.
     services.reset();

@@ -51,7 +51,16 @@ void DuplicationAcrossFileChecker::checkModule(parser::ModuleDeclaration* declar
   if (!declaration->symbol || declaration->symbol->kind != Symbol::Kind::MODULE) return;
   auto* module = static_cast<symbol_table::Module*>(declaration->symbol.get());
   auto found = modules.find(module->fqn);
-  auto declaring = partsDeclaring.find(module->fqn);
+  auto declaring = partsDeclaring.end();
+  if (found != modules.end()) {
+    // The member names of the parts so far are listed once a second part comes.
+    auto [listed, added] = partsDeclaring.try_emplace(module->fqn);
+    if (added) {
+      const auto& parts = found->second.fileParts;
+      for (uint32_t part = 0; part < parts.size(); ++part) listMembers(listed->second, *parts[part].module, part);
+    }
+    declaring = listed;
+  }
   if (found != modules.end() && declaring != partsDeclaring.end() && module->scope) {
     // The parts before it that share a name with it, part by part and in each part
     // the names in this module's order, as comparing with every part in turn meets them.
@@ -133,13 +142,24 @@ void DuplicationAcrossFileChecker::addModuleToPerFileInfoMap(const std::shared_p
   if (added) moduleOrder.push_back(name);
   const auto part = static_cast<uint32_t>(entry->second.fileParts.size());
   entry->second.addFilePart(module);
-  auto& declaring = partsDeclaring[name];
-  if (module->scope) {
-    for (const auto& member : *module->scope->symbols) declaring[member.first.str()].push_back(part);
+  // A module of one part so far has its names listed only when a second part comes.
+  if (auto declaring = partsDeclaring.find(name); declaring != partsDeclaring.end()) {
+    listMembers(declaring->second, *module, part);
+  } else if (part > 0) {
+    auto& listed = partsDeclaring[name];
+    for (uint32_t earlier = 0; earlier <= part; ++earlier) {
+      listMembers(listed, *entry->second.fileParts[earlier].module, earlier);
+    }
   }
   if (name.find('.') != std::string::npos) {
     common::strictAt(modules, astutils::expressions::getScopeName(name)).addSubmodule(name);
   }
+}
+
+void DuplicationAcrossFileChecker::listMembers(std::unordered_map<std::string, std::vector<uint32_t>>& declaring,
+                                               const symbol_table::Module& module, uint32_t part) {
+  if (!module.scope) return;
+  for (const auto& member : *module.scope->symbols) declaring[member.first.str()].push_back(part);
 }
 
 void DuplicationAcrossFileChecker::collectInfoAboutMainFileScopeClasses(symbol_table::SymbolTable& table) {

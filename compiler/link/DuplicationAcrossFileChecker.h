@@ -66,13 +66,17 @@ class DuplicationAcrossFileChecker {
                    const std::shared_ptr<symbol_table::Symbol>& secondSymbol);
   void collectInfoAboutSubModules(parser::ModuleDeclaration* declaration);
   void addModuleToPerFileInfoMap(const std::shared_ptr<symbol_table::Module>& module);
+  // Lists each member name of the module's scope as declared by the part.
+  static void listMembers(std::unordered_map<std::string, std::vector<uint32_t>>& declaring,
+                          const symbol_table::Module& module, uint32_t part);
   void collectInfoAboutClasses(const symbol_table::Scope& scope);
   void collectInfoAboutClass(const std::shared_ptr<symbol_table::Class>& symbol);
 
   ModuleTable modules;
   std::vector<std::string> moduleOrder;  // names in registration order, for reproducible merging
-  // For each module, each member name with the parts (indices into fileParts, ascending)
-  // that declare it: a new part meets only the parts that share a name with it.
+  // For each module of several parts, each member name with the parts (indices into
+  // fileParts, ascending) that declare it: a new part meets only the parts that share
+  // a name with it. Listed once a module's second part comes.
   std::unordered_map<std::string, std::unordered_map<std::string, std::vector<uint32_t>>> partsDeclaring;
   std::shared_ptr<linker_annotation::ClassSymbolsDict> classSymbolsDict;
   ErrorLog errorLog;

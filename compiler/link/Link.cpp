@@ -1,5 +1,7 @@
 #include "compiler/link/Link.h"
 
+#include <algorithm>
+
 #include "compiler/diagnostics/ErrorLog.h"
 #include "compiler/link/CastGlrResolver.h"
 #include "compiler/link/DeclarationInfoCollector.h"
@@ -62,12 +64,20 @@ void resolveNames(Programs& programs, ErrorLog& log, const Options& options, Lin
   Linker linker(tables, *linked.finder, log, linkerOptions);
   tables.clear();
   ICastGlrResolver::create(linker)->resolve(programs);
+  if (options.runTasks) {
+    std::vector<parser::Program*> all;
+    for (const auto& program : programs) all.push_back(program.get());
+    linker.lookUpBasesAhead(all, options.runTasks);
+  }
   for (const auto& program : programs) linker.saveInheritInfoIntoSymbolsOfAllClasses(program.get());
   const size_t firstLibraryProgram = options.firstLibraryProgram;
   if (options.runTasks) {
-    std::vector<parser::Program*> userPrograms;
-    for (size_t i = 0; i < programs.size() && i < firstLibraryProgram; ++i) userPrograms.push_back(programs[i].get());
-    linker.lookUpOwnScopesAhead(userPrograms, options.runTasks);
+    // The library's programs too, unless some may be left out unresolved.
+    const size_t ahead =
+        options.leaveOutUnreachableLibrary ? std::min(firstLibraryProgram, programs.size()) : programs.size();
+    std::vector<parser::Program*> aheadPrograms;
+    for (size_t i = 0; i < ahead; ++i) aheadPrograms.push_back(programs[i].get());
+    linker.lookUpOwnScopesAhead(aheadPrograms, options.runTasks);
   }
   if (options.leaveOutUnreachableLibrary && firstLibraryProgram < programs.size()) {
     for (size_t i = 0; i < firstLibraryProgram; ++i) linker.resolveAndCheckRelocate(programs[i].get());

@@ -42,8 +42,10 @@ struct Options {
   // Library programs that nothing reaches are taken out before their names are
   // resolved: they are neither linked, checked nor lowered.
   bool leaveOutUnreachableLibrary = false;
-  // Runs the lookups of the user programs' open names in their own scopes, which only
-  // read, ahead of the resolution; they run with it when empty.
+  // Runs the lookups of the open names in their own scopes, which only read, ahead of
+  // the resolution: of the user programs, and of the library's unless unreachable ones
+  // are left out; a large program's names are shared out over several tasks. They run
+  // with the resolution when empty.
   common::TaskRunner runTasks;
 };
 

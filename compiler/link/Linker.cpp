@@ -190,43 +190,68 @@ void Linker::resolveRelocates(parser::Program* program) {
   }
   const auto& identifiers = record->identifiersToRelocate;
   const auto& types = record->identifierTypesToRelocate;
-  // Answers made for other lists than these are not taken.
-  if (own.size() != identifiers.size() + types.size()) own.clear();
-  size_t next = 0;
-  const auto ownOf = [&]() -> const OwnLookup* { return own.empty() ? nullptr : &own[next++]; };
-  for (parser::Identifier* identifier : identifiers) resolveRelocate(identifier, importScope, importList, ownOf());
-  for (parser::IdentifierType* type : types) resolveRelocate(type, importScope, importList, ownOf());
+  // The answers lie at the names' places in the lists: answers made for lists that
+  // took names since are not taken.
+  if (own.size() != identifiers.positions() + types.positions()) own.clear();
+  const size_t firstType = identifiers.positions();
+  const auto ownAt = [&](size_t place) -> const OwnLookup* { return own.empty() ? nullptr : &own[place]; };
+  for (auto at = identifiers.begin(); at != identifiers.end(); ++at) {
+    resolveRelocate(*at, importScope, importList, ownAt(at.position()));
+  }
+  for (auto at = types.begin(); at != types.end(); ++at) {
+    resolveRelocate(*at, importScope, importList, ownAt(firstType + at.position()));
+  }
   parser::annotation::clearNodesToRelocate(program);
 }
 
+bool Linker::leadsOnlyTo(const symbol_table::Scope* scope, const symbol_table::Scope* importScope) {
+  const symbol_table::Scope* root = scope;
+  bool otherImports = false;
+  for (const symbol_table::Scope* up; (up = root->parent.get()) != nullptr; root = up) {
+    otherImports = otherImports || root->isImportScope;
+  }
+  return !otherImports && root == importScope;
+}
+
 void Linker::lookUpOwnScopesAhead(const std::vector<parser::Program*>& programs, const common::TaskRunner& runTasks) {
-  // The slots are made here: the tasks only fill their own.
-  std::vector<std::vector<OwnLookup>*> slots;
-  slots.reserve(programs.size());
-  for (parser::Program* program : programs) slots.push_back(&ownLookups[program]);
-  runTasks(programs.size(), [&](size_t index) {
-    parser::Program* program = programs[index];
-    auto* record = program->getAnnotation<parser::annotation::RelocateInfo>();
+  // A program's answers lie at the places of its names in the identifiers' list, then
+  // in the types' list. A task takes a run of those places, so that one large program
+  // is shared out too; a program takes one task at least. The slots are made here: the
+  // tasks only fill their own places.
+  struct Run {
+    const parser::annotation::RelocateInfo* record;
+    const symbol_table::Scope* importScope;
+    OwnLookup* answers;
+    size_t begin;
+    size_t end;
+  };
+  constexpr size_t PLACES_PER_RUN = 2048;
+  std::vector<Run> runs;
+  for (parser::Program* program : programs) {
+    const auto* record = program->getAnnotation<parser::annotation::RelocateInfo>();
     const symbol_table::Scope* importScope = program->symbolTable ? program->symbolTable->importScope.get() : nullptr;
-    if (record == nullptr || importScope == nullptr) return;
-    std::vector<OwnLookup>& answers = *slots[index];
-    answers.resize(record->identifiersToRelocate.size() + record->identifierTypesToRelocate.size());
-    size_t next = 0;
+    if (record == nullptr || importScope == nullptr) continue;
+    const size_t places = record->identifiersToRelocate.positions() + record->identifierTypesToRelocate.positions();
+    std::vector<OwnLookup>& answers = ownLookups[program];
+    answers.resize(places);
+    size_t begin = 0;
+    do {
+      const size_t end = std::min(places, begin + PLACES_PER_RUN);
+      runs.push_back({record, importScope, answers.data(), begin, end});
+      begin = end;
+    } while (begin < places);
+  }
+  runTasks(runs.size(), [&](size_t index) {
+    const Run& run = runs[index];
     // Names of one scope mostly come in a row: its way to the import scope is walked once.
     const symbol_table::Scope* lastScope = nullptr;
     bool lastLeads = false;
-    const auto lookUp = [&](parser::Named* named) {
-      OwnLookup& answer = answers[next++];
+    const auto lookUp = [&](parser::Named* named, OwnLookup& answer) {
       const auto scope = scopeOf(named->node());
       if (!scope) return;
       if (scope.get() != lastScope) {
-        const symbol_table::Scope* root = scope.get();
-        bool otherImports = false;
-        for (const symbol_table::Scope* up; (up = root->parent.get()) != nullptr; root = up) {
-          otherImports = otherImports || root->isImportScope;
-        }
         lastScope = scope.get();
-        lastLeads = !otherImports && root == importScope;
+        lastLeads = leadsOnlyTo(lastScope, run.importScope);
       }
       if (!lastLeads) return;
       answer.valid = true;
@@ -234,8 +259,18 @@ void Linker::lookUpOwnScopesAhead(const std::vector<parser::Program*>& programs,
       answer.complete = found && parser::nodeutils::lookups::canFoundAllMembers(named, found, {});
       if (!answer.complete) answer.found = std::move(found);
     };
-    for (parser::Identifier* identifier : record->identifiersToRelocate) lookUp(identifier);
-    for (parser::IdentifierType* type : record->identifierTypesToRelocate) lookUp(type);
+    // The run's places in a list that starts at place `first`.
+    const auto walk = [&](const auto& list, size_t first) {
+      if (run.end <= first) return;
+      const size_t end = run.end - first;
+      for (auto at = list.fromPosition(run.begin > first ? run.begin - first : 0);
+           at != list.end() && at.position() < end; ++at) {
+        lookUp(*at, run.answers[first + at.position()]);
+      }
+    };
+    const auto& identifiers = run.record->identifiersToRelocate;
+    walk(identifiers, 0);
+    walk(run.record->identifierTypesToRelocate, identifiers.positions());
   });
 }
 
@@ -622,14 +657,34 @@ void Linker::ImportLookups::indexSlot(Head& head, uint32_t table, const HeadSlot
     }
     return;
   }
+  for (Group& group : head.groups) {
+    if (group.members == slot.members && group.changes == slot.memberChanges) {
+      enter(group.tables);
+      return;
+    }
+  }
+  const auto id = static_cast<uint32_t>(head.groups.size());
+  head.groups.push_back({slot.members, slot.memberChanges, {table}});
   for (const auto& entry : *slot.members) {
     auto found = head.declaredIn.find(std::string_view(entry.first));
     if (found == head.declaredIn.end()) {
       found = head.declaredIn.emplace(entry.first, std::vector<uint32_t>()).first;
       declaringHeads[std::string_view(found->first)].push_back(&head);
     }
-    enter(found->second);
+    found->second.push_back(id);  // ascending: the new group comes last
   }
+}
+
+const std::vector<uint32_t>& Linker::ImportLookups::tablesOf(const Head& head, const std::vector<uint32_t>& groups) {
+  if (groups.size() == 1) return head.groups[groups.front()].tables;
+  merged.clear();
+  for (uint32_t group : groups) {
+    const std::vector<uint32_t>& tables = head.groups[group].tables;
+    merged.insert(merged.end(), tables.begin(), tables.end());
+  }
+  std::sort(merged.begin(), merged.end());
+  merged.erase(std::unique(merged.begin(), merged.end()), merged.end());
+  return merged;
 }
 
 Linker::ImportLookups::Head& Linker::ImportLookups::headOf(const std::vector<symbol_table::SymbolTable*>& tables,
@@ -703,7 +758,7 @@ const Linker::ImportLookups::Found& Linker::ImportLookups::find(const std::vecto
   const std::vector<uint32_t>* declaring = nullptr;
   if (!candidate.second.empty()) {
     auto listed = candidate.head->declaredIn.find(candidate.second);
-    if (listed != candidate.head->declaredIn.end()) declaring = &listed->second;
+    if (listed != candidate.head->declaredIn.end()) declaring = &tablesOf(*candidate.head, listed->second);
   }
   if (added) {
     auto take = [&](uint32_t table) {

@@ -89,9 +89,10 @@ class Linker {
   // Imports, open names, conflicts, then the imported modules into the import scope.
   void resolveAndCheckRelocate(parser::Program* program);
   // Looks the open names of the programs up in their own scopes short of the import
-  // scope, one task per program, which only reads the scopes. While names are resolved
-  // only import scopes change, so resolveAndCheckRelocate then takes these answers and
-  // looks only into the import scope for a name they do not find.
+  // scope, one task per run of up to a few thousand names of a program, which only
+  // reads the scopes. While names are resolved only import scopes change, so
+  // resolveAndCheckRelocate then takes these answers and looks only into the import
+  // scope for a name they do not find.
   void lookUpOwnScopesAhead(const std::vector<parser::Program*>& programs, const common::TaskRunner& runTasks);
   // Built and reported (ModuleNotFound, NotAModule, ModuleImportedTwice) on the
   // first request for the program.
@@ -116,13 +117,28 @@ class Linker {
                                           const symbol_table::SymbolTable* skipped) const;
   void checkForConflicts(parser::Program* program, const ImportList& importList);
 
+  // What a base name of one word denotes in its own scopes short of the import scope,
+  // found ahead: only import scopes and bases change while bases are recorded, the
+  // one-word name needs no member of what it finds, and only scopes whose lookups read
+  // no base are taken (the struct's own while it has none), so the answer holds then.
+  struct BaseLookup {
+    const parser::Named* head = nullptr;  // the base's head the answer is for
+    OwnLookup own;
+    SymbolPtr found;  // what those scopes find, also when complete
+  };
+
+  // Looks the one-word base names of the programs' classes and interfaces up in their
+  // own scopes short of the import scope, one task per run of a program's classes,
+  // which only reads the scopes. saveInheritInfoIntoSymbolsOfAllClasses then takes
+  // these answers for the classes it goes through in list order.
+  void lookUpBasesAhead(const std::vector<parser::Program*>& programs, const common::TaskRunner& runTasks);
   // Records the bases of every class and interface the program declares.
   void saveInheritInfoIntoSymbolsOfAllClasses(parser::Program* program);
   // Resolves and records the bases of one class or interface once; a base not
   // handled yet is handled at once with its own file's imports. False when a
-  // base was not recorded.
+  // base was not recorded. `ahead`, when given, holds an answer for each base in order.
   bool saveInheritInfoIntoClassSymbol(parser::Program* program, parser::Declaration* declaration,
-                                      parser::Structure* structure);
+                                      parser::Structure* structure, const BaseLookup* ahead = nullptr);
 
   // Handles an intrinsic of the standard library; false when it is refused in its place.
   bool setFakeSymbol(parser::Identifier* identifier);
@@ -191,12 +207,21 @@ class Linker {
     };
 
    public:
+    // The tables (ascending) whose slot held one member table at one change count:
+    // its names enter the index once, however many tables import the module.
+    struct Group {
+      std::shared_ptr<symbol_table::SymbolMap> members;  // held, so that no other table takes its address
+      uint64_t changes = 0;
+      std::vector<uint32_t> tables;
+    };
     struct Head {
       std::vector<HeadSlot> slots;    // per table
       std::vector<uint32_t> changed;  // the tables whose slot changed, in the order of the changes
-      // Each member name of the modules in the slots, with the tables (ascending)
-      // whose module declares it: below a module whose member table kept its change
-      // count, a table not listed for a name's second part has nothing.
+      std::vector<Group> groups;
+      // Each member name of the modules in the slots, with the groups (ascending) whose
+      // member table declares it. The tables of those groups are the tables listed for
+      // the name: below a module whose member table kept its change count, a table not
+      // listed for a name's second part has nothing.
       std::unordered_map<std::string, std::vector<uint32_t>, Hash, std::equal_to<>> declaredIn;
       // The tables (ascending) whose slot holds a symbol without an indexed member table.
       std::vector<uint32_t> unindexed;
@@ -214,9 +239,12 @@ class Linker {
     Head& headOf(const std::vector<symbol_table::SymbolTable*>& tables, std::string_view first);
     State stateOf(const symbol_table::SymbolTable* table) const;
     HeadSlot lookupHead(const symbol_table::SymbolTable& table, std::string_view head) const;
-    // Enters the names of the slot's module into the head's index, or the table
-    // among the unindexed ones.
+    // Enters the table into the group of the slot's member table, entering the names
+    // of a new group into the head's index, or the table among the unindexed ones.
     void indexSlot(Head& head, uint32_t table, const HeadSlot& slot);
+    // The tables (ascending) listed for a member name declared by the groups: the
+    // group's own list for one group, else their union made in `merged`.
+    const std::vector<uint32_t>& tablesOf(const Head& head, const std::vector<uint32_t>& groups);
     static SymbolPtr lookupIn(uint32_t table, const std::string& name, const Candidate& candidate,
                               const std::vector<uint32_t>* declaring);
 
@@ -232,6 +260,7 @@ class Linker {
     std::unordered_map<std::string_view, std::vector<const Head*>, Hash> declaringHeads;
     uint64_t unindexedHeadCount = 0;
     std::unordered_map<std::string, Candidate, Hash, std::equal_to<>> candidates;
+    std::vector<uint32_t> merged;
   };
 
   // Keeps the lookups across files while it lives: the linker alone changes scopes then.
@@ -316,6 +345,8 @@ class Linker {
     void refreshAlways();
   };
 
+  // Whether the scope's way out ends at importScope, the only import scope on it.
+  static bool leadsOnlyTo(const symbol_table::Scope* scope, const symbol_table::Scope* importScope);
   // What the imports give for an open name whose own scope is `scope`: kept in
   // fileCandidates when there is one, else found into `scratch`.
   const std::vector<Hit>& openNameHits(parser::Named* named, const symbol_table::Scope* scope,
@@ -341,9 +372,17 @@ class Linker {
   std::unordered_set<const symbol_table::Struct*> structsWithInheritInfo;
   SymbolPtr unsafeCastSymbol;
   std::unordered_map<const parser::Program*, std::unique_ptr<ImportList>> importListCache;
-  // The answers of lookUpOwnScopesAhead, in the order of the program's lists of open
-  // names (identifiers, then types); dropped once the program's names are resolved.
+  // The answers of lookUpOwnScopesAhead, at the places of the names in the program's
+  // lists of open names (identifiers, then types, erased places included); dropped once
+  // the program's names are resolved.
   std::unordered_map<const parser::Program*, std::vector<OwnLookup>> ownLookups;
+  // The answers of lookUpBasesAhead per program: for the class at place i of its list,
+  // those from `first[i]` on in `answers`; dropped once the program's bases are recorded.
+  struct BasesAhead {
+    std::vector<size_t> first;
+    std::vector<BaseLookup> answers;
+  };
+  std::unordered_map<const parser::Program*, BasesAhead> basesAhead;
   // The first table of each import scope, made on the first import entered.
   std::unordered_map<const symbol_table::Scope*, uint32_t> tableOfImportScope;
   mutable ImportLookups importLookups;

@@ -179,5 +179,36 @@ TEST(OrderedPointerSetTest, WalkSurvivesErasureAndGrowth) {
   EXPECT_EQ(set.size(), 38u);
 }
 
+// Places stay with their entries: an erased entry leaves its place empty and one
+// entered again takes a new place at the end. Walks from every place up to the next
+// cut, as tasks that share out one set do, meet each live entry once, at its place.
+TEST(OrderedPointerSetTest, PlacesSurviveErasureAndWalksFromAPlaceCoverTheRest) {
+  OrderedPointerSet<const char*> set;
+  for (size_t i = 0; i < 10; ++i) set.insert_back(keyAt(i, 8));
+  set.erase(keyAt(0, 8));
+  set.erase(keyAt(4, 8));
+  set.erase(keyAt(5, 8));
+  set.insert_back(keyAt(4, 8));
+  EXPECT_EQ(set.positions(), 11u);
+  EXPECT_EQ(set.size(), 8u);
+  std::vector<size_t> placeOf(11, SIZE_MAX);
+  for (auto at = set.begin(); at != set.end(); ++at) {
+    placeOf[at.position()] = static_cast<size_t>(*at - keyAt(0, 8)) / 8;
+  }
+  EXPECT_EQ(placeOf, (std::vector<size_t>{SIZE_MAX, 1, 2, 3, SIZE_MAX, SIZE_MAX, 6, 7, 8, 9, 4}));
+  for (const size_t run : {size_t{1}, size_t{3}, size_t{4}, size_t{20}}) {
+    std::vector<const char*> seen;
+    for (size_t begin = 0; begin < set.positions(); begin += run) {
+      for (auto at = set.fromPosition(begin); at != set.end() && at.position() < begin + run; ++at) {
+        EXPECT_EQ(*at, keyAt(placeOf[at.position()], 8)) << "run " << run;
+        seen.push_back(*at);
+      }
+    }
+    EXPECT_EQ(seen, contents(set)) << "run " << run;
+  }
+  EXPECT_EQ(set.fromPosition(set.positions()), set.end());
+  EXPECT_EQ(set.fromPosition(4), set.fromPosition(6));
+}
+
 }  // namespace
 }  // namespace zorv::common

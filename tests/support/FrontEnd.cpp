@@ -26,8 +26,10 @@ std::string formatEntry(const compiler::ErrorLog::Err& entry) {
 
 }  // namespace
 
-FrontEnd::FrontEnd(const std::vector<Snippet>& snippets, bool withStdLib, bool requireMainFile, bool typeCheck)
+FrontEnd::FrontEnd(const std::vector<Snippet>& snippets, bool withStdLib, bool requireMainFile, bool typeCheck,
+                   size_t threads)
     : instance(compiler::ICompiler::create()) {
+  if (threads != 0) instance->setThreadCount(threads);
   std::vector<compiler::ZorvInputFile> inputs;
   for (const auto& snippet : snippets) {
     inputs.push_back({snippet.name + ".zorv", snippet.text, snippet.library});

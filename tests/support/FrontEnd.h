@@ -28,9 +28,10 @@ class FrontEnd {
   };
 
   // A missing main file is not reported unless requireMainFile is set; with
-  // typeCheck the driver's type checking phase runs after linking.
+  // typeCheck the driver's type checking phase runs after linking. A thread count
+  // other than 0 is set on the driver, which otherwise runs small inputs on one.
   explicit FrontEnd(const std::vector<Snippet>& snippets, bool withStdLib = true, bool requireMainFile = false,
-                    bool typeCheck = false);
+                    bool typeCheck = false, size_t threads = 0);
   FrontEnd(const FrontEnd&) = delete;
   FrontEnd& operator=(const FrontEnd&) = delete;
   ~FrontEnd();

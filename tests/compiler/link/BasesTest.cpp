@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "parser/ast/Nodes.h"
@@ -75,12 +77,49 @@ TEST(Bases, RecordedBaseLists) {
        "Shapes.Shape",
        {"System.Object", "P.Drawable"}},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    FrontEnd front(c.files, c.withStdLib);
-    EXPECT_EQ(front.diagnostics(), Strings{});
-    EXPECT_EQ(basesOf(front, c.file, c.structName), c.bases);
+  // On several threads the one-word base names are looked up ahead: the same bases.
+  for (const size_t threads : {1, 2, 8}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + ", threads " + std::to_string(threads));
+      FrontEnd front(c.files, c.withStdLib, false, false, threads);
+      EXPECT_EQ(front.diagnostics(), Strings{});
+      EXPECT_EQ(basesOf(front, c.file, c.structName), c.bases);
+    }
   }
+}
+
+// Bases looked up ahead on several threads give what one thread gives: the bases of
+// every struct and the diagnostics, in order. Among them a base that only the import
+// of another file gives, one that an earlier base's resolution entered into the import
+// scope, one shadowed by a declaration of the file, a nested class's base looked up
+// through its outer class, a base declared in another file of the same module, a second
+// base whose name the first base's members take, and a missing one.
+TEST(Bases, LookedUpAheadAsOnOneThread) {
+  const std::vector<FrontEnd::Snippet> files = {
+      {"shapes", "module Shapes {\npublic interface Drawable { }\npublic class Shape : Drawable { }\n}"},
+      {"more", "module Shapes {\npublic class Square : Shape { }\n}"},
+      {"main",
+       "import Shapes;\nclass Circle : Shape { }\nclass Oval : Shape, Drawable { }\ninterface Drawable { }\n"
+       "class Own : Drawable { }\nclass X { public class Y { } }\nclass Outer : X { class Inner : Y { } }\n"
+       "class Lost : Nope { }\nclass Later : Own { }\ninterface Q { }\nclass P { public int Q = 1; }\n"
+       "class Both : P, Q { }\n"},
+  };
+  const std::vector<std::pair<std::string, std::string>> structs = {
+      {"main", "Circle"}, {"main", "Oval"},           {"main", "Own"},           {"main", "Outer"}, {"main", "Lost"},
+      {"main", "Later"},  {"shapes", "Shapes.Shape"}, {"more", "Shapes.Square"}, {"main", "Both"},
+  };
+  const auto outcome = [&](size_t threads) {
+    FrontEnd front(files, true, false, false, threads);
+    Strings lines = front.diagnostics();
+    for (const auto& [file, name] : structs) {
+      for (const std::string& base : basesOf(front, file, name)) lines.push_back(name + " : " + base);
+    }
+    return lines;
+  };
+  const Strings one = outcome(1);
+  EXPECT_NE(std::find(one.begin(), one.end(), "Circle : Shapes.Shape"), one.end());
+  EXPECT_NE(std::find(one.begin(), one.end(), "Own : Drawable"), one.end());
+  for (const size_t threads : {2, 8}) EXPECT_EQ(outcome(threads), one) << threads << " threads";
 }
 
 TEST(Bases, SystemObjectHasNoBase) {

@@ -14,6 +14,7 @@
 #include "parser/Parser.h"
 #include "parser/ast/Nodes.h"
 #include "support/Compilation.h"
+#include "support/TaskRunners.h"
 #include "symbol_table/Scope.h"
 #include "symbol_table/Symbol.h"
 
@@ -132,7 +133,7 @@ TEST(LinkProgram, NamesLookedUpAheadResolveAsWithoutTheRunner) {
     std::vector<std::string> names;  // per identifier of a user program: what its scope finds, and what it refers to
     std::string errors;
     std::string warnings;
-    size_t tasks = 0;
+    std::vector<size_t> tasks;  // per run of the runner
     bool operator==(const Outcome&) const = default;
   };
   const auto linkWith = [&](bool ahead) {
@@ -144,7 +145,7 @@ TEST(LinkProgram, NamesLookedUpAheadResolveAsWithoutTheRunner) {
     Outcome outcome;
     if (ahead) {
       options.runTasks = [&](size_t count, const std::function<void(size_t)>& task) {
-        outcome.tasks += count;
+        outcome.tasks.push_back(count);
         for (size_t i = count; i-- > 0;) task(i);
       };
     }
@@ -165,11 +166,93 @@ TEST(LinkProgram, NamesLookedUpAheadResolveAsWithoutTheRunner) {
   };
   Outcome plain = linkWith(false);
   Outcome ahead = linkWith(true);
-  EXPECT_EQ(ahead.tasks, sources.size());
+  // One task per program with classes for their bases, then one per program for the
+  // open names.
+  EXPECT_EQ(ahead.tasks, (std::vector<size_t>{3, sources.size()}));
   EXPECT_NE(plain.errors, "");
   EXPECT_FALSE(plain.names.empty());
   plain.tasks = ahead.tasks;
   EXPECT_EQ(ahead, plain);
+}
+
+// Every diagnostic of the list with its code, message and the lines and columns of its
+// locations, in log order.
+template <class Entries>
+std::vector<std::string> located(const Entries& entries) {
+  std::vector<std::string> lines;
+  for (const auto& entry : entries) {
+    std::string line = std::to_string(entry.id) + " " + entry.message;
+    for (const auto& location : entry.locations) {
+      line += " @" + (location.path ? *location.path : std::string("?")) + ":" + std::to_string(location.start.line) +
+              ":" + std::to_string(location.start.column);
+    }
+    lines.push_back(std::move(line));
+  }
+  return lines;
+}
+
+// One large program's names are shared out over several tasks (a task takes a few
+// thousand of them), and the library's names are looked up ahead too. Some names are
+// found by their own scopes, some only once an earlier name of the same program or
+// the import of an earlier program entered them into an import scope, some are in
+// conflict or missing. Whatever the runner (the tasks in reverse order, on 2 or on 8
+// threads), every name of every program refers to what it refers to without one, and
+// the diagnostics are the same, in the same order.
+TEST(LinkProgram, LargeProgramAndLibraryLookedUpAheadInRuns) {
+  std::string large = "import A;\nimport B;\n";
+  for (int i = 0; i < 700; ++i) {
+    const std::string n = std::to_string(i);
+    large += "K k" + n + " = new K();\nint f" + n + "(int L) { return L + g() + n(); }\nL own" + n + ";\n";
+    if (i % 100 == 0) large += "Shared s" + n + ";\nMissing m" + n + ";\nA.K dotted" + n + ";\n";
+  }
+  large += "class L { }\n";
+  const std::vector<std::string> sources = {
+      "module A { public class K { } public class Shared { } public int n() { return 1; } public int g() { return 2; } "
+      "}",
+      large, "module B { public class Shared { } public class L { } }", "import A;\nK early;\nint n2 = n();\n"};
+  struct Outcome {
+    std::vector<std::string> names;
+    std::vector<std::string> errors;
+    std::vector<std::string> warnings;
+    bool operator==(const Outcome&) const = default;
+  };
+  std::vector<size_t> tasks;  // per run of the runner
+  const auto linkWith = [&](const common::TaskRunner& runTasks) {
+    link::Programs programs = parseAll(sources, true);
+    ErrorLog log;
+    link::Options options;
+    options.requireMainFile = false;
+    options.firstLibraryProgram = sources.size();
+    options.runTasks = runTasks;
+    link::LinkedProgram linked = link::linkProgram(programs, log, options);
+    Outcome outcome;
+    for (const auto& program : programs) {
+      for (parser::Node* node : testing::allNodes(program.get())) {
+        auto* id = parser::dyn_cast<parser::Identifier>(node);
+        if (id == nullptr) continue;
+        const auto scope = id->scope.lock();
+        const auto found = scope ? scope->lookupSymbol(id->name, {}) : nullptr;
+        const auto& refers = global_annotation::getSymbolOfDecl(static_cast<const parser::Named*>(id));
+        outcome.names.push_back(id->name.str() + " " + (found ? found->fqn : "-") + " " + (refers ? refers->fqn : "-"));
+      }
+    }
+    outcome.errors = located(log.getErrors());
+    outcome.warnings = located(log.getWarnings());
+    return outcome;
+  };
+  const Outcome plain = linkWith({});
+  ASSERT_GE(plain.errors.size(), 14u);  // a conflict and a missing name every hundred blocks
+  const auto inReverse = [&](size_t count, const std::function<void(size_t)>& task) {
+    tasks.push_back(count);
+    for (size_t i = count; i-- > 0;) task(i);
+  };
+  EXPECT_EQ(linkWith(inReverse), plain) << "in reverse";
+  // The open names are looked up after the bases: the large program's names take two
+  // tasks, each other program one.
+  ASSERT_EQ(tasks.size(), 2u);
+  EXPECT_EQ(tasks[1], parseAll(sources, true).size() + 1);
+  EXPECT_EQ(linkWith(testing::runnerOnThreads(2)), plain) << "2 threads";
+  EXPECT_EQ(linkWith(testing::runnerOnThreads(8)), plain) << "8 threads";
 }
 
 }  // namespace
