@@ -224,7 +224,7 @@ std::unique_ptr<VariableDeclarator> AstNodeCreator::createUniqIdVarDeclarator(st
                                                                               const ScopePtr& scope) {
   symbol_table::Scope* s = liveOr(scope, init.get());
   if (s == nullptr) common::internalError("node factory: a live scope is required");
-  const common::Name name = fakeIdGen->nextName();
+  const common::Name name = fakeIdGen->nextListedName();
   auto id = makeIdentifier(name, false, s, type, nullptr);
   auto declarator = createVariableDeclarator(std::move(id), std::move(init));
   declarator->scope = ScopeLink(s);
@@ -279,7 +279,7 @@ std::unique_ptr<FormalParameter> AstNodeCreator::createFormalParam(const ZorvTyp
                                                                    const ScopePtr& scope) {
   requireLive(scope);
   // The placeholder name as it is made: interning its text again would only find it.
-  const common::Name name = fakeIdGen->nextName();
+  const common::Name name = fakeIdGen->nextListedName();
   auto typeNode = createFakeTypeAnnotation(type, scope);
   auto id = createNamedIdentifier(name, false, scope, type, nullptr);
   auto parameter = createParameter(std::move(typeNode), std::move(id), isVariadic);
@@ -317,7 +317,7 @@ std::unique_ptr<FunctionDeclaration> AstNodeCreator::createFuncDecl(const ZorvTy
   requireLive(scope);
   bool bodiless = body == nullptr;
   if (bodiless) body = createBlockStatement({});
-  const common::Name name = fakeIdGen->nextName();
+  const common::Name name = listed ? fakeIdGen->nextListedName() : fakeIdGen->nextName();
   auto id = createNamedIdentifier(name, false, scope, type, nullptr);
   auto function =
       createFunctionDeclaration(std::move(returnTypeNode), std::move(id), std::move(params), std::move(body), nullptr);

@@ -10,6 +10,7 @@
 
 #include "common/InternalError.h"
 #include "common/Name.h"
+#include "common/TaskTurn.h"
 
 namespace zorv::compiler {
 
@@ -110,17 +111,25 @@ const common::Name::Entry* FakeIdGen::blockAt(std::size_t k) { return blocks().b
 FakeIdGen::~FakeIdGen() = default;
 
 std::string FakeIdGen::genUniqFakeName() {
+  if (installedDeferral != nullptr) common::TaskTurn::awaitTurn();
   for (const Deferral* d = installedDeferral; d != nullptr; d = d->previous) {
-    if (&d->generator == this) common::internalError("placeholder names: a deferred name has no text yet");
+    if (&d->generator == this && !d->settled) {
+      common::internalError("placeholder names: a deferred name has no text yet");
+    }
   }
   return nextName().str();
 }
 
 common::Name FakeIdGen::nextNameWhileDeferring() {
   for (Deferral* d = installedDeferral; d != nullptr; d = d->previous) {
-    if (&d->generator == this) return d->names.take();
+    if (&d->generator == this) return d->settled ? nextInSequence() : d->names.take();
   }
   return nextInSequence();
+}
+
+common::Name FakeIdGen::listedNameWhileDeferring() {
+  common::TaskTurn::awaitTurn();
+  return nextNameWhileDeferring();
 }
 
 common::Name FakeIdGen::Deferred::take() {
@@ -152,6 +161,12 @@ FakeIdGen::Deferral::Deferral(FakeIdGen& generator, Deferred& names)
 }
 
 FakeIdGen::Deferral::~Deferral() { installedDeferral = previous; }
+
+void FakeIdGen::Deferral::settleNow() {
+  if (settled) return;
+  generator.settle(std::move(names));
+  settled = true;
+}
 
 void FakeIdGen::settle(Deferred&& names) {
   if (names.count == 0) return;

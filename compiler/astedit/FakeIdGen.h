@@ -34,6 +34,13 @@ class FakeIdGen {
       return nextNameWhileDeferring();
     return nextInSequence();
   }
+  // nextName() for a name that enters a scope at once, whose text must be known:
+  // a task ahead of its turn (common::TaskTurn) waits for its turn first.
+  common::Name nextListedName() {
+    if (installedDeferral != nullptr) [[unlikely]]
+      return listedNameWhileDeferring();
+    return nextInSequence();
+  }
   // The number of names made so far, settled deferred ones included.
   std::size_t made() const { return count; }
 
@@ -71,11 +78,16 @@ class FakeIdGen {
     Deferral& operator=(const Deferral&) = delete;
     ~Deferral();
 
+    // Once every earlier task's names are settled: settles the names taken so far,
+    // and the later ones come from the generator's sequence, as outside a deferral.
+    void settleNow();
+
    private:
     friend class FakeIdGen;
-    const FakeIdGen& generator;
+    FakeIdGen& generator;
     Deferred& names;
     Deferral* previous;
+    bool settled = false;
   };
 
   // Gives the deferred names the texts of the generator's next names, in the
@@ -89,6 +101,7 @@ class FakeIdGen {
   static const common::Name::Entry* blockAt(std::size_t k);
   // nextName() while a deferral is installed on this thread, of this generator or another.
   common::Name nextNameWhileDeferring();
+  common::Name listedNameWhileDeferring();
   // The generator's next name of the process's sequence.
   common::Name nextInSequence() {
     const std::size_t at = count % BLOCK_SIZE;

@@ -25,4 +25,17 @@ class FakeIdGen;
 void visitWithOrderedNames(size_t count, const common::TaskRunner& runTasks, FakeIdGen& names,
                            const std::function<void(size_t index, bool deferred)>& visit, size_t direct);
 
+// Runs visit(index) once for every program index below count, as tasks of runTasks
+// taken in program order, with the results of a walk of one program after the
+// other. A program started when every program before it has ended is visited in
+// its turn. Any other is visited ahead of its turn (common::TaskTurn), with
+// deferred names: before it touches what an earlier program may touch, it awaits
+// its turn. A program comes into its turn at that wait, or else once every program
+// before it has ended; then its names are settled and catchUp(index) applies what
+// its visit kept back until then (a program visited in its turn keeps nothing back).
+// A serial runner visits every program in its turn.
+void visitInProgramOrder(size_t count, const common::TaskRunner& runTasks, FakeIdGen& names,
+                         const std::function<void(size_t index)>& visit,
+                         const std::function<void(size_t index)>& catchUp);
+
 }  // namespace zorv::compiler
