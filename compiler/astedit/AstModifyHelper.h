@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -378,7 +379,11 @@ class AstModifyHelper {
   // boxing neither asks for the wrapped type nor hashes the pair again. The map's
   // entries stay where they are as it grows.
   std::unordered_map<ZorvType, ConvertingConstructor*> boxingConstructors;
+  // An entry is made once and its constructor never changes; while the unsafe casts
+  // are shared, a lock is held to find or make one and to update its callee types.
   ConvertingConstructor& convertingConstructorOf(const ZorvType& source, const ZorvType& target);
+  ConvertingConstructor& makeConvertingConstructor(const ZorvType& source, const ZorvType& target);
+  std::unique_lock<std::mutex> holdConstructors();
   // The entry of the boxing into the wrapper type, found once per type.
   ConvertingConstructor& boxingConstructorOf(const ZorvType& wrapper);
   // new C(e) with the entry's constructor; target is the class type.

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "common/InternalError.h"
+#include "common/TaskTurn.h"
 #include "common/TypeNames.h"
 #include "compiler/astedit/AstModifyHelper.h"
 #include "compiler/astedit/AstNodeCreator.h"
@@ -173,6 +174,12 @@ size_t AstModifyHelper::TypePairHash::operator()(const std::pair<ZorvType, ZorvT
 
 AstModifyHelper::ConvertingConstructor& AstModifyHelper::convertingConstructorOf(const ZorvType& source,
                                                                                  const ZorvType& target) {
+  const auto hold = holdConstructors();
+  return makeConvertingConstructor(source, target);
+}
+
+AstModifyHelper::ConvertingConstructor& AstModifyHelper::makeConvertingConstructor(const ZorvType& source,
+                                                                                   const ZorvType& target) {
   auto [found, inserted] = convertingConstructors.try_emplace(std::pair<ZorvType, ZorvType>(target, source));
   ConvertingConstructor& entry = found->second;
   if (inserted) {
@@ -220,16 +227,21 @@ std::unique_ptr<Expression> AstModifyHelper::constructWith(std::unique_ptr<Expre
   // The constructor's type is made afresh, as a later edit of the constructor would
   // show in it; the substituted one is made again only when it differs.
   const ZorvType constructorType = TypeCreator::createFromSymbol(constructor);
-  if (entry.argsMap && (constructorType.getKind() == ZorvType::Kind::NONE || constructorType != entry.calleeType)) {
-    entry.substitutedCalleeType = typeUtils.substituteGenericParamsByMap(constructorType, entry.argsMap);
-    entry.calleeType = constructorType;
+  ZorvType substitutedCalleeType;
+  if (entry.argsMap) {
+    const auto hold = holdConstructors();
+    if (constructorType.getKind() == ZorvType::Kind::NONE || constructorType != entry.calleeType) {
+      entry.substitutedCalleeType = typeUtils.substituteGenericParamsByMap(constructorType, entry.argsMap);
+      entry.calleeType = constructorType;
+    }
+    substitutedCalleeType = entry.substitutedCalleeType;
   }
   Node* parent = expr->parent;
   const auto scope = expr->scope.lock();
   std::vector<std::unique_ptr<Expression>> arguments;
   arguments.push_back(std::move(expr));
   std::unique_ptr<NewExpression> created =
-      entry.argsMap ? nodeCreator->createNewExpr(constructor, entry.calleeName, entry.substitutedCalleeType, target,
+      entry.argsMap ? nodeCreator->createNewExpr(constructor, entry.calleeName, substitutedCalleeType, target,
                                                  std::move(arguments), scope)
                     : nodeCreator->createNewExpr(constructor, entry.calleeName, constructorType,
                                                  constructorType.getReturnType(), std::move(arguments), scope);
@@ -248,8 +260,9 @@ std::unique_ptr<Expression> AstModifyHelper::wrapByAutoboxing(std::unique_ptr<Ex
 }
 
 AstModifyHelper::ConvertingConstructor& AstModifyHelper::boxingConstructorOf(const ZorvType& wrapper) {
+  const auto hold = holdConstructors();
   auto [found, inserted] = boxingConstructors.try_emplace(wrapper, nullptr);
-  if (inserted) found->second = &convertingConstructorOf(wrapperManager.getWrappedFor(wrapper), wrapper);
+  if (inserted) found->second = &makeConvertingConstructor(wrapperManager.getWrappedFor(wrapper), wrapper);
   return *found->second;
 }
 
@@ -399,6 +412,7 @@ std::unique_ptr<Expression> AstModifyHelper::createRefToTypeInfoField(std::uniqu
 }
 
 SymbolPtr AstModifyHelper::createGenericTypeInfoField(Structure* structure, GenericParameter* param) {
+  common::TaskTurn::awaitTurn();
   if (SymbolPtr existing = transformation_annotation::getGenericParamRttiSym(param)) return existing;
   const SymbolPtr field =
       nodeCreator->createField(Types::EXTERNAL(), structure, {AstNodeCreator::FieldOpt::PLACEHOLDER_INIT});
@@ -428,6 +442,7 @@ std::unique_ptr<Expression> AstModifyHelper::createEmptyObjectCallee(const std::
 // ---- The this-variable of closures ----
 
 void AstModifyHelper::addVariableKeepingThisForClosure(Declaration* decl) {
+  common::TaskTurn::awaitTurn();
   BlockStatement* body = bodyOf(decl);
   const auto scope = anchorScopeOf(decl);
   // A free function has no class; its `this` is the external one.
@@ -447,6 +462,7 @@ void AstModifyHelper::addVariableKeepingThisForClosure(Declaration* decl) {
 }
 
 std::unique_ptr<Identifier> AstModifyHelper::createRefToThisForClosure(Declaration* decl) {
+  common::TaskTurn::awaitTurn();
   const auto scope = anchorScopeOf(decl);
   if (auto found = closureThisVars.find(decl); found != closureThisVars.end()) {
     // The variable is in no scope and so has no qualified name: the reference

@@ -224,12 +224,20 @@ std::unique_ptr<VariableDeclarator> AstNodeCreator::createUniqIdVarDeclarator(st
                                                                               const ScopePtr& scope) {
   symbol_table::Scope* s = liveOr(scope, init.get());
   if (s == nullptr) common::internalError("node factory: a live scope is required");
-  const common::Name name = fakeIdGen->nextListedName();
+  // A task ahead of its turn enters the deferred name into the scope later.
+  FakeIdGen::Lister* lister = fakeIdGen->listerWhileDeferring();
+  const common::Name name = lister != nullptr ? fakeIdGen->nextName() : fakeIdGen->nextListedName();
   auto id = makeIdentifier(name, false, s, type, nullptr);
   auto declarator = createVariableDeclarator(std::move(id), std::move(init));
   declarator->scope = ScopeLink(s);
   global_annotation::insertType(declarator.get(), type);
-  declarator->setSymbol(s->insertSymbol(name, Symbol::Kind::TYPED, declarator.get()));
+  if (lister != nullptr) {
+    auto symbol = symbol_table::makePooled<Symbol>(Symbol::Kind::TYPED, declarator.get());
+    lister->list(*s, name, symbol);
+    declarator->setSymbol(symbol);
+  } else {
+    declarator->setSymbol(s->insertSymbol(name, Symbol::Kind::TYPED, declarator.get()));
+  }
   return declarator;
 }
 

@@ -69,7 +69,8 @@ namespace {
 // The state of one visitInProgramOrder run, shared by its tasks under `lock`.
 class ProgramTurns {
  public:
-  ProgramTurns(size_t count, FakeIdGen& names, const std::function<void(size_t)>& catchUp)
+  using CatchUp = std::function<void(size_t, const SettleNames&)>;
+  ProgramTurns(size_t count, FakeIdGen& names, const CatchUp& catchUp)
       : names(names), catchUp(catchUp), lists(count), ended(count, 0) {}
 
   void run(size_t index, const std::function<void(size_t)>& visit) {
@@ -108,8 +109,10 @@ class ProgramTurns {
         turns.taking = true;
       }
       reached = true;
-      deferral->settleNow();
-      turns.catchUp(index);
+      // What the program kept back takes its names from the generator, between the
+      // names taken before it; the later ones do too.
+      deferral->endDeferring();
+      turns.comeIntoTurn(index);
     }
 
     ProgramTurns& turns;
@@ -143,14 +146,18 @@ class ProgramTurns {
 
   // With the lock held and no program in its turn: settles the ended programs in order.
   void settleInTurn() {
-    for (; named < lists.size() && ended[named] != 0; ++named) {
-      names.settle(std::move(lists[named]));
-      catchUp(named);
-    }
+    for (; named < lists.size() && ended[named] != 0; ++named) comeIntoTurn(named);
+  }
+
+  // Applies what the program kept back and settles its names, in its turn.
+  void comeIntoTurn(size_t index) {
+    FakeIdGen::Deferred& list = lists[index];
+    catchUp(index, [&](size_t position) { names.settleFirst(list, position); });
+    names.settle(std::move(list));
   }
 
   FakeIdGen& names;
-  const std::function<void(size_t)>& catchUp;
+  const CatchUp& catchUp;
   std::mutex lock;
   std::condition_variable changed;
   std::vector<FakeIdGen::Deferred> lists;
@@ -163,7 +170,7 @@ class ProgramTurns {
 
 void visitInProgramOrder(size_t count, const common::TaskRunner& runTasks, FakeIdGen& names,
                          const std::function<void(size_t index)>& visit,
-                         const std::function<void(size_t index)>& catchUp) {
+                         const std::function<void(size_t index, const SettleNames& settleNames)>& catchUp) {
   ProgramTurns turns(count, names, catchUp);
   runTasks(count, [&](size_t index) { turns.run(index, visit); });
 }

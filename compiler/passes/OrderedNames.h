@@ -31,11 +31,17 @@ void visitWithOrderedNames(size_t count, const common::TaskRunner& runTasks, Fak
 // its turn. Any other is visited ahead of its turn (common::TaskTurn), with
 // deferred names: before it touches what an earlier program may touch, it awaits
 // its turn. A program comes into its turn at that wait, or else once every program
-// before it has ended; then its names are settled and catchUp(index) applies what
-// its visit kept back until then (a program visited in its turn keeps nothing back).
-// A serial runner visits every program in its turn.
+// before it has ended. Then catchUp(index, settleNames) applies, in its turn, what
+// its visit kept back until then (a program visited in its turn keeps nothing
+// back): before it applies what was kept when the program had taken n names
+// (FakeIdGen::takenWhileDeferring), it calls settleNames(n), and what it applies
+// takes its names from the generator; the program's other names are settled
+// after. The tasks must start in index order, as those of the compiler's runners
+// do: a task waits only for earlier ones. A serial runner visits every program in
+// its turn.
+using SettleNames = std::function<void(size_t position)>;
 void visitInProgramOrder(size_t count, const common::TaskRunner& runTasks, FakeIdGen& names,
                          const std::function<void(size_t index)>& visit,
-                         const std::function<void(size_t index)>& catchUp);
+                         const std::function<void(size_t index, const SettleNames& settleNames)>& catchUp);
 
 }  // namespace zorv::compiler

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -150,6 +151,7 @@ class TypeUtilsImpl final : public ITypeUtils {
   GenericParamSet collectGenericParams(const ZorvType& type) const override;
   bool isIndexableContainer(const ZorvType& type) const override;
   bool isIterableContainer(const ZorvType& type) const override;
+  void shareCaches(bool shared) const override { cachesShared = shared; }
 
  private:
   // The substituted type, and whether any part of it was replaced.
@@ -184,6 +186,13 @@ class TypeUtilsImpl final : public ITypeUtils {
   // they are stored; such a request is answered empty and not stored.
   mutable std::unordered_set<const Struct*> inheritanceMapsInProgress;
   mutable std::unordered_set<StructPair, StructPairHash> ancestorMapsInProgress;
+  // Held, while the caches are shared, by the request that uses them; a request
+  // may make others on the same thread.
+  mutable std::recursive_mutex cacheLock;
+  mutable bool cachesShared = false;
+  std::unique_lock<std::recursive_mutex> holdCaches() const {
+    return cachesShared ? std::unique_lock<std::recursive_mutex>(cacheLock) : std::unique_lock<std::recursive_mutex>();
+  }
 };
 
 // ---- Simple queries ----
@@ -275,6 +284,7 @@ std::shared_ptr<GenericParamsVarianceMap> TypeUtilsImpl::buildGenericParamsVaria
 // ---- Maps of a type and of an inheritance ----
 
 GenericArgsMapPtr TypeUtilsImpl::buildGenericArgsMap(const ZorvType& type) const {
+  const auto hold = holdCaches();
   const ZorvType& key = type.toNonOptionalIfOptional();
   if (key.getKind() == Kind::STRUCT && !key.getGenericArgs()) {
     const Struct* symbol = key.getStructSymbol().get();
@@ -366,6 +376,7 @@ GenericArgsMapPtr TypeUtilsImpl::computeSingleArgMap(const std::shared_ptr<symbo
 
 GenericArgsMapPtr TypeUtilsImpl::buildGenericArgsMapFromInheritance(Struct* symbol) const {
   if (symbol == nullptr) return emptyMap();
+  const auto hold = holdCaches();
   if (const auto cached = inheritanceMapCache.find(symbol); cached != inheritanceMapCache.end()) {
     return cached->second;
   }
@@ -428,6 +439,7 @@ std::vector<GenericArgsMapPtr> TypeUtilsImpl::buildGenericArgsMapsFromAncestor(c
   // and the answer needs neither the chain nor a cache entry.
   if (ancestor != descendant && !astutils::symbols::hasGenericParams(ancestor)) return {};
   const StructPair key(ancestor, descendant);
+  const auto hold = holdCaches();
   if (const auto cached = ancestorMapsCache.find(key); cached != ancestorMapsCache.end()) return cached->second;
   if (!ancestorMapsInProgress.insert(key).second) return {};
   std::vector<GenericArgsMapPtr> maps;

@@ -78,10 +78,12 @@ TEST(OrderedNames, ProgramsAreNamedAsOneAfterTheOther) {
 }
 
 // Each program makes a number of steps and awaits its turn before the step at
-// `awaitAt` (never when it is past the last). A step takes a name, and a step in
-// turn also asks for a text; a step is written to the shared log in turn, else
-// kept back and written by catchUp. Whatever the runner, the log and the names are
-// those of the programs one after the other, and a serial runner keeps nothing back.
+// `awaitAt` (never when it is past the last). A step takes a name and then asks for
+// a text. In turn it does both at once and writes the step to the shared log; ahead
+// of its turn it asks for the text later: catchUp settles the names up to the step's,
+// asks for the text and writes the step. Whatever the runner, the log, the names and
+// the texts are those of the programs one after the other, and a serial runner keeps
+// nothing back.
 TEST(OrderedNames, ProgramsAheadOfTheirTurnEndAsOneAfterTheOther) {
   struct Program {
     size_t steps;
@@ -89,6 +91,11 @@ TEST(OrderedNames, ProgramsAheadOfTheirTurnEndAsOneAfterTheOther) {
   };
   const std::vector<Program> programs = {{6, 2}, {0, 0},  {40, 41}, {9, 0},  {1, 1}, {33, 30},
                                          {3, 9}, {12, 4}, {2, 2},   {19, 0}, {8, 8}, {5, 3}};
+  struct Kept {
+    std::string entry;
+    size_t names;  // taken by the program when the step was kept
+    size_t step;
+  };
   struct Run {
     const char* name;
     common::TaskRunner runner;
@@ -98,30 +105,35 @@ TEST(OrderedNames, ProgramsAheadOfTheirTurnEndAsOneAfterTheOther) {
     for (int repeat = 0; repeat < (run.serial ? 1 : 20); ++repeat) {
       FakeIdGen generator;
       std::vector<std::string> log;
-      std::vector<std::vector<std::string>> kept(programs.size());
+      std::vector<std::vector<Kept>> kept(programs.size());
       std::vector<std::vector<common::Name>> taken(programs.size());
-      std::vector<std::string> texts;
+      std::vector<std::vector<std::string>> texts(programs.size());
       std::vector<size_t> caughtUp;
       size_t keptSteps = 0;
       visitInProgramOrder(
           programs.size(), run.runner, generator,
           [&](size_t index) {
+            texts[index].resize(programs[index].steps);
             for (size_t step = 0; step < programs[index].steps; ++step) {
               if (step == programs[index].awaitAt) common::TaskTurn::awaitTurn();
               taken[index].push_back(generator.nextName());
               const std::string entry = std::to_string(index) + "." + std::to_string(step);
               if (common::TaskTurn::aheadOfTurn()) {
-                kept[index].push_back(entry);
+                kept[index].push_back({entry, generator.takenWhileDeferring(), step});
               } else {
-                texts.push_back(generator.genUniqFakeName());
+                texts[index][step] = generator.genUniqFakeName();
                 log.push_back(entry);
               }
             }
           },
-          [&](size_t index) {
+          [&](size_t index, const SettleNames& settleNames) {
             caughtUp.push_back(index);
             keptSteps += kept[index].size();
-            for (std::string& entry : kept[index]) log.push_back(std::move(entry));
+            for (Kept& step : kept[index]) {
+              settleNames(step.names);
+              texts[index][step.step] = generator.genUniqFakeName();
+              log.push_back(std::move(step.entry));
+            }
             kept[index].clear();
           });
       std::vector<std::string> expectedLog;
@@ -136,23 +148,15 @@ TEST(OrderedNames, ProgramsAheadOfTheirTurnEndAsOneAfterTheOther) {
         EXPECT_EQ(keptSteps, 0u);
         EXPECT_TRUE(caughtUp.empty());
       }
-      // Every name, and every text asked for in turn, in the order of the steps.
+      // Each step's name and then its text, in the order of the steps.
       FakeIdGen reference;
-      std::vector<std::string> expectedTexts;
-      size_t text = 0;
       for (size_t p = 0; p < programs.size(); ++p) {
         ASSERT_EQ(taken[p].size(), programs[p].steps) << run.name;
         for (size_t step = 0; step < programs[p].steps; ++step) {
           ASSERT_EQ(taken[p][step].view(), reference.nextName().view()) << run.name << " " << p << "." << step;
-          const bool inTurn =
-              std::find(caughtUp.begin(), caughtUp.end(), p) == caughtUp.end() || step >= programs[p].awaitAt;
-          if (inTurn) {
-            ASSERT_LT(text, texts.size()) << run.name;
-            ASSERT_EQ(texts[text++], reference.genUniqFakeName()) << run.name << " " << p << "." << step;
-          }
+          ASSERT_EQ(texts[p][step], reference.genUniqFakeName()) << run.name << " " << p << "." << step;
         }
       }
-      EXPECT_EQ(text, texts.size()) << run.name;
       EXPECT_EQ(generator.made(), reference.made()) << run.name;
     }
   }
@@ -193,7 +197,7 @@ TEST(OrderedNames, ProgramThatThrowsReleasesTheLaterOnes) {
                        common::TaskTurn::awaitTurn();
                        generator.nextName();
                      },
-                     [](size_t) {}),
+                     [](size_t, const SettleNames&) {}),
                  std::runtime_error)
         << thrower;
     EXPECT_EQ(visited.load(), 8u) << thrower;
