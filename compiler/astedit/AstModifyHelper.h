@@ -386,6 +386,11 @@ class AstModifyHelper {
   std::unique_lock<std::mutex> holdConstructors();
   // The entry of the boxing into the wrapper type, found once per type.
   ConvertingConstructor& boxingConstructorOf(const ZorvType& wrapper);
+  // The same while the entries are shared, under the lock.
+  [[gnu::noinline]] ConvertingConstructor& sharedBoxingConstructorOf(const ZorvType& wrapper);
+  // The entry's callee type with the entry's arguments, made again when the
+  // constructor's type changed.
+  const ZorvType& substitutedCalleeTypeOf(ConvertingConstructor& entry, const ZorvType& constructorType);
   // new C(e) with the entry's constructor; target is the class type.
   std::unique_ptr<parser::Expression> constructWith(std::unique_ptr<parser::Expression> expr,
                                                     ConvertingConstructor& entry, const ZorvType& target);

@@ -174,6 +174,7 @@ size_t AstModifyHelper::TypePairHash::operator()(const std::pair<ZorvType, ZorvT
 
 AstModifyHelper::ConvertingConstructor& AstModifyHelper::convertingConstructorOf(const ZorvType& source,
                                                                                  const ZorvType& target) {
+  if (!unsafeCastsShared) return makeConvertingConstructor(source, target);
   const auto hold = holdConstructors();
   return makeConvertingConstructor(source, target);
 }
@@ -219,6 +220,15 @@ ZorvType AstModifyHelper::constructedType(const ConvertingConstructor& entry, co
   return TypeCreator::createFromSymbol(entry.constructor).getReturnType();
 }
 
+const ZorvType& AstModifyHelper::substitutedCalleeTypeOf(ConvertingConstructor& entry,
+                                                         const ZorvType& constructorType) {
+  if (constructorType.getKind() == ZorvType::Kind::NONE || constructorType != entry.calleeType) {
+    entry.substitutedCalleeType = typeUtils.substituteGenericParamsByMap(constructorType, entry.argsMap);
+    entry.calleeType = constructorType;
+  }
+  return entry.substitutedCalleeType;
+}
+
 std::unique_ptr<Expression> AstModifyHelper::constructWith(std::unique_ptr<Expression> expr,
                                                            ConvertingConstructor& entry, const ZorvType& target) {
   const SymbolPtr& constructor = entry.constructor;
@@ -227,21 +237,22 @@ std::unique_ptr<Expression> AstModifyHelper::constructWith(std::unique_ptr<Expre
   // The constructor's type is made afresh, as a later edit of the constructor would
   // show in it; the substituted one is made again only when it differs.
   const ZorvType constructorType = TypeCreator::createFromSymbol(constructor);
-  ZorvType substitutedCalleeType;
-  if (entry.argsMap) {
+  // While the entries are shared, the substituted type is copied under the lock.
+  ZorvType sharedCalleeType;
+  const ZorvType* substitutedCalleeType = nullptr;
+  if (entry.argsMap && unsafeCastsShared) {
     const auto hold = holdConstructors();
-    if (constructorType.getKind() == ZorvType::Kind::NONE || constructorType != entry.calleeType) {
-      entry.substitutedCalleeType = typeUtils.substituteGenericParamsByMap(constructorType, entry.argsMap);
-      entry.calleeType = constructorType;
-    }
-    substitutedCalleeType = entry.substitutedCalleeType;
+    sharedCalleeType = substitutedCalleeTypeOf(entry, constructorType);
+    substitutedCalleeType = &sharedCalleeType;
+  } else if (entry.argsMap) {
+    substitutedCalleeType = &substitutedCalleeTypeOf(entry, constructorType);
   }
   Node* parent = expr->parent;
   const auto scope = expr->scope.lock();
   std::vector<std::unique_ptr<Expression>> arguments;
   arguments.push_back(std::move(expr));
   std::unique_ptr<NewExpression> created =
-      entry.argsMap ? nodeCreator->createNewExpr(constructor, entry.calleeName, substitutedCalleeType, target,
+      entry.argsMap ? nodeCreator->createNewExpr(constructor, entry.calleeName, *substitutedCalleeType, target,
                                                  std::move(arguments), scope)
                     : nodeCreator->createNewExpr(constructor, entry.calleeName, constructorType,
                                                  constructorType.getReturnType(), std::move(arguments), scope);
@@ -260,6 +271,14 @@ std::unique_ptr<Expression> AstModifyHelper::wrapByAutoboxing(std::unique_ptr<Ex
 }
 
 AstModifyHelper::ConvertingConstructor& AstModifyHelper::boxingConstructorOf(const ZorvType& wrapper) {
+  if (unsafeCastsShared) [[unlikely]]
+    return sharedBoxingConstructorOf(wrapper);
+  auto [found, inserted] = boxingConstructors.try_emplace(wrapper, nullptr);
+  if (inserted) found->second = &makeConvertingConstructor(wrapperManager.getWrappedFor(wrapper), wrapper);
+  return *found->second;
+}
+
+AstModifyHelper::ConvertingConstructor& AstModifyHelper::sharedBoxingConstructorOf(const ZorvType& wrapper) {
   const auto hold = holdConstructors();
   auto [found, inserted] = boxingConstructors.try_emplace(wrapper, nullptr);
   if (inserted) found->second = &makeConvertingConstructor(wrapperManager.getWrappedFor(wrapper), wrapper);

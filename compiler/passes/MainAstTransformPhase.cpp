@@ -245,7 +245,13 @@ class MainAstTransformPhase final : public IMainAstTransformPhase,
     }
     walkList(node->body, node);
     auto symbol = astutils::node_symbols::getSymbolOfNode(node);
-    if (!symbol || !rtti.mayAddInterfaceFlags(symbol.get())) return;
+    if (!symbol) return;
+    // The serial walk makes the flags at once.
+    if (kept == nullptr) {
+      rtti.addInterfaceFlags(symbol.get());
+      return;
+    }
+    if (!rtti.mayAddInterfaceFlags(symbol.get())) return;
     if (kept != nullptr && common::TaskTurn::aheadOfTurn() && flagsMayWait(*symbol)) {
       kept->push_back({Kept::Kind::INTERFACE_FLAGS, Types::NONE(), symbol.get(),
                        helper.getFakeIdGen().takenWhileDeferring(), nullptr, common::Name(), nullptr});

@@ -188,10 +188,19 @@ class TypeUtilsImpl final : public ITypeUtils {
   mutable std::unordered_set<StructPair, StructPairHash> ancestorMapsInProgress;
   // Held, while the caches are shared, by the request that uses them; a request
   // may make others on the same thread.
-  mutable std::recursive_mutex cacheLock;
+  mutable std::mutex cacheLock;
   mutable bool cachesShared = false;
-  std::unique_lock<std::recursive_mutex> holdCaches() const {
-    return cachesShared ? std::unique_lock<std::recursive_mutex>(cacheLock) : std::unique_lock<std::recursive_mutex>();
+  // Whether this thread holds cacheLock: the requests a request makes find it held.
+  static inline thread_local bool cacheLockHeld = false;
+  // Whether a request must take the lock first (underCacheLock). A single thread
+  // pays one test for it.
+  bool mustLockCaches() const { return cachesShared && !cacheLockHeld; }
+  template <class Request>
+  [[gnu::noinline]] auto underCacheLock(const Request& request) const {
+    const std::lock_guard<std::mutex> hold(cacheLock);
+    cacheLockHeld = true;
+    const common::Guard release([] { cacheLockHeld = false; });
+    return request();
   }
 };
 
@@ -284,7 +293,8 @@ std::shared_ptr<GenericParamsVarianceMap> TypeUtilsImpl::buildGenericParamsVaria
 // ---- Maps of a type and of an inheritance ----
 
 GenericArgsMapPtr TypeUtilsImpl::buildGenericArgsMap(const ZorvType& type) const {
-  const auto hold = holdCaches();
+  if (mustLockCaches()) [[unlikely]]
+    return underCacheLock([&] { return buildGenericArgsMap(type); });
   const ZorvType& key = type.toNonOptionalIfOptional();
   if (key.getKind() == Kind::STRUCT && !key.getGenericArgs()) {
     const Struct* symbol = key.getStructSymbol().get();
@@ -376,7 +386,8 @@ GenericArgsMapPtr TypeUtilsImpl::computeSingleArgMap(const std::shared_ptr<symbo
 
 GenericArgsMapPtr TypeUtilsImpl::buildGenericArgsMapFromInheritance(Struct* symbol) const {
   if (symbol == nullptr) return emptyMap();
-  const auto hold = holdCaches();
+  if (mustLockCaches()) [[unlikely]]
+    return underCacheLock([&] { return buildGenericArgsMapFromInheritance(symbol); });
   if (const auto cached = inheritanceMapCache.find(symbol); cached != inheritanceMapCache.end()) {
     return cached->second;
   }
@@ -438,8 +449,9 @@ std::vector<GenericArgsMapPtr> TypeUtilsImpl::buildGenericArgsMapsFromAncestor(c
   // An ancestor without parameters maps nothing: most ancestors of a class are such,
   // and the answer needs neither the chain nor a cache entry.
   if (ancestor != descendant && !astutils::symbols::hasGenericParams(ancestor)) return {};
+  if (mustLockCaches()) [[unlikely]]
+    return underCacheLock([&] { return buildGenericArgsMapsFromAncestor(ancestor, descendant); });
   const StructPair key(ancestor, descendant);
-  const auto hold = holdCaches();
   if (const auto cached = ancestorMapsCache.find(key); cached != ancestorMapsCache.end()) return cached->second;
   if (!ancestorMapsInProgress.insert(key).second) return {};
   std::vector<GenericArgsMapPtr> maps;
