@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "common/InternalError.h"
+#include "common/TaskTurn.h"
 #include "compiler/astedit/AstNodeCreator.h"
 #include "compiler/astedit/AstTransformUtils.h"
 #include "compiler/astedit/ConditionalInlineChecker.h"
@@ -64,6 +65,8 @@ ClassDeclaration* declarationOf(const symbol_table::Symbol& symbol) {
 
 struct AstModifyHelper::UnsafeCastLock {
   std::mutex lock;
+  // Held, while the unsafe casts are shared, by a use of the converting constructors.
+  std::mutex constructors;
 };
 
 AstModifyHelper::AstModifyHelper(GlobalSymbolFinder* finder, const NodeModifiersManager& modifiers,
@@ -94,6 +97,11 @@ AstModifyHelper::~AstModifyHelper() {
 const ZorvType& AstModifyHelper::sharedUnsafeCastTypeOf(const ZorvType& target, const ZorvType& source) {
   const std::lock_guard<std::mutex> hold(unsafeCastLock->lock);
   return unsafeCastTypeOf(target, source);
+}
+
+std::unique_lock<std::mutex> AstModifyHelper::holdConstructors() {
+  return unsafeCastsShared ? std::unique_lock<std::mutex>(unsafeCastLock->constructors)
+                           : std::unique_lock<std::mutex>();
 }
 
 // ---- Holders ----
@@ -150,6 +158,7 @@ ClassDeclaration* AstModifyHelper::getHolder(HolderType holder) const {
 // ---- Deferred tasks ----
 
 void AstModifyHelper::execQueuedTask(QueuedTask* task) {
+  common::TaskTurn::awaitTurn();
   if (!*task) return;
   // Emptied before running, so that the task finds itself empty if it looks.
   QueuedTask running = std::move(*task);
@@ -157,6 +166,7 @@ void AstModifyHelper::execQueuedTask(QueuedTask* task) {
 }
 
 void AstModifyHelper::execQueuedTasks(QueuedTasks* tasks) {
+  common::TaskTurn::awaitTurn();
   // A task may append tasks (and so move the vector): each runs from a local,
   // and appended ones run too.
   for (size_t i = 0; i < tasks->size(); ++i) {
@@ -170,6 +180,7 @@ void AstModifyHelper::execQueuedTasks(QueuedTasks* tasks) {
 
 parser::VariableDeclarator* AstModifyHelper::createFreeInternalVariable(HolderType holder, const ZorvType& type,
                                                                         Maybe<DceResult*> dceResult, QueuedTask* task) {
+  common::TaskTurn::awaitTurn();
   if (task == nullptr) common::internalError("a free internal variable needs a task to insert it");
   ClassDeclaration* holderDecl = getHolder(holder);
   auto [statement, symbol] =
@@ -182,6 +193,7 @@ parser::VariableDeclarator* AstModifyHelper::createFreeInternalVariable(HolderTy
 parser::FunctionDeclaration* AstModifyHelper::createFreeEmptyBodyInternalFunc(HolderType holder, const ZorvType& type,
                                                                               Maybe<DceResult*> dceResult,
                                                                               QueuedTask* task) {
+  common::TaskTurn::awaitTurn();
   if (task == nullptr) common::internalError("a free internal function needs a task to insert it");
   ClassDeclaration* holderDecl = getHolder(holder);
   ScopePtr scope = transformUtils.getInternalScopeOf(holderDecl);
@@ -220,6 +232,7 @@ void AstModifyHelper::queueFreeMember(HolderType holder, std::unique_ptr<Stateme
 AstModifyHelper::SymbolPtr AstModifyHelper::createMethodWithUniqId(
     const ZorvType& type, const std::shared_ptr<symbol_table::Class>& classSymbol, const MethodBodyCallback& body,
     MethodCreateOpts options) {
+  common::TaskTurn::awaitTurn();
   // Checked first, so that a failing call leaves no half-made method behind.
   if (!body) throw std::bad_function_call();
   AstNodeCreator& nc = *nodeCreator;
@@ -297,6 +310,7 @@ AstModifyHelper::SymbolPtr AstModifyHelper::createInterfaceMethodWithUniqId(
 }
 
 AstModifyHelper::SymbolPtr AstModifyHelper::convertToStaticMethod(parser::ConversionRule* rule) {
+  common::TaskTurn::awaitTurn();
   AstNodeCreator& nc = *nodeCreator;
   const ZorvType type = TypeCreator::getTypeOfNode(rule);
   ScopePtr scope = rule->scope.lock();
@@ -333,6 +347,7 @@ std::unique_ptr<parser::FunctionExpression> AstModifyHelper::createFuncExpr(cons
 
 template <class T>
 AstModifyHelper::SymbolPtr AstModifyHelper::addUniqNameParamTo(T* declaration, const ZorvType& type) {
+  common::TaskTurn::awaitTurn();
   const ZorvType before = TypeCreator::getTypeOfNode(declaration);
   std::unique_ptr<parser::FormalParameter> param =
       nodeCreator->createFormalParam(type, false, declaration->body->scope.lock());
@@ -349,6 +364,7 @@ template AstModifyHelper::SymbolPtr AstModifyHelper::addUniqNameParamTo(parser::
 
 void AstModifyHelper::addParamToSymAssignment(const SymbolPtr& fieldSymbol, const SymbolPtr& paramSymbol,
                                               parser::ConstructorDeclaration* constructor) {
+  common::TaskTurn::awaitTurn();
   AstNodeCreator& nc = *nodeCreator;
   BlockStatement* body = constructor->body.get();
   ScopePtr scope = body->scope.lock();

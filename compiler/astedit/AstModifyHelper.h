@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -378,9 +379,18 @@ class AstModifyHelper {
   // boxing neither asks for the wrapped type nor hashes the pair again. The map's
   // entries stay where they are as it grows.
   std::unordered_map<ZorvType, ConvertingConstructor*> boxingConstructors;
+  // An entry is made once and its constructor never changes; while the unsafe casts
+  // are shared, a lock is held to find or make one and to update its callee types.
   ConvertingConstructor& convertingConstructorOf(const ZorvType& source, const ZorvType& target);
+  ConvertingConstructor& makeConvertingConstructor(const ZorvType& source, const ZorvType& target);
+  std::unique_lock<std::mutex> holdConstructors();
   // The entry of the boxing into the wrapper type, found once per type.
   ConvertingConstructor& boxingConstructorOf(const ZorvType& wrapper);
+  // The same while the entries are shared, under the lock.
+  [[gnu::noinline]] ConvertingConstructor& sharedBoxingConstructorOf(const ZorvType& wrapper);
+  // The entry's callee type with the entry's arguments, made again when the
+  // constructor's type changed.
+  const ZorvType& substitutedCalleeTypeOf(ConvertingConstructor& entry, const ZorvType& constructorType);
   // new C(e) with the entry's constructor; target is the class type.
   std::unique_ptr<parser::Expression> constructWith(std::unique_ptr<parser::Expression> expr,
                                                     ConvertingConstructor& entry, const ZorvType& target);

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "common/InternalError.h"
+#include "common/TaskTurn.h"
 #include "common/TypeNames.h"
 #include "compiler/astedit/AstModifyHelper.h"
 #include "compiler/astedit/AstNodeCreator.h"
@@ -173,6 +174,13 @@ size_t AstModifyHelper::TypePairHash::operator()(const std::pair<ZorvType, ZorvT
 
 AstModifyHelper::ConvertingConstructor& AstModifyHelper::convertingConstructorOf(const ZorvType& source,
                                                                                  const ZorvType& target) {
+  if (!unsafeCastsShared) return makeConvertingConstructor(source, target);
+  const auto hold = holdConstructors();
+  return makeConvertingConstructor(source, target);
+}
+
+AstModifyHelper::ConvertingConstructor& AstModifyHelper::makeConvertingConstructor(const ZorvType& source,
+                                                                                   const ZorvType& target) {
   auto [found, inserted] = convertingConstructors.try_emplace(std::pair<ZorvType, ZorvType>(target, source));
   ConvertingConstructor& entry = found->second;
   if (inserted) {
@@ -212,6 +220,15 @@ ZorvType AstModifyHelper::constructedType(const ConvertingConstructor& entry, co
   return TypeCreator::createFromSymbol(entry.constructor).getReturnType();
 }
 
+const ZorvType& AstModifyHelper::substitutedCalleeTypeOf(ConvertingConstructor& entry,
+                                                         const ZorvType& constructorType) {
+  if (constructorType.getKind() == ZorvType::Kind::NONE || constructorType != entry.calleeType) {
+    entry.substitutedCalleeType = typeUtils.substituteGenericParamsByMap(constructorType, entry.argsMap);
+    entry.calleeType = constructorType;
+  }
+  return entry.substitutedCalleeType;
+}
+
 std::unique_ptr<Expression> AstModifyHelper::constructWith(std::unique_ptr<Expression> expr,
                                                            ConvertingConstructor& entry, const ZorvType& target) {
   const SymbolPtr& constructor = entry.constructor;
@@ -220,16 +237,22 @@ std::unique_ptr<Expression> AstModifyHelper::constructWith(std::unique_ptr<Expre
   // The constructor's type is made afresh, as a later edit of the constructor would
   // show in it; the substituted one is made again only when it differs.
   const ZorvType constructorType = TypeCreator::createFromSymbol(constructor);
-  if (entry.argsMap && (constructorType.getKind() == ZorvType::Kind::NONE || constructorType != entry.calleeType)) {
-    entry.substitutedCalleeType = typeUtils.substituteGenericParamsByMap(constructorType, entry.argsMap);
-    entry.calleeType = constructorType;
+  // While the entries are shared, the substituted type is copied under the lock.
+  ZorvType sharedCalleeType;
+  const ZorvType* substitutedCalleeType = nullptr;
+  if (entry.argsMap && unsafeCastsShared) {
+    const auto hold = holdConstructors();
+    sharedCalleeType = substitutedCalleeTypeOf(entry, constructorType);
+    substitutedCalleeType = &sharedCalleeType;
+  } else if (entry.argsMap) {
+    substitutedCalleeType = &substitutedCalleeTypeOf(entry, constructorType);
   }
   Node* parent = expr->parent;
   const auto scope = expr->scope.lock();
   std::vector<std::unique_ptr<Expression>> arguments;
   arguments.push_back(std::move(expr));
   std::unique_ptr<NewExpression> created =
-      entry.argsMap ? nodeCreator->createNewExpr(constructor, entry.calleeName, entry.substitutedCalleeType, target,
+      entry.argsMap ? nodeCreator->createNewExpr(constructor, entry.calleeName, *substitutedCalleeType, target,
                                                  std::move(arguments), scope)
                     : nodeCreator->createNewExpr(constructor, entry.calleeName, constructorType,
                                                  constructorType.getReturnType(), std::move(arguments), scope);
@@ -248,8 +271,17 @@ std::unique_ptr<Expression> AstModifyHelper::wrapByAutoboxing(std::unique_ptr<Ex
 }
 
 AstModifyHelper::ConvertingConstructor& AstModifyHelper::boxingConstructorOf(const ZorvType& wrapper) {
+  if (unsafeCastsShared) [[unlikely]]
+    return sharedBoxingConstructorOf(wrapper);
   auto [found, inserted] = boxingConstructors.try_emplace(wrapper, nullptr);
-  if (inserted) found->second = &convertingConstructorOf(wrapperManager.getWrappedFor(wrapper), wrapper);
+  if (inserted) found->second = &makeConvertingConstructor(wrapperManager.getWrappedFor(wrapper), wrapper);
+  return *found->second;
+}
+
+AstModifyHelper::ConvertingConstructor& AstModifyHelper::sharedBoxingConstructorOf(const ZorvType& wrapper) {
+  const auto hold = holdConstructors();
+  auto [found, inserted] = boxingConstructors.try_emplace(wrapper, nullptr);
+  if (inserted) found->second = &makeConvertingConstructor(wrapperManager.getWrappedFor(wrapper), wrapper);
   return *found->second;
 }
 
@@ -399,6 +431,7 @@ std::unique_ptr<Expression> AstModifyHelper::createRefToTypeInfoField(std::uniqu
 }
 
 SymbolPtr AstModifyHelper::createGenericTypeInfoField(Structure* structure, GenericParameter* param) {
+  common::TaskTurn::awaitTurn();
   if (SymbolPtr existing = transformation_annotation::getGenericParamRttiSym(param)) return existing;
   const SymbolPtr field =
       nodeCreator->createField(Types::EXTERNAL(), structure, {AstNodeCreator::FieldOpt::PLACEHOLDER_INIT});
@@ -428,6 +461,7 @@ std::unique_ptr<Expression> AstModifyHelper::createEmptyObjectCallee(const std::
 // ---- The this-variable of closures ----
 
 void AstModifyHelper::addVariableKeepingThisForClosure(Declaration* decl) {
+  common::TaskTurn::awaitTurn();
   BlockStatement* body = bodyOf(decl);
   const auto scope = anchorScopeOf(decl);
   // A free function has no class; its `this` is the external one.
@@ -447,6 +481,7 @@ void AstModifyHelper::addVariableKeepingThisForClosure(Declaration* decl) {
 }
 
 std::unique_ptr<Identifier> AstModifyHelper::createRefToThisForClosure(Declaration* decl) {
+  common::TaskTurn::awaitTurn();
   const auto scope = anchorScopeOf(decl);
   if (auto found = closureThisVars.find(decl); found != closureThisVars.end()) {
     // The variable is in no scope and so has no qualified name: the reference

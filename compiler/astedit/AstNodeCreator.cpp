@@ -224,12 +224,20 @@ std::unique_ptr<VariableDeclarator> AstNodeCreator::createUniqIdVarDeclarator(st
                                                                               const ScopePtr& scope) {
   symbol_table::Scope* s = liveOr(scope, init.get());
   if (s == nullptr) common::internalError("node factory: a live scope is required");
-  const common::Name name = fakeIdGen->nextName();
+  // A task ahead of its turn enters the deferred name into the scope later.
+  FakeIdGen::Lister* lister = fakeIdGen->listerWhileDeferring();
+  const common::Name name = lister != nullptr ? fakeIdGen->nextName() : fakeIdGen->nextListedName();
   auto id = makeIdentifier(name, false, s, type, nullptr);
   auto declarator = createVariableDeclarator(std::move(id), std::move(init));
   declarator->scope = ScopeLink(s);
   global_annotation::insertType(declarator.get(), type);
-  declarator->setSymbol(s->insertSymbol(name, Symbol::Kind::TYPED, declarator.get()));
+  if (lister != nullptr) {
+    auto symbol = symbol_table::makePooled<Symbol>(Symbol::Kind::TYPED, declarator.get());
+    lister->list(*s, name, symbol);
+    declarator->setSymbol(symbol);
+  } else {
+    declarator->setSymbol(s->insertSymbol(name, Symbol::Kind::TYPED, declarator.get()));
+  }
   return declarator;
 }
 
@@ -279,7 +287,7 @@ std::unique_ptr<FormalParameter> AstNodeCreator::createFormalParam(const ZorvTyp
                                                                    const ScopePtr& scope) {
   requireLive(scope);
   // The placeholder name as it is made: interning its text again would only find it.
-  const common::Name name = fakeIdGen->nextName();
+  const common::Name name = fakeIdGen->nextListedName();
   auto typeNode = createFakeTypeAnnotation(type, scope);
   auto id = createNamedIdentifier(name, false, scope, type, nullptr);
   auto parameter = createParameter(std::move(typeNode), std::move(id), isVariadic);
@@ -317,7 +325,7 @@ std::unique_ptr<FunctionDeclaration> AstNodeCreator::createFuncDecl(const ZorvTy
   requireLive(scope);
   bool bodiless = body == nullptr;
   if (bodiless) body = createBlockStatement({});
-  const common::Name name = fakeIdGen->nextName();
+  const common::Name name = listed ? fakeIdGen->nextListedName() : fakeIdGen->nextName();
   auto id = createNamedIdentifier(name, false, scope, type, nullptr);
   auto function =
       createFunctionDeclaration(std::move(returnTypeNode), std::move(id), std::move(params), std::move(body), nullptr);

@@ -10,6 +10,7 @@
 
 #include "common/InternalError.h"
 #include "common/Name.h"
+#include "common/TaskTurn.h"
 
 namespace zorv::compiler {
 
@@ -110,17 +111,25 @@ const common::Name::Entry* FakeIdGen::blockAt(std::size_t k) { return blocks().b
 FakeIdGen::~FakeIdGen() = default;
 
 std::string FakeIdGen::genUniqFakeName() {
+  if (installedDeferral != nullptr) common::TaskTurn::awaitTurn();
   for (const Deferral* d = installedDeferral; d != nullptr; d = d->previous) {
-    if (&d->generator == this) common::internalError("placeholder names: a deferred name has no text yet");
+    if (&d->generator == this && !d->settled) {
+      common::internalError("placeholder names: a deferred name has no text yet");
+    }
   }
   return nextName().str();
 }
 
 common::Name FakeIdGen::nextNameWhileDeferring() {
   for (Deferral* d = installedDeferral; d != nullptr; d = d->previous) {
-    if (&d->generator == this) return d->names.take();
+    if (&d->generator == this) return d->settled ? nextInSequence() : d->names.take();
   }
   return nextInSequence();
+}
+
+common::Name FakeIdGen::listedNameWhileDeferring() {
+  common::TaskTurn::awaitTurn();
+  return nextNameWhileDeferring();
 }
 
 common::Name FakeIdGen::Deferred::take() {
@@ -153,26 +162,71 @@ FakeIdGen::Deferral::Deferral(FakeIdGen& generator, Deferred& names)
 
 FakeIdGen::Deferral::~Deferral() { installedDeferral = previous; }
 
-void FakeIdGen::settle(Deferred&& names) {
-  if (names.count == 0) return;
+void FakeIdGen::Deferral::settleNow() {
+  if (settled) return;
+  generator.settle(std::move(names));
+  settled = true;
+}
+
+void FakeIdGen::settleFirst(Deferred& names, std::size_t position) {
+  position = std::min(position, names.count);
+  if (position <= names.settledCount) return;
   // The texts are made here, not read from blocks: the blocks of these positions
   // are made only if another generator reaches them.
   SequenceText text(count);
-  std::size_t left = names.count;
+  std::size_t start = 0;  // the position of the chunk's first entry
   for (Deferred::Chunk& chunk : names.chunks) {
-    for (std::size_t i = 0; i < chunk.size && left > 0; ++i, --left, text.advance()) {
+    for (std::size_t i = 0; i < chunk.size; ++i) {
+      const std::size_t at = start + i;
+      if (at < names.settledCount) continue;
+      if (at >= position) break;
       // Overwritten in place and shortened: no assignment of a new text.
       std::string& own = chunk.entries[i].text;
       std::memcpy(own.data(), text.padded(), DEFERRED_LENGTH);
       own.resize(text.view().size());
       chunk.entries[i].hash = common::hashName(text.view());
+      text.advance();
     }
-    settled.push_back(std::move(chunk.entries));
+    start += chunk.size;
+    if (start >= position) break;
   }
-  count += names.count;
+  count += position - names.settledCount;
+  names.settledCount = position;
   // Fetched by the next nextName: the block where the count lands may never be needed.
   block = nullptr;
+}
+
+void FakeIdGen::settle(Deferred&& names) {
+  if (names.count == 0) return;
+  settleFirst(names, names.count);
+  for (Deferred::Chunk& chunk : names.chunks) settled.push_back(std::move(chunk.entries));
   names = Deferred();
+}
+
+FakeIdGen::ListLater::ListLater(FakeIdGen& generator, Lister& lister)
+    : previous(installedLister), previousGenerator(listerGenerator) {
+  installedLister = &lister;
+  listerGenerator = &generator;
+}
+
+FakeIdGen::ListLater::~ListLater() {
+  installedLister = previous;
+  listerGenerator = previousGenerator;
+}
+
+FakeIdGen::Lister* FakeIdGen::listerWhileDeferring() const {
+  if (installedLister == nullptr || listerGenerator != this) return nullptr;
+  for (const Deferral* d = installedDeferral; d != nullptr; d = d->previous) {
+    if (&d->generator == this) return d->settled ? nullptr : installedLister;
+  }
+  return nullptr;
+}
+
+std::size_t FakeIdGen::takenWhileDeferring() const {
+  for (const Deferral* d = installedDeferral; d != nullptr; d = d->previous) {
+    if (&d->generator == this) return d->names.count;
+  }
+  return 0;
 }
 
 }  // namespace zorv::compiler

@@ -11,6 +11,11 @@
 
 #include "common/Name.h"
 
+namespace zorv::symbol_table {
+class Scope;
+class Symbol;
+}  // namespace zorv::symbol_table
+
 namespace zorv::compiler {
 
 class FakeIdGen {
@@ -32,6 +37,13 @@ class FakeIdGen {
   common::Name nextName() {
     if (installedDeferral != nullptr) [[unlikely]]
       return nextNameWhileDeferring();
+    return nextInSequence();
+  }
+  // nextName() for a name that enters a scope at once, whose text must be known:
+  // a task ahead of its turn (common::TaskTurn) waits for its turn first.
+  common::Name nextListedName() {
+    if (installedDeferral != nullptr) [[unlikely]]
+      return listedNameWhileDeferring();
     return nextInSequence();
   }
   // The number of names made so far, settled deferred ones included.
@@ -57,6 +69,8 @@ class FakeIdGen {
     };
     std::vector<Chunk> chunks;
     std::size_t count = 0;
+    // The names at the front that settleFirst settled.
+    std::size_t settledCount = 0;
     // The free entries of the last chunk.
     common::Name::Entry* free = nullptr;
     std::size_t room = 0;
@@ -71,11 +85,19 @@ class FakeIdGen {
     Deferral& operator=(const Deferral&) = delete;
     ~Deferral();
 
+    // Once every earlier task's names are settled: settles the names taken so far,
+    // and the later ones come from the generator's sequence, as outside a deferral.
+    void settleNow();
+    // The later names come from the generator's sequence; the ones taken so far
+    // wait for settle (or settleFirst) of their list.
+    void endDeferring() { settled = true; }
+
    private:
     friend class FakeIdGen;
-    const FakeIdGen& generator;
+    FakeIdGen& generator;
     Deferred& names;
     Deferral* previous;
+    bool settled = false;
   };
 
   // Gives the deferred names the texts of the generator's next names, in the
@@ -83,12 +105,46 @@ class FakeIdGen {
   // entries as long as the generator. Tasks settled in the order of a serial run
   // give every name the text that run would have given it.
   void settle(Deferred&& names);
+  // Settles the names of the list below the position (in the order taken) that are
+  // not settled yet; settle gives the rest their texts later.
+  void settleFirst(Deferred& names, std::size_t position);
+  // The number of names this thread's deferral of the generator has taken; 0 without one.
+  std::size_t takenWhileDeferring() const;
+
+  // Takes the entries of deferred names into their scopes (the name's text, and so
+  // the entry, is not known yet): a task ahead of its turn enters them in its turn,
+  // after settling the names taken up to them.
+  class Lister {
+   public:
+    virtual void list(symbol_table::Scope& scope, const common::Name& name,
+                      const std::shared_ptr<symbol_table::Symbol>& symbol) = 0;
+
+   protected:
+    ~Lister() = default;
+  };
+  // While it lives, a name that enters a scope (see nextListedName) made by a
+  // deferral of the generator on this thread is deferred too, and its entry goes
+  // to the lister.
+  class ListLater {
+   public:
+    ListLater(FakeIdGen& generator, Lister& lister);
+    ListLater(const ListLater&) = delete;
+    ListLater& operator=(const ListLater&) = delete;
+    ~ListLater();
+
+   private:
+    Lister* previous;
+    const FakeIdGen* previousGenerator;
+  };
+  // The lister of this thread while the generator defers its names; null otherwise.
+  Lister* listerWhileDeferring() const;
 
  private:
   // Block k of the process's names: the positions k * BLOCK_SIZE ... (k + 1) * BLOCK_SIZE - 1.
   static const common::Name::Entry* blockAt(std::size_t k);
   // nextName() while a deferral is installed on this thread, of this generator or another.
   common::Name nextNameWhileDeferring();
+  common::Name listedNameWhileDeferring();
   // The generator's next name of the process's sequence.
   common::Name nextInSequence() {
     const std::size_t at = count % BLOCK_SIZE;
@@ -105,6 +161,9 @@ class FakeIdGen {
   const common::Name::Entry* block = nullptr;
   // The entries of the settled names.
   std::vector<std::unique_ptr<common::Name::Entry[]>> settled;
+  // The lister installed on this thread (ListLater), of any generator.
+  static inline constinit thread_local Lister* installedLister = nullptr;
+  static inline constinit thread_local const FakeIdGen* listerGenerator = nullptr;
 };
 
 }  // namespace zorv::compiler

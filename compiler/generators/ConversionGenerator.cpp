@@ -8,6 +8,7 @@
 
 #include "common/InternalError.h"
 #include "common/Maybe.h"
+#include "common/TaskTurn.h"
 #include "compiler/astedit/AstNodeCreator.h"
 #include "compiler/astedit/AstTransformUtils.h"
 #include "compiler/generators/ConversionGeneratorImpl.h"
@@ -444,6 +445,7 @@ void ConversionGeneratorImpl::finish() {
 }
 
 parser::FunctionDeclaration* ConversionGeneratorImpl::createHolderFunction(const ZorvType& functionType) {
+  common::TaskTurn::awaitTurn();
   // The holder receives its functions only when finish runs the tasks.
   if (finished)
     common::internalError(
@@ -454,6 +456,7 @@ parser::FunctionDeclaration* ConversionGeneratorImpl::createHolderFunction(const
 }
 
 void ConversionGeneratorImpl::convertArrayViaFunction(ExprPtr& expr, const ZorvType& arrayType) {
+  common::TaskTurn::awaitTurn();
   SymbolPtr& function = arrayConverterFuncs[arrayType];
   if (!function) function = createArrayConverterFunc(arrayType);
   ScopePtr scope = expr->scope.lock();

@@ -2,6 +2,7 @@
 // it is when it is an array whose elements pass the element type's test at the
 // innermost dimension (and are arrays at the outer ones), else a new empty array.
 
+#include "common/TaskTurn.h"
 #include "compiler/astedit/AstNodeCreator.h"
 #include "compiler/astedit/AstTransformUtils.h"
 #include "compiler/generators/ConversionGeneratorImpl.h"
@@ -21,6 +22,7 @@ void append(parser::BlockStatement* block, std::unique_ptr<parser::Statement> st
 }  // namespace
 
 ConversionGeneratorImpl::SymbolPtr ConversionGeneratorImpl::createArrayConverterFunc(const ZorvType& arrayType) {
+  common::TaskTurn::awaitTurn();
   parser::FunctionDeclaration* converter =
       createHolderFunction(TypeCreator::createFunctionTypeParamsByValue(arrayType, {Types::EXTERNAL()}, {}, -1));
   const ScopePtr scope = astTransformUtils.getInternalScopeOf(converter->body.get());

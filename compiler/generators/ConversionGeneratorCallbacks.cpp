@@ -3,6 +3,7 @@
 // of the return type when the value is not a function, and converts the result;
 // a callback return type is wrapped again, level by level.
 
+#include "common/TaskTurn.h"
 #include "compiler/astedit/AstNodeCreator.h"
 #include "compiler/astedit/AstTransformUtils.h"
 #include "compiler/generators/ConversionGeneratorImpl.h"
@@ -28,6 +29,7 @@ bool isArrayType(const ZorvType& type) {
 }  // namespace
 
 void ConversionGeneratorImpl::convertExternalToCallback(ExprPtr& expr, const ZorvType& callbackType) {
+  common::TaskTurn::awaitTurn();
   SymbolPtr& converter = callbackConverterFuncs[callbackType];
   if (!converter) converter = createCallbackConverterFunc(callbackType);
   const ScopePtr scope = expr->scope.lock();
@@ -47,6 +49,7 @@ ConversionGeneratorImpl::ExprPtr ConversionGeneratorImpl::createApplyCall(const 
 }
 
 ConversionGeneratorImpl::SymbolPtr ConversionGeneratorImpl::createCallbackConverterFunc(const ZorvType& callbackType) {
+  common::TaskTurn::awaitTurn();
   parser::FunctionDeclaration* converter =
       createHolderFunction(TypeCreator::createFunctionTypeParamsByValue(callbackType, {Types::EXTERNAL()}, {}, -1));
   const ZorvType wrapperType = TypeCreator::createFunctionTypeParamsByValue(Types::EXTERNAL(), {}, {}, -1);

@@ -2,6 +2,7 @@
 // values from external code, user-defined conversion rules, boxing and unboxing,
 // enumeration range checks and the primitive converters.
 
+#include "common/TaskTurn.h"
 #include "compiler/astedit/AstNodeCreator.h"
 #include "compiler/casts/CastChecker.h"
 #include "compiler/generators/ConversionGeneratorImpl.h"
@@ -258,6 +259,7 @@ void ConversionGeneratorImpl::convertNullTested(ExprPtr& expr, const ZorvType& t
 }
 
 void ConversionGeneratorImpl::convertViaRule(ExprPtr& expr, const ZorvType& source, const ZorvType& target) {
+  common::TaskTurn::awaitTurn();
   const SymbolPtr rule = castChecker.getConversionRuleSym(source, target);
   auto* ruleNode = rule ? parser::dyn_cast<parser::ConversionRule>(rule->node) : nullptr;
   if (ruleNode == nullptr) return;

@@ -2,6 +2,7 @@
 // for exactly the values of its enumerators. The body is a constant, an equality,
 // a range test or a switch over the values; all but the switch are force-inlined.
 
+#include "common/TaskTurn.h"
 #include "compiler/astedit/AstNodeCreator.h"
 #include "compiler/astedit/AstTransformUtils.h"
 #include "compiler/casts/IEnumUtils.h"
@@ -15,6 +16,7 @@
 namespace zorv::compiler::conversion_detail {
 
 ConversionGeneratorImpl::SymbolPtr ConversionGeneratorImpl::getEnumRangeCheckFunc(const ZorvType& enumType) {
+  common::TaskTurn::awaitTurn();
   using parser::BinaryExpression;
   using parser::LogicalExpression;
 

@@ -96,6 +96,9 @@ class IRttiGeneratorHelper {
   virtual void resolveRttiMemberExpr(parser::MemberExpression* member, parser::Declaration* declaration) = 0;
   // The interface flag fields and interface type-information fields of a class.
   virtual void addInterfaceFlags(symbol_table::Class* classSymbol) = 0;
+  // Whether addInterfaceFlags may add anything: false for a class none of whose own
+  // bases is an interface. Reads only the class and its bases.
+  virtual bool mayAddInterfaceFlags(const symbol_table::Class* classSymbol) const = 0;
   // v.toString() on a value of generic-parameter type reads the type
   // information's value-to-string function.
   virtual void adaptGenericReceiverCall(parser::CallExpression* call, parser::Declaration* declaration) = 0;
@@ -118,6 +121,35 @@ class IRttiGeneratorHelper {
   // Whether a test made here from an instanceof carries the types it was made from
   // (annotation::markAsOriginallyInstanceof).
   virtual bool markedOriginalInstanceof() const = 0;
+
+  // Takes the registrations of a task that runs ahead of its turn
+  // (common::TaskTurn): registering again changes nothing, so they may wait for it.
+  class Keeper {
+   public:
+    virtual void keep(const ZorvType& type, bool annotated) = 0;
+
+   protected:
+    ~Keeper() = default;
+  };
+  // While it lives, the registrations made on this thread while its task runs ahead
+  // of its turn go to the keeper instead.
+  class KeepRegistrations {
+   public:
+    explicit KeepRegistrations(Keeper& keeper) : previous(installedKeeper) { installedKeeper = &keeper; }
+    KeepRegistrations(const KeepRegistrations&) = delete;
+    KeepRegistrations& operator=(const KeepRegistrations&) = delete;
+    ~KeepRegistrations() { installedKeeper = previous; }
+
+   private:
+    Keeper* previous;
+  };
+
+ protected:
+  // The keeper installed on this thread; null without one.
+  static Keeper* keeperOnThisThread() { return installedKeeper; }
+
+ private:
+  static inline constinit thread_local Keeper* installedKeeper = nullptr;
 };
 
 }  // namespace zorv::compiler

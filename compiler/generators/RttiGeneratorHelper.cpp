@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/TaskTurn.h"
 #include "compiler/astedit/AstNodeCreator.h"
 #include "compiler/astedit/FakeIdGen.h"
 #include "compiler/generators/RttiGeneratorHelperImpl.h"
@@ -72,11 +73,21 @@ common::Guard GenericRttiHelperImpl::startFunction(bool nested) {
 }
 
 void GenericRttiHelperImpl::registerRttiType(const ZorvType& type) {
+  if (Keeper* keeper = keeperOnThisThread(); keeper != nullptr && common::TaskTurn::aheadOfTurn()) [[unlikely]] {
+    keeper->keep(type, false);
+    return;
+  }
   registeredTypes.insert_back(type);
   wantedTypes.insert(type);
 }
 
-void GenericRttiHelperImpl::registerAnnotatedRttiType(const ZorvType& type) { registeredTypes.insert_back(type); }
+void GenericRttiHelperImpl::registerAnnotatedRttiType(const ZorvType& type) {
+  if (Keeper* keeper = keeperOnThisThread(); keeper != nullptr && common::TaskTurn::aheadOfTurn()) [[unlikely]] {
+    keeper->keep(type, true);
+    return;
+  }
+  registeredTypes.insert_back(type);
+}
 
 // Later steps ask only for the objects of generic arguments, so an object of a
 // type registered from annotations alone is never referred to; it is not made,

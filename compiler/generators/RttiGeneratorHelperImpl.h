@@ -55,6 +55,7 @@ class GenericRttiHelperImpl final : public IRttiGeneratorHelper {
   ExprPtr createRttiMemberExpr(const ZorvType& type, const WeakScope& scope, parser::Declaration* declaration) override;
   void resolveRttiMemberExpr(parser::MemberExpression* member, parser::Declaration* declaration) override;
   void addInterfaceFlags(symbol_table::Class* classSymbol) override;
+  bool mayAddInterfaceFlags(const symbol_table::Class* classSymbol) const override;
   void adaptGenericReceiverCall(parser::CallExpression* call, parser::Declaration* declaration) override;
   void registerRttiType(const ZorvType& type) override;
   void registerAnnotatedRttiType(const ZorvType& type) override;

@@ -176,18 +176,21 @@ GenericRttiHelperImpl::SymbolPtr GenericRttiHelperImpl::getInterfaceFlagField(pa
 
 // ---- Interface flags ----
 
+bool GenericRttiHelperImpl::mayAddInterfaceFlags(const symbol_table::Class* classSymbol) const {
+  if (classSymbol == nullptr) return false;
+  // The walk of addInterfaceFlags enters interfaces only: a class none of whose own
+  // bases is an interface gets no flags, and needs neither the walk nor its sets.
+  const auto& bases = classSymbol->bases;
+  return std::any_of(bases.begin(), bases.end(), [classSymbol](const symbol_table::Struct* base) {
+    return base != classSymbol && interfaceDeclOf(base) != nullptr;
+  });
+}
+
 void GenericRttiHelperImpl::addInterfaceFlags(symbol_table::Class* classSymbol) {
   if (classSymbol == nullptr) return;
   parser::Structure* classDecl = astutils::symbols::getStructNode(classSymbol);
-  if (classDecl == nullptr) return;
-  // The walk below enters interfaces only: a class none of whose own bases is an
-  // interface gets no flags, and needs neither the walk nor its sets.
+  if (classDecl == nullptr || !mayAddInterfaceFlags(classSymbol)) return;
   const auto& bases = classSymbol->bases;
-  if (std::none_of(bases.begin(), bases.end(), [classSymbol](const symbol_table::Struct* base) {
-        return base != classSymbol && interfaceDeclOf(base) != nullptr;
-      })) {
-    return;
-  }
   // The copies to add, in the order of the walk; an entry is never replaced.
   // A NONE type stands for the flag value true.
   std::vector<std::pair<SymbolPtr, ZorvType>> copies;

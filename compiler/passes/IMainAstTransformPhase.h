@@ -5,6 +5,8 @@
 #include <memory>
 #include <vector>
 
+#include "common/TaskRunner.h"
+
 namespace zorv::parser {
 class Program;
 }
@@ -35,6 +37,10 @@ class IMainAstTransformPhase {
   virtual ~IMainAstTransformPhase() = default;
 
   virtual void transform(Programs& programs) = 0;
+  // The same, one program per task of runTasks, with the result of the walk above.
+  // Meanwhile the modifiers cache, the wrappers' and the type utilities' caches are
+  // shared (read-only or locked) and so are the modify helper's unsafe casts.
+  virtual void transform(Programs& programs, const common::TaskRunner& runTasks) = 0;
 };
 
 }  // namespace zorv::compiler

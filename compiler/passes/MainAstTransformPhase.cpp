@@ -1,11 +1,17 @@
+#include <mutex>
 #include <optional>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
 #include "common/Guard.h"
+#include "common/OnVisitRes.h"
+#include "common/TaskTurn.h"
 #include "compiler/astedit/AstModifyHelper.h"
 #include "compiler/astedit/AstNodeCreator.h"
 #include "compiler/astedit/AstTransformUtils.h"
+#include "compiler/astedit/FakeIdGen.h"
 #include "compiler/astedit/PendingStatementsWalk.h"
 #include "compiler/generators/IClosureGenerator.h"
 #include "compiler/generators/IConversionGenerator.h"
@@ -17,6 +23,7 @@
 #include "compiler/generators/IVariadicParametersOptimizeGenerator.h"
 #include "compiler/passes/IMainAstTransformPhase.h"
 #include "compiler/passes/MainAstTransformValues.h"
+#include "compiler/passes/OrderedNames.h"
 #include "compiler/services/AstUtilsDeclarations.h"
 #include "compiler/services/AstUtilsNodeSymbols.h"
 #include "compiler/services/FunctionAnnotations.h"
@@ -30,6 +37,7 @@
 #include "compiler/typesyntax/ITypeUtils.h"
 #include "parser/ast/Nodes.h"
 #include "parser/ast/Visitor.h"
+#include "symbol_table/Scope.h"
 #include "symbol_table/Symbol.h"
 #include "symbol_table/SymbolContainers.h"
 
@@ -41,7 +49,74 @@ using namespace zorv::parser;
 using Statements = std::vector<std::unique_ptr<Statement>>;
 using common::VarGuard;
 
-class MainAstTransformPhase final : public IMainAstTransformPhase, public PendingStatementsWalk {
+// What the lowering of one program may change in other programs: it adds flag
+// fields to the interfaces its classes implement, and makes static methods of the
+// conversion rules it uses in their classes.
+class ForeignEditsScan final : public VisitorVisitChildrenByDefault {
+ public:
+  using VisitorVisitChildrenByDefault::visit;
+
+  void visit(InterfaceDeclaration* node) override {
+    declaredInterfaces.push_back(node);
+    visitChildren(node);
+  }
+
+  void visit(ClassDeclaration* node) override {
+    if (auto symbol = astutils::node_symbols::getSymbolOfNode(node)) {
+      symbol->visitAllInheritance(
+          {}, [&](const symbol_table::Struct* ancestor, const symbol_table::Struct::VisitInfo&) {
+            const auto* declaration = ancestor != nullptr ? dyn_cast<Node>(ancestor->node) : nullptr;
+            if (declaration != nullptr && isa<InterfaceDeclaration>(declaration)) implemented.push_back(declaration);
+            return common::OnVisitRes::CONTINUE;
+          });
+    }
+    visitChildren(node);
+  }
+
+  void visit(ConversionRule* node) override {
+    declaresRule = true;
+    visitChildren(node);
+  }
+
+  std::vector<const Node*> declaredInterfaces;
+  std::vector<const Node*> implemented;
+  bool declaresRule = false;
+};
+
+// The programs that are walked in their turn only: one whose declarations an
+// earlier program's lowering may change (an interface that a class of an earlier
+// program implements), and one that declares a conversion rule. The others change
+// only their own nodes before they await their turn.
+struct ProgramEdits {
+  // Per program: walked in its turn only.
+  std::vector<char> inTurnOnly;
+  // The program of each interface declaration; looked up only, no order comes from it.
+  std::unordered_map<const Node*, size_t> programOf;
+};
+
+ProgramEdits scanProgramEdits(const std::vector<std::unique_ptr<Program>>& programs,
+                              const common::TaskRunner& runTasks) {
+  std::vector<ForeignEditsScan> scans(programs.size());
+  runTasks(programs.size(), [&](size_t index) { programs[index]->accept(&scans[index]); });
+  ProgramEdits edits;
+  edits.inTurnOnly.assign(programs.size(), 0);
+  for (size_t index = 0; index < programs.size(); ++index) {
+    for (const Node* interface : scans[index].declaredInterfaces) edits.programOf.emplace(interface, index);
+    if (scans[index].declaresRule && index > 0) edits.inTurnOnly[index] = 1;
+  }
+  for (size_t index = 0; index < programs.size(); ++index) {
+    for (const Node* interface : scans[index].implemented) {
+      const auto found = edits.programOf.find(interface);
+      if (found != edits.programOf.end() && found->second > index) edits.inTurnOnly[found->second] = 1;
+    }
+  }
+  return edits;
+}
+
+class MainAstTransformPhase final : public IMainAstTransformPhase,
+                                    public PendingStatementsWalk,
+                                    private IRttiGeneratorHelper::Keeper,
+                                    private FakeIdGen::Lister {
  public:
   MainAstTransformPhase(const GlobalSymbolFinder& finder, const WrapperManager& wrappers,
                         const NodeModifiersManager& modifiers, const ITypeUtils& typeUtils,
@@ -58,11 +133,13 @@ class MainAstTransformPhase final : public IMainAstTransformPhase, public Pendin
         helper(helper),
         creator(helper.getNodeCreator()),
         rtti(rtti),
+        closures(closures),
         internalFuncs(internalFuncs),
         conversions(conversions),
         loops(IForLoopsTransformHelper::create(finder, wrappers, helper, conversions)),
         tryCatch(ITryCatchTransformer::create(finder, wrappers, helper, rtti)),
-        natives(INativeMethodGenerator::create(finder, modifiers, helper)),
+        ownNatives(INativeMethodGenerator::create(finder, modifiers, helper)),
+        natives(ownNatives.get()),
         variadics(IVariadicParametersOptimizeGenerator::create(finder, wrappers, helper)),
         values(finder, wrappers, modifiers, utils, helper, rtti, closures, conversions, pending) {
     trackExprSlots = true;
@@ -74,6 +151,76 @@ class MainAstTransformPhase final : public IMainAstTransformPhase, public Pendin
       common::Guard traversal = rtti.startAstTraverse();
       program->accept(this);
     }
+  }
+
+  // A program is walked ahead of its turn until it needs what another program may
+  // touch (common::TaskTurn). The type information it registers, the interface
+  // flags of its classes and the scope entries of its loop variables are kept back
+  // meanwhile and made when its turn comes, between the names it took, as a walk of
+  // one program after the other makes them; everything else that is shared waits
+  // for the turn.
+  void transform(Programs& programs, const common::TaskRunner& runTasks) override {
+    finder.lookUpClassesForThreads();
+    const ProgramEdits edits = scanProgramEdits(programs, runTasks);
+    std::vector<std::vector<Kept>> kept(programs.size());
+    std::mutex lock;
+    std::vector<std::unique_ptr<MainAstTransformPhase>> walks;
+    std::vector<MainAstTransformPhase*> idle;
+    const common::Guard traversal = rtti.startAstTraverse();
+    visitInProgramOrder(
+        programs.size(), runTasks, helper.getFakeIdGen(),
+        [&](size_t index) {
+          MainAstTransformPhase* walk = nullptr;
+          {
+            const std::lock_guard<std::mutex> hold(lock);
+            if (idle.empty()) {
+              walks.push_back(std::make_unique<MainAstTransformPhase>(*this));
+              idle.push_back(walks.back().get());
+            }
+            walk = idle.back();
+            idle.pop_back();
+          }
+          if (edits.inTurnOnly[index] != 0) common::TaskTurn::awaitTurn();
+          walk->kept = &kept[index];
+          walk->interfacePrograms = &edits.programOf;
+          walk->programIndex = index;
+          walk->visitedInterfaces.clear();
+          const IRttiGeneratorHelper::KeepRegistrations keeping(*walk);
+          const FakeIdGen::ListLater listing(helper.getFakeIdGen(), *walk);
+          programs[index]->accept(walk);
+          walk->kept = nullptr;
+          const std::lock_guard<std::mutex> hold(lock);
+          idle.push_back(walk);
+        },
+        [&](size_t index, const SettleNames& settleNames) {
+          for (const Kept& entry : kept[index]) {
+            switch (entry.kind) {
+              case Kept::Kind::REGISTERED:
+                rtti.registerRttiType(entry.type);
+                break;
+              case Kept::Kind::ANNOTATED:
+                rtti.registerAnnotatedRttiType(entry.type);
+                break;
+              case Kept::Kind::INTERFACE_FLAGS:
+                settleNames(entry.names);
+                rtti.addInterfaceFlags(entry.classSymbol);
+                break;
+              case Kept::Kind::LISTED:
+                settleNames(entry.names);
+                entry.scope->insertSymbol(entry.name, entry.symbol);
+                break;
+            }
+          }
+          kept[index] = {};
+        });
+  }
+
+  // A walk of its own for a task, with the services of the given one; the native
+  // methods' generator, which keeps what it made, is the given walk's.
+  explicit MainAstTransformPhase(const MainAstTransformPhase& base)
+      : MainAstTransformPhase(base.finder, base.wrappers, base.modifiers, base.typeUtils, base.utils, base.helper,
+                              base.rtti, base.closures, base.internalFuncs, base.conversions) {
+    natives = base.natives;
   }
 
   using PendingStatementsWalk::visit;
@@ -97,7 +244,26 @@ class MainAstTransformPhase final : public IMainAstTransformPhase, public Pendin
       if (type) type->accept(this);
     }
     walkList(node->body, node);
-    if (auto symbol = astutils::node_symbols::getSymbolOfNode(node)) rtti.addInterfaceFlags(symbol.get());
+    auto symbol = astutils::node_symbols::getSymbolOfNode(node);
+    if (!symbol) return;
+    // The serial walk makes the flags at once.
+    if (kept == nullptr) {
+      rtti.addInterfaceFlags(symbol.get());
+      return;
+    }
+    if (!rtti.mayAddInterfaceFlags(symbol.get())) return;
+    if (kept != nullptr && common::TaskTurn::aheadOfTurn() && flagsMayWait(*symbol)) {
+      kept->push_back({Kept::Kind::INTERFACE_FLAGS, Types::NONE(), symbol.get(),
+                       helper.getFakeIdGen().takenWhileDeferring(), nullptr, common::Name(), nullptr});
+      return;
+    }
+    common::TaskTurn::awaitTurn();
+    rtti.addInterfaceFlags(symbol.get());
+  }
+
+  void visit(InterfaceDeclaration* node) override {
+    if (kept != nullptr) visitedInterfaces.insert(node);
+    PendingStatementsWalk::visit(node);
   }
 
   void visit(FunctionDeclaration* node) override {
@@ -113,8 +279,10 @@ class MainAstTransformPhase final : public IMainAstTransformPhase, public Pendin
     }
     visitChildren(node);
     if (annotation::isMarkedAsNative(node)) {
+      common::TaskTurn::awaitTurn();
       natives->generateNativeMethodBody(node);
     } else if (annotation::isMarkedAsInternal(node)) {
+      common::TaskTurn::awaitTurn();
       internalFuncs.generateInternalFuncBody(node);
     }
   }
@@ -246,6 +414,7 @@ class MainAstTransformPhase final : public IMainAstTransformPhase, public Pendin
 
   void visit(TryStatement* node) override {
     visitChildren(node);
+    common::TaskTurn::awaitTurn();
     tryCatch->transform(node);
   }
 
@@ -315,7 +484,7 @@ class MainAstTransformPhase final : public IMainAstTransformPhase, public Pendin
     if (type.isNonEmptyTypedArray()) {
       registerAnnotatedType(type.getArrayElementType());
     } else if (type.getKind() == ZorvType::Kind::ENUM) {
-      rtti.registerAnnotatedRttiType(type);
+      registerRtti(type, true);
     } else {
       registerGenericArgs(type);
     }
@@ -346,6 +515,7 @@ class MainAstTransformPhase final : public IMainAstTransformPhase, public Pendin
   // native regular expression.
   void visit(RegExpLiteral* node) override {
     if (!stdLibUsed || inExternalInitializer) return;
+    common::TaskTurn::awaitTurn();
     const auto regExp = finder.getRegExpSymbol();
     if (!regExp) return;
     const auto scope = node->scope.lock();
@@ -508,15 +678,35 @@ class MainAstTransformPhase final : public IMainAstTransformPhase, public Pendin
   // to many times in a row) skips the test and the set insertion.
   void registerType(const ZorvType& type) {
     if (lastRegistered && *lastRegistered == type) return;
-    if (!typeUtils.containsGenericParam(type)) rtti.registerRttiType(type);
+    if (!typeUtils.containsGenericParam(type)) registerRtti(type, false);
     lastRegistered = type;
   }
 
   // A type registered in full is registered from annotations too.
   void registerAnnotatedType(const ZorvType& type) {
     if ((lastAnnotated && *lastAnnotated == type) || (lastRegistered && *lastRegistered == type)) return;
-    if (!typeUtils.containsGenericParam(type)) rtti.registerAnnotatedRttiType(type);
+    if (!typeUtils.containsGenericParam(type)) registerRtti(type, true);
     lastAnnotated = type;
+  }
+
+  // Ahead of its turn the registrations come back to keep (IRttiGeneratorHelper::Keeper).
+  void registerRtti(const ZorvType& type, bool annotated) {
+    if (annotated) {
+      rtti.registerAnnotatedRttiType(type);
+    } else {
+      rtti.registerRttiType(type);
+    }
+  }
+
+  void keep(const ZorvType& type, bool annotated) override {
+    kept->push_back({annotated ? Kept::Kind::ANNOTATED : Kept::Kind::REGISTERED, type, nullptr, 0, nullptr,
+                     common::Name(), nullptr});
+  }
+
+  void list(symbol_table::Scope& scope, const common::Name& name,
+            const std::shared_ptr<symbol_table::Symbol>& symbol) override {
+    kept->push_back({Kept::Kind::LISTED, Types::NONE(), nullptr, helper.getFakeIdGen().takenWhileDeferring(), &scope,
+                     name, symbol});
   }
 
   void registerGenericArgs(const ZorvType& type) {
@@ -536,12 +726,55 @@ class MainAstTransformPhase final : public IMainAstTransformPhase, public Pendin
   AstModifyHelper& helper;
   AstNodeCreator& creator;
   IRttiGeneratorHelper& rtti;
+  IClosureGenerator& closures;
   IInternalFuncGenerator& internalFuncs;
   IConversionGenerator& conversions;
   std::unique_ptr<IForLoopsTransformHelper> loops;
   std::unique_ptr<ITryCatchTransformer> tryCatch;
-  std::unique_ptr<INativeMethodGenerator> natives;
+  std::unique_ptr<INativeMethodGenerator> ownNatives;
+  INativeMethodGenerator* natives;
   std::unique_ptr<IVariadicParametersOptimizeGenerator> variadics;
+
+  // What a walk ahead of its turn keeps back until the turn: registrations, the
+  // interface flags of a class and the scope entries of deferred names, made after
+  // the names the walk had taken then.
+  struct Kept {
+    enum class Kind { REGISTERED, ANNOTATED, INTERFACE_FLAGS, LISTED };
+    Kind kind;
+    ZorvType type;
+    symbol_table::Class* classSymbol;
+    size_t names;
+    // LISTED: the entry the scope takes.
+    symbol_table::Scope* scope;
+    common::Name name;
+    std::shared_ptr<symbol_table::Symbol> symbol;
+  };
+  // The flags of a class change the interfaces it implements: they may wait when
+  // the walk has passed each of them, or it is in another program. An earlier
+  // program has ended at the turn; a later one is walked in its turn only.
+  bool flagsMayWait(const symbol_table::Class& classSymbol) const {
+    bool mayWait = true;
+    classSymbol.visitAllInheritance(
+        {}, [&](const symbol_table::Struct* ancestor, const symbol_table::Struct::VisitInfo&) {
+          const auto* declaration = ancestor != nullptr ? dyn_cast<Node>(ancestor->node) : nullptr;
+          if (declaration == nullptr || !isa<InterfaceDeclaration>(declaration)) return common::OnVisitRes::CONTINUE;
+          const auto found = interfacePrograms->find(declaration);
+          if (found == interfacePrograms->end() ||
+              (found->second == programIndex && visitedInterfaces.count(declaration) == 0)) {
+            mayWait = false;
+            return common::OnVisitRes::STOP;
+          }
+          return common::OnVisitRes::CONTINUE;
+        });
+    return mayWait;
+  }
+
+  // Where the walk of a task keeps things back; null outside one.
+  std::vector<Kept>* kept = nullptr;
+  const std::unordered_map<const Node*, size_t>* interfacePrograms = nullptr;
+  size_t programIndex = 0;
+  // The interfaces of the program walked so far; looked up only.
+  std::unordered_set<const Node*> visitedInterfaces;
 
   ClassDeclaration* currentClass = nullptr;
   ConstructorDeclaration* currentConstructor = nullptr;

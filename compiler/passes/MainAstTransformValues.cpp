@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <utility>
 
+#include "common/TaskTurn.h"
 #include "compiler/astedit/AstModifyHelper.h"
 #include "compiler/astedit/AstNodeCreator.h"
 #include "compiler/astedit/AstTransformUtils.h"
@@ -301,6 +302,9 @@ void MainAstTransformValues::extractCastOperand(CastExpression* cast) {
 
 std::unique_ptr<Statement> MainAstTransformValues::createCastErrorThrow(CastExpression* cast, const ZorvType& target,
                                                                         bool downCast, Declaration* owner) {
+  // The library's creators of the errors are looked up, and the type information of
+  // a generic parameter is shared.
+  common::TaskTurn::awaitTurn();
   Expression* operand = cast->expression.get();
   const auto scope = operand->scope.lock();
   std::shared_ptr<symbol_table::Symbol> exceptionCreator;
@@ -419,6 +423,7 @@ void MainAstTransformValues::lowerMember(ExprSlot slot, Declaration* owner) {
   if (isProperty(member) && !astutils::expressions::isLeftHandSide(member)) {
     helper.transformGetterToCall(slot);
   } else if (!isCalledDirectly(member) && closures.isClosureRequired(member)) {
+    common::TaskTurn::awaitTurn();
     closures.generateClosure(member, owner, slot);
   }
 }

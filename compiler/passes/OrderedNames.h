@@ -25,4 +25,23 @@ class FakeIdGen;
 void visitWithOrderedNames(size_t count, const common::TaskRunner& runTasks, FakeIdGen& names,
                            const std::function<void(size_t index, bool deferred)>& visit, size_t direct);
 
+// Runs visit(index) once for every program index below count, as tasks of runTasks
+// taken in program order, with the results of a walk of one program after the
+// other. A program started when every program before it has ended is visited in
+// its turn. Any other is visited ahead of its turn (common::TaskTurn), with
+// deferred names: before it touches what an earlier program may touch, it awaits
+// its turn. A program comes into its turn at that wait, or else once every program
+// before it has ended. Then catchUp(index, settleNames) applies, in its turn, what
+// its visit kept back until then (a program visited in its turn keeps nothing
+// back): before it applies what was kept when the program had taken n names
+// (FakeIdGen::takenWhileDeferring), it calls settleNames(n), and what it applies
+// takes its names from the generator; the program's other names are settled
+// after. The tasks must start in index order, as those of the compiler's runners
+// do: a task waits only for earlier ones. A serial runner visits every program in
+// its turn.
+using SettleNames = std::function<void(size_t position)>;
+void visitInProgramOrder(size_t count, const common::TaskRunner& runTasks, FakeIdGen& names,
+                         const std::function<void(size_t index)>& visit,
+                         const std::function<void(size_t index, const SettleNames& settleNames)>& catchUp);
+
 }  // namespace zorv::compiler

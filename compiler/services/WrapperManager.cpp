@@ -74,7 +74,7 @@ ZorvType WrapperManager::getWrappedFor(const ZorvType& type) const {
   if (auto it = wrappedFor.find(type); it != wrappedFor.end()) return it->second;
   std::optional<ZorvType> wrapped = wrappedOutsideTable(type);
   if (!wrapped) return Types::NONE();
-  wrappedFor.emplace(type, *wrapped);
+  if (recording) wrappedFor.emplace(type, *wrapped);
   return std::move(*wrapped);
 }
 
@@ -121,7 +121,7 @@ ZorvType WrapperManager::getWrapperOf(const ZorvType& type) const {
   if (!wrapperClass) return Types::NONE();
 
   ZorvType wrapper = TypeFactory::createStructWithSingleGenericArg(wrapperClass, argument, variance);
-  wrapperOf.emplace(type, wrapper);
+  if (recording) wrapperOf.emplace(type, wrapper);
   return wrapper;
 }
 

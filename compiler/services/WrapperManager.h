@@ -80,6 +80,10 @@ class WrapperManager {
   // How many dictionaries are nested, following first arguments.
   uint32_t getDictDepth(const ZorvType& type) const;
 
+  // While shared, the tables are only read: tasks on several threads may ask at
+  // once. The answers stay the same.
+  void shareCaches(bool shared) const { recording = !shared; }
+
  private:
   // The wrapper class type of a primitive type, by its keyword number (NONE where
   // there is none); filled by the constructor and never changed, so the keyword
@@ -99,6 +103,8 @@ class WrapperManager {
   mutable std::unordered_map<ZorvType, ZorvType> wrappedFor;  // wrapper class type -> wrapped type
   // Arrays, callables and enumerations -> their wrapper class type.
   mutable std::unordered_map<ZorvType, ZorvType> wrapperOf;
+  // While false the answers not in the tables are computed and not recorded.
+  mutable bool recording = true;
 };
 
 }  // namespace zorv::compiler

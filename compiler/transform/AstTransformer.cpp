@@ -1,5 +1,6 @@
 #include <utility>
 
+#include "common/Guard.h"
 #include "compiler/astedit/AstModifyHelper.h"
 #include "compiler/astedit/AstNodeCreator.h"
 #include "compiler/astedit/AstTransformUtils.h"
@@ -32,6 +33,7 @@
 #include "compiler/passes/OptimizationMarker.h"
 #include "compiler/passes/PostDceAstTransformer.h"
 #include "compiler/services/NodeModifiers.h"
+#include "compiler/services/WrapperManager.h"
 #include "compiler/transform/IAstTransformer.h"
 #include "parser/ast/Nodes.h"
 
@@ -45,6 +47,7 @@ class AstTransformerImpl final : public IAstTransformer {
                      Dce& dce, StepListener stepListener, TaskRunner runTasks, const bool* debugLayout)
       : stepListener(std::move(stepListener)),
         debugLayout(debugLayout),
+        onThreads(runTasks != nullptr),
         runTasks(std::move(runTasks)),
         finder(&services.finder()),
         wrappers(services.wrappers()),
@@ -118,9 +121,27 @@ class AstTransformerImpl final : public IAstTransformer {
     step("transformation marks");
     ITransformationMarker::create(S, modifiers, *closures)->mark(*programs, bodies, methodValues, runTasks);
     step("main lowering");
-    IMainAstTransformPhase::create(S, wrappers, modifiers, typeUtils, castChecker, U, H, *rtti, *closures,
-                                   *internalFuncs, *conversions)
-        ->transform(*programs);
+    {
+      auto phase = IMainAstTransformPhase::create(S, wrappers, modifiers, typeUtils, castChecker, U, H, *rtti,
+                                                  *closures, *internalFuncs, *conversions);
+      if (onThreads) {
+        // The programs are lowered on several threads: meanwhile the caches of the
+        // modifiers and of the wrappers are only read, the type utilities' are locked
+        // and the unsafe casts are shared.
+        const NodeModifiersManager::ReadOnlyScope readOnly(modifiers);
+        wrappers.shareCaches(true);
+        typeUtils.shareCaches(true);
+        H.setUnsafeCastsShared(true);
+        const common::Guard unshared([&] {
+          H.setUnsafeCastsShared(false);
+          typeUtils.shareCaches(false);
+          wrappers.shareCaches(false);
+        });
+        phase->transform(*programs, runTasks);
+      } else {
+        phase->transform(*programs);
+      }
+    }
     step("type information edits");
     rtti->finish();
     step("optimization marks");
@@ -171,6 +192,9 @@ class AstTransformerImpl final : public IAstTransformer {
 
   const StepListener stepListener;
   const bool* const debugLayout;
+  // Whether the tasks run on several threads: the main lowering then walks the
+  // programs as tasks.
+  const bool onThreads;
   // Empty at one thread: every step then takes its serial walk.
   const TaskRunner runTasks;
   GlobalSymbolFinder* finder;

@@ -66,6 +66,9 @@ class ITypeUtils {
   virtual GenericParamSet collectGenericParams(const ZorvType& type) const = 0;
   virtual bool isIndexableContainer(const ZorvType& type) const = 0;
   virtual bool isIterableContainer(const ZorvType& type) const = 0;
+  // While shared, the caches of the maps are locked at each use: tasks on several
+  // threads may ask at once. Not shared by default.
+  virtual void shareCaches(bool shared) const;
 
   // A copy of the type without maps, else its substitution by the first map only.
   ZorvType substituteGenericParams(const ZorvType& type, const std::vector<GenericArgsMapPtr>& maps) const;

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -150,6 +151,7 @@ class TypeUtilsImpl final : public ITypeUtils {
   GenericParamSet collectGenericParams(const ZorvType& type) const override;
   bool isIndexableContainer(const ZorvType& type) const override;
   bool isIterableContainer(const ZorvType& type) const override;
+  void shareCaches(bool shared) const override { cachesShared = shared; }
 
  private:
   // The substituted type, and whether any part of it was replaced.
@@ -184,6 +186,22 @@ class TypeUtilsImpl final : public ITypeUtils {
   // they are stored; such a request is answered empty and not stored.
   mutable std::unordered_set<const Struct*> inheritanceMapsInProgress;
   mutable std::unordered_set<StructPair, StructPairHash> ancestorMapsInProgress;
+  // Held, while the caches are shared, by the request that uses them; a request
+  // may make others on the same thread.
+  mutable std::mutex cacheLock;
+  mutable bool cachesShared = false;
+  // Whether this thread holds cacheLock: the requests a request makes find it held.
+  static inline thread_local bool cacheLockHeld = false;
+  // Whether a request must take the lock first (underCacheLock). A single thread
+  // pays one test for it.
+  bool mustLockCaches() const { return cachesShared && !cacheLockHeld; }
+  template <class Request>
+  [[gnu::noinline]] auto underCacheLock(const Request& request) const {
+    const std::lock_guard<std::mutex> hold(cacheLock);
+    cacheLockHeld = true;
+    const common::Guard release([] { cacheLockHeld = false; });
+    return request();
+  }
 };
 
 // ---- Simple queries ----
@@ -275,6 +293,8 @@ std::shared_ptr<GenericParamsVarianceMap> TypeUtilsImpl::buildGenericParamsVaria
 // ---- Maps of a type and of an inheritance ----
 
 GenericArgsMapPtr TypeUtilsImpl::buildGenericArgsMap(const ZorvType& type) const {
+  if (mustLockCaches()) [[unlikely]]
+    return underCacheLock([&] { return buildGenericArgsMap(type); });
   const ZorvType& key = type.toNonOptionalIfOptional();
   if (key.getKind() == Kind::STRUCT && !key.getGenericArgs()) {
     const Struct* symbol = key.getStructSymbol().get();
@@ -366,6 +386,8 @@ GenericArgsMapPtr TypeUtilsImpl::computeSingleArgMap(const std::shared_ptr<symbo
 
 GenericArgsMapPtr TypeUtilsImpl::buildGenericArgsMapFromInheritance(Struct* symbol) const {
   if (symbol == nullptr) return emptyMap();
+  if (mustLockCaches()) [[unlikely]]
+    return underCacheLock([&] { return buildGenericArgsMapFromInheritance(symbol); });
   if (const auto cached = inheritanceMapCache.find(symbol); cached != inheritanceMapCache.end()) {
     return cached->second;
   }
@@ -427,6 +449,8 @@ std::vector<GenericArgsMapPtr> TypeUtilsImpl::buildGenericArgsMapsFromAncestor(c
   // An ancestor without parameters maps nothing: most ancestors of a class are such,
   // and the answer needs neither the chain nor a cache entry.
   if (ancestor != descendant && !astutils::symbols::hasGenericParams(ancestor)) return {};
+  if (mustLockCaches()) [[unlikely]]
+    return underCacheLock([&] { return buildGenericArgsMapsFromAncestor(ancestor, descendant); });
   const StructPair key(ancestor, descendant);
   if (const auto cached = ancestorMapsCache.find(key); cached != ancestorMapsCache.end()) return cached->second;
   if (!ancestorMapsInProgress.insert(key).second) return {};

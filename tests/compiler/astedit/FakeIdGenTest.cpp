@@ -160,5 +160,33 @@ TEST(FakeIdGenTest, DeferredNamesStayApartUntilSettled) {
   EXPECT_EQ(taken[299].view(), alphabetNames(301)[300]);
 }
 
+// A deferral settled at once, as a task does when its turn comes: the names taken
+// before get the generator's next texts, the later ones (texts asked for and names
+// that enter a scope too) come straight from the sequence. Without a turn to wait
+// for, a listed name is deferred as any other.
+TEST(FakeIdGenTest, DeferralSettledAtOnceGoesOnAlongTheSequence) {
+  FakeIdGen generator;
+  generator.nextName();
+  FakeIdGen::Deferred list;
+  {
+    FakeIdGen::Deferral deferral(generator, list);
+    const common::Name before = generator.nextName();
+    const common::Name listed = generator.nextListedName();
+    EXPECT_NE(listed.view().find('#'), std::string_view::npos);
+    EXPECT_EQ(generator.made(), 1u);
+    deferral.settleNow();
+    EXPECT_EQ(before.view(), "<b");
+    EXPECT_EQ(listed.view(), "<c");
+    EXPECT_EQ(generator.made(), 3u);
+    EXPECT_EQ(generator.nextName().view(), "<d");
+    EXPECT_EQ(generator.genUniqFakeName(), "<e");
+    EXPECT_EQ(generator.nextListedName().view(), "<f");
+    deferral.settleNow();  // nothing more to settle
+    EXPECT_EQ(generator.made(), 6u);
+  }
+  EXPECT_EQ(list.size(), 0u);
+  EXPECT_EQ(generator.nextName().view(), "<g");
+}
+
 }  // namespace
 }  // namespace zorv::compiler

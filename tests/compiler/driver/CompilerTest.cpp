@@ -386,6 +386,34 @@ std::string classesOf(const std::string& prefix, size_t n) {
   return text;
 }
 
+// A module whose lowering, on a thread ahead of its file's turn, keeps back until
+// the turn: type information of generic arguments, the flags of a class implementing
+// an interface of its own file declared before it, and the scope entries of loop
+// variables; the flags of an interface declared after the class wait for the turn.
+// Its classes implement the interface Far of the module `other`, of a later file,
+// whose lowering then waits for its turn before it starts.
+std::string loweredAheadOf(const std::string& n, const std::string& other) {
+  return "import System;\nimport " + other + ";\nmodule " + n + " {\n  public interface Early" + n +
+         " {\n    int v();\n  }\n  public class Both" + n + " : Early" + n + ", Late" + n +
+         " {\n    public override int v() { return 2; }\n    public override int w() { return 3; }\n  }\n"
+         "  public interface Late" +
+         n + " {\n    int w();\n  }\n  public class Across" + n + " : " + other +
+         ".Far {\n    public override int f() { return 5; }\n  }\n  public class Box" + n +
+         "<T> {\n    private T[] items = [];\n    public void add(T item) { this.items.push(item); }\n"
+         "    public int total(int(T) weigh) {\n      int sum = 0;\n"
+         "      foreach (T item in this.items) {\n        sum += weigh(item);\n      }\n      return sum;\n    }\n  }\n"
+         "  public string run() {\n    Box" +
+         n + "<int> box = new Box" + n +
+         "<int>();\n    box.add(4);\n    box.add(6);\n    int[] xs = [1, 2, 3];\n"
+         "    int s = box.total(int(int x) { return x * 2; });\n    foreach (int x in xs) {\n      s += x;\n    }\n"
+         "    Early" +
+         n + " e = new Both" + n + "();\n    Late" + n + " l = (Late" + n + ") e;\n    " + other +
+         ".Far far = new Across" + n +
+         "();\n    Dictionary<int> d = { a: 1 };\n    for (string k in d) {\n      s += d[k] ?? 0;\n    }\n"
+         "    return \"" +
+         n + "\" + s.toString() + e.v().toString() + l.w().toString() + far.f().toString() + \";\";\n  }\n}\n";
+}
+
 const char* const SHAPES9 =
     "module Shapes9 {\n  public interface Named {\n    string name();\n  }\n"
     "  public abstract class Base {\n    public abstract int area();\n"
@@ -852,6 +880,19 @@ TEST(Compiler, TheThreadCountChangesNoOutput) {
       // and makes the dictionary's twin, a file with library calls that no earlier file
       // makes is walked alone in its turn, and the runs of files between them (b c, e to
       // h) as tasks, with what the files before them left.
+      {"files lowered ahead of their turn",
+       {{"/a.zorv", loweredAheadOf("LA", "LZ") + moduleOf("A", 400), false},
+        {"/b.zorv", loweredAheadOf("LB", "LZ") + moduleOf("B", 3), false},
+        {"/c.zorv", loweredAheadOf("LC", "LZ") + moduleOf("C", 2), false},
+        {"/d.zorv", loweredAheadOf("LD", "LZ"), false},
+        {"/e.zorv", loweredAheadOf("LE", "LZ"), false},
+        {"/z.zorv", "module LZ {\n  public interface Far {\n    int f();\n  }\n}\n", false},
+        {"/main.zorv",
+         "import LA;\nimport LB;\nimport LC;\nimport LD;\nimport LE;\n" + main +
+             "Console.log(LA.run() + LB.run() + LC.run() + LD.run() + LE.run());\n",
+         false}},
+       "",
+       "A18B22C36\nLA27235;LB27235;LC27235;LD27235;LE27235;\n"},
       {"library calls inlined in every file",
        {{"/a.zorv", "import System;\n" + moduleOf("A", 400) + libraryCallsOf("A14", false, false), false},
         {"/b.zorv", "import System;\n" + moduleOf("B", 3) + libraryCallsOf("B14", false, false), false},

@@ -45,6 +45,7 @@ class RecordingRtti final : public compiler::IRttiGeneratorHelper {
   void registerRttiType(const compiler::ZorvType& type) override { registered.push_back(type); }
   void registerAnnotatedRttiType(const compiler::ZorvType&) override {}
   void addInterfaceFlags(symbol_table::Class*) override {}
+  bool mayAddInterfaceFlags(const symbol_table::Class*) const override { return false; }
   void finish() override {}
   void addTypeInfoParamsToConstructor(parser::ConstructorDeclaration*) override {}
   void addTypeInfoParamsToFunction(parser::FunctionDeclaration*) override {}

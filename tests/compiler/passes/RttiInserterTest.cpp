@@ -31,6 +31,7 @@ class QuietRtti : public compiler::IRttiGeneratorHelper {
   void registerRttiType(const compiler::ZorvType&) override {}
   void registerAnnotatedRttiType(const compiler::ZorvType&) override {}
   void addInterfaceFlags(symbol_table::Class*) override {}
+  bool mayAddInterfaceFlags(const symbol_table::Class*) const override { return false; }
   void finish() override {}
   ExprPtr createInstanceofTest(ExprPtr&, compiler::ZorvType, Declaration*) override { return nullptr; }
   ExprPtr createRttiExpr(const compiler::ZorvType&, const WeakScope&, Declaration*) override { return nullptr; }
