@@ -50,8 +50,9 @@ class InitializationValidatorImpl final : public IInitializationValidator {
     // task runs on the calling thread.
     std::vector<size_t> order(units.size());
     std::iota(order.begin(), order.end(), size_t{0});
-    std::stable_sort(order.begin(), order.end(),
-                     [&](size_t a, size_t b) { return sizeOf(units[a]) > sizeOf(units[b]); });
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+      return parser::nodeutils::linesOf(*units[a]) > parser::nodeutils::linesOf(*units[b]);
+    });
     finder.getExceptionSymbol();
     const NodeModifiersManager::ReadOnlyScope readOnly(modifiers);
     runTasks(units.size(), [&](size_t task) {
@@ -99,10 +100,7 @@ class InitializationValidatorImpl final : public IInitializationValidator {
         scanned[i] = scanned[i + 1] = true;
       }
     }
-    std::vector<size_t> order(ranges.size());
-    std::iota(order.begin(), order.end(), size_t{0});
-    std::stable_sort(order.begin(), order.end(),
-                     [&](size_t a, size_t b) { return linesOf(ranges[a]) > linesOf(ranges[b]); });
+    const std::vector<size_t> order = parser::nodeutils::longestRangesFirst(ranges);
     finder.getExceptionSymbol();
     const NodeModifiersManager::ReadOnlyScope readOnly(modifiers);
     runTasks(ranges.size(), [&](size_t task) {
@@ -143,20 +141,6 @@ class InitializationValidatorImpl final : public IInitializationValidator {
     LocalVariablesValidator(finder, unitLog, fileTypes, typeUtils, enumUtils, modifiers).validate(program);
     FieldsValidator(finder, unitLog, enumUtils, modifiers).validate(program);
     GlobalVariablesValidator(finder, unitLog, enumUtils, modifiers).validate(program);
-  }
-
-  // The lines of a run of statements, a measure of the work of its checks.
-  static size_t linesOf(const parser::nodeutils::StatementRange& range) {
-    if (range.begin >= range.end) return 0;
-    const parser::SourceLocation first = range.program->body[range.begin]->getLoc();
-    const parser::SourceLocation last = range.program->body[range.end - 1]->getLoc();
-    return first.isFake() || last.isFake() || last.end.line < first.start.line ? 0 : last.end.line - first.start.line;
-  }
-
-  // The lines of a program, a measure of the work of its checks.
-  static size_t sizeOf(const parser::Program* program) {
-    const parser::SourceLocation loc = program->getLoc();
-    return loc.isFake() || loc.end.line < loc.start.line ? 0 : loc.end.line - loc.start.line;
   }
 
   const GlobalSymbolFinder& finder;

@@ -304,7 +304,7 @@ size_t expectedFunctions(const Program& program) {
   if (location.isFake() || location.end.line < location.start.line) return 0;
   return (location.end.line - location.start.line) / 4;
 }
-size_t expectedFunctions(const parser::nodeutils::StatementRange& run) { return runLines(run) / 4; }
+size_t expectedFunctions(const parser::nodeutils::StatementRange& run) { return parser::nodeutils::linesOf(run) / 4; }
 
 class CoercionInserterImpl final : public ICoercionInserter {
  public:

@@ -213,7 +213,7 @@ class ExpressionReducer final : public IExpressionReducer {
     // A long program is reduced in runs of its statements, a visitor for each: a fold
     // continues only a literal of the same expression, so the runs fold as one walk.
     const StatementRuns runs = statementRuns(programs);
-    const std::vector<size_t> order = longestRunsFirst(runs);
+    const std::vector<size_t> order = parser::nodeutils::longestRangesFirst(runs);
     runTasks(runs.size(), [&](size_t task) {
       const parser::nodeutils::StatementRange& run = runs[order[task]];
       ExpressionReducerVisitor visitor(creator);

@@ -103,7 +103,7 @@ void OptimizationMarker::mark(Programs& programs, const NodeModifiersManager& mo
   std::vector<std::vector<PureSetConstructorFinder::Found>> found;
   if (runTasks) {
     const StatementRuns runs = statementRuns(programs);
-    const std::vector<size_t> order = longestRunsFirst(runs);
+    const std::vector<size_t> order = parser::nodeutils::longestRangesFirst(runs);
     found.resize(runs.size());
     runTasks(runs.size(), [&](size_t task) {
       const nodeutils::StatementRange& run = runs[order[task]];

@@ -31,21 +31,4 @@ StatementRuns statementRuns(const std::vector<std::unique_ptr<parser::Program>>&
   return runs;
 }
 
-uint32_t runLines(const parser::nodeutils::StatementRange& run) {
-  if (run.begin >= run.end) return 0;
-  const parser::SourceLocation first = run.program->body[run.begin]->getLoc();
-  const parser::SourceLocation last = run.program->body[run.end - 1]->getLoc();
-  if (first.isFake() || last.isFake() || last.end.line < first.start.line) return 0;
-  return last.end.line - first.start.line;
-}
-
-std::vector<size_t> longestRunsFirst(const StatementRuns& runs) {
-  std::vector<size_t> order(runs.size());
-  std::iota(order.begin(), order.end(), size_t{0});
-  std::vector<uint32_t> lines(runs.size());
-  for (size_t i = 0; i < runs.size(); ++i) lines[i] = runLines(runs[i]);
-  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return lines[a] > lines[b]; });
-  return order;
-}
-
 }  // namespace zorv::compiler

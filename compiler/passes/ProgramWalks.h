@@ -15,24 +15,15 @@
 
 namespace zorv::compiler {
 
-// Runs visit(walk, index) for each program, longest first, as tasks of runTasks. A
-// task takes an idle walk or has make() make one. Returns the walks made, whose
-// results the caller joins after. Without a runner one walk visits the programs in
-// order on this thread.
+// Runs visit(walk, order[task]) for each task of runTasks, which is set. A task takes
+// an idle walk or has make() make one. Returns the walks made.
 template <class Walk, class Make, class Visit>
-std::vector<std::unique_ptr<Walk>> walkProgramsAsTasks(const std::vector<std::unique_ptr<parser::Program>>& programs,
-                                                       const common::TaskRunner& runTasks, Make make, Visit visit) {
+std::vector<std::unique_ptr<Walk>> walkInOrderAsTasks(const std::vector<size_t>& order,
+                                                      const common::TaskRunner& runTasks, Make& make, Visit& visit) {
   std::vector<std::unique_ptr<Walk>> walks;
-  if (!runTasks) {
-    if (programs.empty()) return walks;
-    walks.push_back(make());
-    for (size_t index = 0; index < programs.size(); ++index) visit(*walks.front(), index);
-    return walks;
-  }
   std::mutex lock;
   std::vector<Walk*> idle;
-  const std::vector<size_t> order = parser::nodeutils::longestProgramsFirst(programs, programs.size());
-  runTasks(programs.size(), [&](size_t task) {
+  runTasks(order.size(), [&](size_t task) {
     Walk* walk = nullptr;
     {
       const std::lock_guard<std::mutex> hold(lock);
@@ -50,6 +41,24 @@ std::vector<std::unique_ptr<Walk>> walkProgramsAsTasks(const std::vector<std::un
   return walks;
 }
 
+// Runs visit(walk, index) for each program, longest first, as tasks of runTasks. A
+// task takes an idle walk or has make() make one. Returns the walks made, whose
+// results the caller joins after. Without a runner one walk visits the programs in
+// order on this thread.
+template <class Walk, class Make, class Visit>
+std::vector<std::unique_ptr<Walk>> walkProgramsAsTasks(const std::vector<std::unique_ptr<parser::Program>>& programs,
+                                                       const common::TaskRunner& runTasks, Make make, Visit visit) {
+  std::vector<std::unique_ptr<Walk>> walks;
+  if (!runTasks) {
+    if (programs.empty()) return walks;
+    walks.push_back(make());
+    for (size_t index = 0; index < programs.size(); ++index) visit(*walks.front(), index);
+    return walks;
+  }
+  return walkInOrderAsTasks<Walk>(parser::nodeutils::longestProgramsFirst(programs, programs.size()), runTasks, make,
+                                  visit);
+}
+
 // The walks of a long program on threads are cut into runs of its top-level
 // statements of about this many lines: a long program is shared out on the threads,
 // while a program shorter than this stays one run.
@@ -64,40 +73,13 @@ using StatementRuns = std::vector<parser::nodeutils::StatementRange>;
 // its whole body.
 StatementRuns statementRuns(const std::vector<std::unique_ptr<parser::Program>>& programs, size_t whole = SIZE_MAX);
 
-// The lines from the start of the run's first statement to the end of its last; 0 for
-// an empty run or one without locations.
-uint32_t runLines(const parser::nodeutils::StatementRange& run);
-
-// The indices of the runs, the longest (in lines) first and runs of equal length in
-// their order: threads that take them so are left with no long one at the end.
-std::vector<size_t> longestRunsFirst(const StatementRuns& runs);
-
 // Runs visit(walk, index) for each run of runs, longest first, as tasks of runTasks,
 // which is set. A task takes an idle walk or has make() make one. Returns the walks
 // made, whose results the caller joins after.
 template <class Walk, class Make, class Visit>
 std::vector<std::unique_ptr<Walk>> walkRunsAsTasks(const StatementRuns& runs, const common::TaskRunner& runTasks,
                                                    Make make, Visit visit) {
-  std::vector<std::unique_ptr<Walk>> walks;
-  std::mutex lock;
-  std::vector<Walk*> idle;
-  const std::vector<size_t> order = longestRunsFirst(runs);
-  runTasks(runs.size(), [&](size_t task) {
-    Walk* walk = nullptr;
-    {
-      const std::lock_guard<std::mutex> hold(lock);
-      if (idle.empty()) {
-        walks.push_back(make());
-        idle.push_back(walks.back().get());
-      }
-      walk = idle.back();
-      idle.pop_back();
-    }
-    visit(*walk, order[task]);
-    const std::lock_guard<std::mutex> hold(lock);
-    idle.push_back(walk);
-  });
-  return walks;
+  return walkInOrderAsTasks<Walk>(parser::nodeutils::longestRangesFirst(runs), runTasks, make, visit);
 }
 
 }  // namespace zorv::compiler

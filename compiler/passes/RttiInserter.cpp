@@ -168,7 +168,7 @@ struct RttiPlace {
 
 // About as many places as a run of its length holds (one in three lines, a little
 // more than the measured programs have).
-size_t expectedPlaces(const parser::nodeutils::StatementRange& run) { return runLines(run) / 3; }
+size_t expectedPlaces(const parser::nodeutils::StatementRange& run) { return parser::nodeutils::linesOf(run) / 3; }
 
 // Finds the places of a run of one program's statements, as the insertion walk
 // meets them, without changing anything: the same walk, with the same context, that

@@ -303,7 +303,7 @@ class TransformationMarkerImpl final : public ITransformationMarker {
       const NodeModifiersManager::ReadOnlyScope readOnly(modifiers);
       if (runTasks) {
         const StatementRuns runs = statementRuns(programs);
-        const std::vector<size_t> order = longestRunsFirst(runs);
+        const std::vector<size_t> order = parser::nodeutils::longestRangesFirst(runs);
         owners.resize(runs.size());
         runTasks(runs.size(), [&](size_t task) {
           const nodeutils::StatementRange& run = runs[order[task]];

@@ -95,25 +95,6 @@ size_t countDeclaredSymbols(const std::vector<std::unique_ptr<parser::Program>>&
   return declared;
 }
 
-// The indices of the units, the longest (in lines, from the first statement's start to
-// the last one's end) first and units of equal length in their order.
-std::vector<size_t> longestUnitsFirst(const std::vector<parser::nodeutils::StatementRange>& units) {
-  std::vector<uint32_t> lines(units.size(), 0);
-  for (size_t i = 0; i < units.size(); ++i) {
-    const parser::nodeutils::StatementRange& unit = units[i];
-    if (unit.begin >= unit.end) continue;
-    const parser::SourceLocation first = unit.program->body[unit.begin]->getLoc();
-    const parser::SourceLocation last = unit.program->body[unit.end - 1]->getLoc();
-    if (!first.isFake() && !last.isFake() && last.end.line >= first.start.line) {
-      lines[i] = last.end.line - first.start.line;
-    }
-  }
-  std::vector<size_t> order(units.size());
-  std::iota(order.begin(), order.end(), size_t{0});
-  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return lines[a] > lines[b]; });
-  return order;
-}
-
 }  // namespace
 
 void SemanticAnalysisImpl::analyze(const std::vector<std::unique_ptr<parser::Program>>& programs) {
@@ -168,7 +149,7 @@ void SemanticAnalysisImpl::analyze(const std::vector<std::unique_ptr<parser::Pro
       return made;
     });
     std::vector<UnitRecord> records(units.size());
-    const std::vector<size_t> order = longestUnitsFirst(units);
+    const std::vector<size_t> order = parser::nodeutils::longestRangesFirst(units);
     runTasks(units.size(), [&](size_t task) {
       const size_t index = order[task];
       UnitAnalysis& taken = analyses.take();

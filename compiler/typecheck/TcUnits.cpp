@@ -128,34 +128,11 @@ bool mayCutIntoRuns(const std::vector<std::unique_ptr<parser::Statement>>& body,
   return true;
 }
 
-// The lines from the first statement of the run to its last.
-uint32_t linesOf(const Unit& run) {
-  if (run.begin >= run.end || !run.program->body[run.begin] || !run.program->body[run.end - 1]) return 0;
-  const parser::SourceLocation first = run.program->body[run.begin]->getLoc();
-  const parser::SourceLocation last = run.program->body[run.end - 1]->getLoc();
-  return first.isFake() || last.isFake() || last.end.line < first.start.line ? 0 : last.end.line - first.start.line;
-}
-
-// The indices of the runs, the longest first and runs of equal length in their order.
-std::vector<size_t> longestRunsFirst(const std::vector<Unit>& runs) {
-  std::vector<uint32_t> lines(runs.size());
-  for (size_t i = 0; i < runs.size(); ++i) lines[i] = linesOf(runs[i]);
-  std::vector<size_t> order(runs.size());
-  std::iota(order.begin(), order.end(), size_t{0});
-  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return lines[a] > lines[b]; });
-  return order;
-}
-
 // With several threads, a user program is cut into runs when it holds more than twice
 // the lines of a thread's share (RUNS_PER_THREAD units per thread), and never into runs
 // of fewer than MIN_LINES_PER_RUN lines: small inputs stay one unit per program.
 constexpr size_t RUNS_PER_THREAD = 4;
 constexpr size_t MIN_LINES_PER_RUN = 1000;
-
-uint32_t linesOf(const parser::Program& program) {
-  const parser::SourceLocation location = program.getLoc();
-  return location.isFake() || location.end.line < location.start.line ? 0 : location.end.line - location.start.line;
-}
 
 // The lines of the runs that the user programs are cut into on `threads` threads; 0 when
 // none is cut.
@@ -165,8 +142,8 @@ size_t linesPerRunOn(size_t threads, const std::vector<std::unique_ptr<parser::P
   size_t lines = 0;
   size_t longest = 0;
   for (size_t i = 0; i < userPrograms; ++i) {
-    lines += linesOf(*programs[i]);
-    longest = std::max<size_t>(longest, linesOf(*programs[i]));
+    lines += parser::nodeutils::linesOf(*programs[i]);
+    longest = std::max<size_t>(longest, parser::nodeutils::linesOf(*programs[i]));
   }
   const size_t runLines = std::max(lines / (threads * RUNS_PER_THREAD), MIN_LINES_PER_RUN);
   return longest >= 2 * runLines ? runLines : 0;
@@ -416,7 +393,7 @@ void TypeCheckerImpl::check(const std::vector<std::unique_ptr<parser::Program>>&
   } else if (!cut) {
     order = parser::nodeutils::longestProgramsFirst(programs, userPrograms);
   } else {
-    order = longestRunsFirst(units);
+    order = parser::nodeutils::longestRangesFirst(units);
   }
   const auto checkUnit = [&](size_t task) {
     const size_t unit = order[task];
@@ -468,7 +445,7 @@ void TypeCheckerImpl::check(const std::vector<std::unique_ptr<parser::Program>>&
   // The parts, the longest first.
   std::vector<Unit> longestFirst;
   longestFirst.reserve(parts.size());
-  for (size_t i : longestRunsFirst(parts)) longestFirst.push_back(parts[i]);
+  for (size_t i : parser::nodeutils::longestRangesFirst(parts)) longestFirst.push_back(parts[i]);
   AmbiguousTypeResolver::resolveAmbiguousTypes(globalSymbolFinder, wrapperManager, longestFirst, runTasks);
 }
 

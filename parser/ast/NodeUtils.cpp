@@ -378,11 +378,8 @@ std::vector<size_t> nodeutils::longestProgramsFirst(const std::vector<std::uniqu
                                                     size_t count) {
   std::vector<size_t> order(count);
   std::iota(order.begin(), order.end(), size_t{0});
-  const auto lines = [&](size_t index) -> uint32_t {
-    const SourceLocation location = programs[index]->getLoc();
-    return location.isFake() || location.end.line < location.start.line ? 0 : location.end.line - location.start.line;
-  };
-  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return lines(a) > lines(b); });
+  std::stable_sort(order.begin(), order.end(),
+                   [&](size_t a, size_t b) { return linesOf(*programs[a]) > linesOf(*programs[b]); });
   return order;
 }
 
@@ -405,6 +402,27 @@ std::vector<nodeutils::StatementRange> nodeutils::statementRanges(const std::vec
     }
   }
   return ranges;
+}
+
+uint32_t nodeutils::linesOf(const Program& program) {
+  const SourceLocation location = program.getLoc();
+  return location.isFake() || location.end.line < location.start.line ? 0 : location.end.line - location.start.line;
+}
+
+uint32_t nodeutils::linesOf(const StatementRange& range) {
+  if (range.begin >= range.end || !range.program->body[range.begin] || !range.program->body[range.end - 1]) return 0;
+  const SourceLocation first = range.program->body[range.begin]->getLoc();
+  const SourceLocation last = range.program->body[range.end - 1]->getLoc();
+  return first.isFake() || last.isFake() || last.end.line < first.start.line ? 0 : last.end.line - first.start.line;
+}
+
+std::vector<size_t> nodeutils::longestRangesFirst(const std::vector<StatementRange>& ranges) {
+  std::vector<uint32_t> lines(ranges.size());
+  for (size_t i = 0; i < ranges.size(); ++i) lines[i] = linesOf(ranges[i]);
+  std::vector<size_t> order(ranges.size());
+  std::iota(order.begin(), order.end(), size_t{0});
+  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return lines[a] > lines[b]; });
+  return order;
 }
 
 namespace {

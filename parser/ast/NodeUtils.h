@@ -110,6 +110,14 @@ struct StatementRange {
 // statements gives no run.
 std::vector<StatementRange> statementRanges(const std::vector<std::unique_ptr<Program>>& programs, size_t count,
                                             size_t linesPerRange);
+// The lines from the program's start to its end; 0 without a location.
+uint32_t linesOf(const Program& program);
+// The lines from the start of the range's first statement to the end of its last; 0 for
+// an empty range or one without locations.
+uint32_t linesOf(const StatementRange& range);
+// The indices of the ranges, the longest (linesOf) first and ranges of equal length in
+// their order: threads that take them so are left with no long one at the end.
+std::vector<size_t> longestRangesFirst(const std::vector<StatementRange>& ranges);
 // Calls visit for every scope of the first count programs: file scopes and all the
 // scopes nested in them, in no fixed order.
 void forEachScope(const std::vector<std::unique_ptr<Program>>& programs, size_t count,

@@ -118,6 +118,23 @@ TEST(LinkProgram, NothingWithoutProgramsAndTheUncheckedLibraryOnRequest) {
   }
 }
 
+// Per identifier of the programs: its name, what its scope finds under it and what it
+// refers to.
+std::vector<std::string> resolvedNames(const link::Programs& programs) {
+  std::vector<std::string> names;
+  for (const auto& program : programs) {
+    for (parser::Node* node : testing::allNodes(program.get())) {
+      auto* id = parser::dyn_cast<parser::Identifier>(node);
+      if (id == nullptr) continue;
+      const auto scope = id->scope.lock();
+      const auto found = scope ? scope->lookupSymbol(id->name, {}) : nullptr;
+      const auto& refers = global_annotation::getSymbolOfDecl(static_cast<const parser::Named*>(id));
+      names.push_back(id->name.str() + " " + (found ? found->fqn : "-") + " " + (refers ? refers->fqn : "-"));
+    }
+  }
+  return names;
+}
+
 // With a task runner the open names of the user programs are looked up in their own
 // scopes ahead, whatever order the tasks take; the names then resolve as without it: a
 // name met again after its import was entered finds the import scope, a declared name
@@ -150,16 +167,7 @@ TEST(LinkProgram, NamesLookedUpAheadResolveAsWithoutTheRunner) {
       };
     }
     link::LinkedProgram linked = link::linkProgram(programs, log, options);
-    for (const auto& program : programs) {
-      for (parser::Node* node : testing::allNodes(program.get())) {
-        auto* id = parser::dyn_cast<parser::Identifier>(node);
-        if (id == nullptr) continue;
-        const auto scope = id->scope.lock();
-        const auto found = scope ? scope->lookupSymbol(id->name, {}) : nullptr;
-        const auto& refers = global_annotation::getSymbolOfDecl(static_cast<const parser::Named*>(id));
-        outcome.names.push_back(id->name.str() + " " + (found ? found->fqn : "-") + " " + (refers ? refers->fqn : "-"));
-      }
-    }
+    outcome.names = resolvedNames(programs);
     outcome.errors = codes(log);
     for (const auto& entry : log.getWarnings()) outcome.warnings += std::to_string(entry.id) + " ";
     return outcome;
@@ -226,16 +234,7 @@ TEST(LinkProgram, LargeProgramAndLibraryLookedUpAheadInRuns) {
     options.runTasks = runTasks;
     link::LinkedProgram linked = link::linkProgram(programs, log, options);
     Outcome outcome;
-    for (const auto& program : programs) {
-      for (parser::Node* node : testing::allNodes(program.get())) {
-        auto* id = parser::dyn_cast<parser::Identifier>(node);
-        if (id == nullptr) continue;
-        const auto scope = id->scope.lock();
-        const auto found = scope ? scope->lookupSymbol(id->name, {}) : nullptr;
-        const auto& refers = global_annotation::getSymbolOfDecl(static_cast<const parser::Named*>(id));
-        outcome.names.push_back(id->name.str() + " " + (found ? found->fqn : "-") + " " + (refers ? refers->fqn : "-"));
-      }
-    }
+    outcome.names = resolvedNames(programs);
     outcome.errors = located(log.getErrors());
     outcome.warnings = located(log.getWarnings());
     return outcome;

@@ -110,7 +110,7 @@ TEST(ProgramWalks, ProgramsAreCutIntoRunsThatCoverThemInOrder) {
     std::vector<size_t> inOrder(runs.size());
     for (size_t i = 0; i < runs.size(); ++i) inOrder[i] = i;
     EXPECT_EQ(written(programs, runs, inOrder), c.runs) << c.runs;
-    EXPECT_EQ(written(programs, runs, longestRunsFirst(runs)), c.longestFirst) << c.runs;
+    EXPECT_EQ(written(programs, runs, parser::nodeutils::longestRangesFirst(runs)), c.longestFirst) << c.runs;
   }
 }
 
@@ -146,7 +146,7 @@ TEST(ProgramWalks, EveryRunIsWalkedOnce) {
     EXPECT_EQ(visited, runs.size()) << name;
     if (std::string(name) == "serial") {
       ASSERT_EQ(walks.size(), 1U);
-      EXPECT_EQ(taken, longestRunsFirst(runs));
+      EXPECT_EQ(taken, parser::nodeutils::longestRangesFirst(runs));
     }
   }
 }
