@@ -988,6 +988,16 @@ TEST(Compiler, TheThreadCountChangesNoOutput) {
        "",
        nullptr,
        {"unset", "F1.x", "F2.s"}},
+      // Equal overloads in two files of one module: the ambiguous call, then each file's
+      // walk reports its own declaration against the other's, whichever thread walks
+      // which file first.
+      {"equal overloads in two files of one module",
+       {{"/a.zorv", "module M {\n  public int f(int a) { return a; }\n}\n", false},
+        {"/b.zorv", "module M {\n  public int f(int b) { return b; }\n}\n", false},
+        {"/main.zorv", "import System;\nimport M;\nConsole.log(M.f(1));\n", false}},
+       "",
+       nullptr,
+       {"M.f", "int M.f(int a)", "int M.f(int b)"}},
   };
   for (const Case& c : cases) {
     const CompileOutcome sequential = compileOn(1, c.inputs);
