@@ -68,8 +68,8 @@ void Linker::lookUpBasesAhead(const std::vector<parser::Program*>& programs, con
     const Run& run = runs[index];
     for (size_t i = run.begin; i < run.end; ++i) {
       parser::Structure* structure = structureOf((*run.classes)[i]);
-      if (structure == nullptr) continue;
-      BaseLookup* answer = &run.ahead->answers[run.ahead->first[i]];
+      if (structure == nullptr || structure->inherits.empty()) continue;
+      BaseLookup* answer = run.ahead->answers.data() + run.ahead->first[i];
       for (const auto& base : structure->inherits) {
         BaseLookup& lookup = *answer++;
         parser::IdentifierType* head = parser::nodeutils::getBaseIdOfMemberedType(base.get());
