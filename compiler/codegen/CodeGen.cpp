@@ -318,6 +318,14 @@ void CodeGenImpl::generateClassOfGraph(parser::ClassDeclaration* declaration, sy
   for (auto& member : declaration->body) parser::Visitor::visitNode(member);
 }
 
+const symbol_table::Scope* CodeGenImpl::moduleMembers(const parser::ModuleDeclaration* module) {
+  symbol_table::Symbol* symbol =
+      astutils::node_symbols::getSymbolOfNode(static_cast<const parser::Symboled*>(module)).get();
+  if (symbol == nullptr || symbol->kind != symbol_table::Symbol::Kind::MODULE) return nullptr;
+  const symbol_table::Module* moduleSymbol = symbol->asModule();
+  return moduleSymbol->mergedScope ? moduleSymbol->mergedScope.get() : moduleSymbol->scope.get();
+}
+
 void CodeGenImpl::generateModuleCode(parser::ModuleDeclaration* module) {
   markEmitted(module);
   symbol_table::Symbol* symbol =
@@ -343,10 +351,7 @@ void CodeGenImpl::generateModuleCode(parser::ModuleDeclaration* module) {
     };
     common::Guard restoreHook([this, &previousHook] { memberSeparatorHook = previousHook; });
 
-    symbol_table::Module* moduleSym =
-        symbol != nullptr && symbol->kind == symbol_table::Symbol::Kind::MODULE ? symbol->asModule() : nullptr;
-    std::shared_ptr<symbol_table::Scope> members;
-    if (moduleSym != nullptr) members = moduleSym->mergedScope ? moduleSym->mergedScope : moduleSym->scope;
+    const symbol_table::Scope* members = moduleMembers(module);
     if (members != nullptr && members->symbols != nullptr) {
       for (const auto& [name, member] : *members->symbols) {
         if (member == nullptr) continue;

@@ -29,6 +29,7 @@
 #include "compiler/codegen/CodeGenImpl.h"
 #include "compiler/codegen/NameRequests.h"
 #include "compiler/codegen/SourceMapBuilder.h"
+#include "compiler/types/TreeSteps.h"
 #include "parser/ast/Nodes.h"
 
 namespace zorv::compiler {
@@ -103,6 +104,50 @@ void CodeGenImpl::writeUnit(const OutputUnit& unit) {
   }
 }
 
+namespace {
+
+// The lines a node's location spans; 1 without a location.
+size_t linesOf(const parser::Node* node) {
+  if (node == nullptr) return 1;
+  const parser::SourceLocation location = node->getLoc();
+  if (location.isFake() || location.end.line < location.start.line) return 1;
+  return location.end.line - location.start.line + 1;
+}
+
+}  // namespace
+
+size_t CodeGenImpl::unitWeight(const OutputUnit& unit) const {
+  switch (unit.kind) {
+    case OutputUnit::Kind::DECLARATION:
+      break;
+    case OutputUnit::Kind::MAIN_STATEMENT:
+      return linesOf(mainProgram->body[unit.index].get());
+    case OutputUnit::Kind::MAIN_OPENING:
+    case OutputUnit::Kind::MAIN_CLOSING:
+      return 1;
+  }
+  const symbol_table::Symbol* symbol = dependencyGraph.getNodeValue(declarationOrder[unit.index]);
+  const parser::Node* declaring = symbol != nullptr ? tree_steps::nodeOf(symbol) : nullptr;
+  const auto* module = dyn_cast<parser::ModuleDeclaration>(declaring);
+  if (module == nullptr) return linesOf(declaring);
+  // A module writes its functions and variables; its classes are units of their own.
+  size_t weight = 1;
+  const symbol_table::Scope* members = moduleMembers(module);
+  if (members == nullptr || members->symbols == nullptr) return weight;
+  for (const auto& [name, member] : *members->symbols) {
+    if (member == nullptr) continue;
+    if (member->kind == symbol_table::Symbol::Kind::OVERLOAD) {
+      for (const auto& function : member->getAllOverloadedFuncs()) {
+        weight += linesOf(tree_steps::nodeOf(function.get()));
+      }
+      continue;
+    }
+    const parser::Node* node = tree_steps::nodeOf(member.get());
+    if (isa<parser::FunctionDeclaration>(node) || isa<parser::VariableDeclarator>(node)) weight += linesOf(node);
+  }
+  return weight;
+}
+
 bool CodeGenImpl::generateInChunks() {
   if (settings.threads < 2 || !settings.taskRunner || settings.deferredNames != nullptr) return false;
   // The source-map builder's notes are joined; any other listener follows one generator.
@@ -122,8 +167,22 @@ bool CodeGenImpl::generateInChunks() {
   units.push_back({OutputUnit::Kind::MAIN_CLOSING, 0});
 
   const size_t threads = settings.threads;
-  const size_t chunkCount = std::min(units.size(), threads * CHUNKS_PER_THREAD);
-  const auto firstUnit = [&](size_t chunk) { return chunk * units.size() / chunkCount; };
+  // The chunks end where the units' weights pass a multiple of an equal share of their
+  // sum: a unit heavier than a share ends a chunk of its own, and no chunk is empty.
+  size_t totalWeight = 0;
+  std::vector<size_t> weights(units.size());
+  for (size_t i = 0; i < units.size(); ++i) totalWeight += weights[i] = unitWeight(units[i]);
+  const size_t shares = std::min(units.size(), threads * CHUNKS_PER_THREAD);
+  std::vector<size_t> chunkStarts{0};
+  size_t reached = 0;
+  for (size_t i = 0; i + 1 < units.size(); ++i) {
+    const size_t before = reached;
+    reached += weights[i];
+    if (reached * shares / totalWeight > before * shares / totalWeight) chunkStarts.push_back(i + 1);
+  }
+  chunkStarts.push_back(units.size());
+  const size_t chunkCount = chunkStarts.size() - 1;
+  const auto firstUnit = [&](size_t chunk) { return chunkStarts[chunk]; };
 
   std::vector<ChunkOutput> chunks(chunkCount);
   std::vector<ChunkWorker> workers(threads);

@@ -381,6 +381,11 @@ class CodeGenImpl final : public parser::VisitorNothingByDefault, public ICodeGe
   // them; false, having written nothing, where that is not done.
   bool generateInChunks();
   void writeUnit(const OutputUnit& unit);
+  // About how much a unit writes, in source lines (at least one): chunks are cut to
+  // equal sums, so that no thread is left with a chunk of many large units.
+  size_t unitWeight(const OutputUnit& unit) const;
+  // The scope whose members a module's code writes; null where it has none.
+  static const symbol_table::Scope* moduleMembers(const parser::ModuleDeclaration* module);
   // Whether the bytes written since `before` are names only, in a generator of chunks.
   bool wroteOnlyPlaceholdersSince(int64_t before) const;
   // A dictionary's backing object (CodeGenLiterals.cpp).
