@@ -379,8 +379,10 @@ std::string longFileOf(size_t n, size_t late) {
 // A module file of n module declarations, long enough for the main lowering to take it
 // in several runs of statements: each module's class implements the interface Early,
 // declared first, and one of the interfaces of Lates, declared last (so the interface
-// flags of every run change the last run, walked in its turn), and its run() casts to
-// and tests against that interface and calls a method that keeps this for a closure.
+// flags of every run change the last run, walked in its turn), and its run() tests
+// against that interface. What awaits the turn is rare, so that most of each run is
+// walked ahead of it: a closure that reads this in one class of a hundred, a checked
+// cast in another.
 std::string modulesImplementingOf(size_t n) {
   std::string text = "import System;\nmodule Firsts {\n  public interface Early { int v(); }\n}\n";
   for (size_t i = 0; i < n; ++i) {
@@ -390,10 +392,11 @@ std::string modulesImplementingOf(size_t n) {
             " {\n    public int n = " + std::to_string(i) +
             ";\n    public override int v() { return this.n; }\n"
             "    public override int w() { return this.n + 1; }\n"
-            "    public int later() {\n      int(int) add = int(int x) { return x + this.n; };\n"
-            "      return add(1);\n    }\n  }\n  public int run() {\n    Firsts.Early e = new " +
-            k + "();\n    " + late + " l = (" + late + ") e;\n    return l.w() + (e instanceof " + late +
-            " ? 1 : 0) + new " + k + "().later();\n  }\n}\n";
+            "    public int later() {\n      int(int) add = int(int x) { return x + " +
+            (i % 100 == 0 ? "this.n" : std::to_string(i)) + "; };\n      return add(1);\n    }\n  }\n" +
+            "  public int run() {\n    Firsts.Early e = new " + k + "();\n    " + late +
+            " l = " + (i % 100 == 50 ? "(" + late + ") e" : "new " + k + "()") +
+            ";\n    return l.w() + (e instanceof " + late + " ? 1 : 0) + new " + k + "().later();\n  }\n}\n";
   }
   text += "module Lates {\n";
   for (size_t j = 0; j < 3; ++j) text += "  public interface Late" + std::to_string(j) + " { int w(); }\n";
@@ -402,7 +405,8 @@ std::string modulesImplementingOf(size_t n) {
 
 // The main file of modulesImplementingOf(n), as long: for each module a class, the
 // generic Bag taken with it as argument (type information), foreach and for-in loops
-// at the top level (their variables enter the file's scope) and closures.
+// at the top level (their variables enter the file's scope) and closures, one of a
+// hundred reading this.
 std::string loopsAndClosuresMainOf(size_t n) {
   std::string text = "import System;\n";
   for (size_t i = 0; i < n; ++i) text += "import P" + std::to_string(i) + ";\n";
@@ -415,8 +419,8 @@ std::string loopsAndClosuresMainOf(size_t n) {
     const std::string c = "L" + std::to_string(i);
     const std::string at = std::to_string(i);
     text += "class " + c + " {\n  public int n = " + at +
-            ";\n  public int later() {\n    int(int) add = int(int x) { return x + this.n; };\n"
-            "    return add(1);\n  }\n}\n";
+            ";\n  public int later() {\n    int(int) add = int(int x) { return x + " + (i % 100 == 0 ? "this.n" : at) +
+            "; };\n    return add(1);\n  }\n}\n";
     text += "Bag<" + c + "> bag" + at + " = new Bag<" + c + ">();\nbag" + at + ".add(new " + c + "());\n" + c +
             "[] list" + at + " = [new " + c + "(), new " + c + "()];\n";
     text += "foreach (" + c + " item in list" + at + ") {\n  total += item.later();\n}\n";
