@@ -24,6 +24,7 @@
 #include "compiler/passes/IMainAstTransformPhase.h"
 #include "compiler/passes/MainAstTransformValues.h"
 #include "compiler/passes/OrderedNames.h"
+#include "compiler/passes/ProgramWalks.h"
 #include "compiler/services/AstUtilsDeclarations.h"
 #include "compiler/services/AstUtilsNodeSymbols.h"
 #include "compiler/services/FunctionAnnotations.h"
@@ -49,7 +50,7 @@ using namespace zorv::parser;
 using Statements = std::vector<std::unique_ptr<Statement>>;
 using common::VarGuard;
 
-// What the lowering of one program may change in other programs: it adds flag
+// What the lowering of one run of statements may change in other runs: it adds flag
 // fields to the interfaces its classes implement, and makes static methods of the
 // conversion rules it uses in their classes.
 class ForeignEditsScan final : public VisitorVisitChildrenByDefault {
@@ -83,31 +84,35 @@ class ForeignEditsScan final : public VisitorVisitChildrenByDefault {
   bool declaresRule = false;
 };
 
-// The programs that are walked in their turn only: one whose declarations an
-// earlier program's lowering may change (an interface that a class of an earlier
-// program implements), and one that declares a conversion rule. The others change
-// only their own nodes before they await their turn.
-struct ProgramEdits {
-  // Per program: walked in its turn only.
+// The runs of top-level statements that are walked in their turn only: one whose
+// declarations an earlier run's lowering may change (an interface that a class of
+// an earlier run implements), and one that declares a conversion rule. The others
+// change only their own nodes before they await their turn.
+struct RunEdits {
+  // Per run: walked in its turn only.
   std::vector<char> inTurnOnly;
-  // The program of each interface declaration; looked up only, no order comes from it.
-  std::unordered_map<const Node*, size_t> programOf;
+  // The run of each interface declaration; looked up only, no order comes from it.
+  std::unordered_map<const Node*, size_t> runOf;
 };
 
-ProgramEdits scanProgramEdits(const std::vector<std::unique_ptr<Program>>& programs,
-                              const common::TaskRunner& runTasks) {
-  std::vector<ForeignEditsScan> scans(programs.size());
-  runTasks(programs.size(), [&](size_t index) { programs[index]->accept(&scans[index]); });
-  ProgramEdits edits;
-  edits.inTurnOnly.assign(programs.size(), 0);
-  for (size_t index = 0; index < programs.size(); ++index) {
-    for (const Node* interface : scans[index].declaredInterfaces) edits.programOf.emplace(interface, index);
+RunEdits scanRunEdits(const StatementRuns& runs, const common::TaskRunner& runTasks) {
+  std::vector<ForeignEditsScan> scans(runs.size());
+  runTasks(runs.size(), [&](size_t index) {
+    const parser::nodeutils::StatementRange& run = runs[index];
+    for (size_t i = run.begin; i < run.end; ++i) {
+      if (run.program->body[i]) run.program->body[i]->accept(&scans[index]);
+    }
+  });
+  RunEdits edits;
+  edits.inTurnOnly.assign(runs.size(), 0);
+  for (size_t index = 0; index < runs.size(); ++index) {
+    for (const Node* interface : scans[index].declaredInterfaces) edits.runOf.emplace(interface, index);
     if (scans[index].declaresRule && index > 0) edits.inTurnOnly[index] = 1;
   }
-  for (size_t index = 0; index < programs.size(); ++index) {
+  for (size_t index = 0; index < runs.size(); ++index) {
     for (const Node* interface : scans[index].implemented) {
-      const auto found = edits.programOf.find(interface);
-      if (found != edits.programOf.end() && found->second > index) edits.inTurnOnly[found->second] = 1;
+      const auto found = edits.runOf.find(interface);
+      if (found != edits.runOf.end() && found->second > index) edits.inTurnOnly[found->second] = 1;
     }
   }
   return edits;
@@ -153,22 +158,56 @@ class MainAstTransformPhase final : public IMainAstTransformPhase,
     }
   }
 
-  // A program is walked ahead of its turn until it needs what another program may
-  // touch (common::TaskTurn). The type information it registers, the interface
-  // flags of its classes and the scope entries of its loop variables are kept back
-  // meanwhile and made when its turn comes, between the names it took, as a walk of
-  // one program after the other makes them; everything else that is shared waits
-  // for the turn.
+  // The programs are walked in runs of their top-level statements (a long program
+  // in several), one run per task. A run is walked ahead of its turn until it needs
+  // what another run may touch (common::TaskTurn). The type information it
+  // registers, the interface flags of its classes and the scope entries of its loop
+  // variables are kept back meanwhile and made when its turn comes, between the
+  // names it took, as a walk of one program after the other makes them; everything
+  // else that is shared waits for the turn. The statements of a run of a program
+  // cut in several move into a list of the run's own, walked as the program's list
+  // would be (what a visit puts before its statement has the program as parent);
+  // the lists then make up the program's body again, in order.
   void transform(Programs& programs, const common::TaskRunner& runTasks) override {
     finder.lookUpClassesForThreads();
-    const ProgramEdits edits = scanProgramEdits(programs, runTasks);
-    std::vector<std::vector<Kept>> kept(programs.size());
+    const StatementRuns runs = statementRuns(programs);
+    const RunEdits edits = scanRunEdits(runs, runTasks);
+    std::vector<std::vector<Kept>> kept(runs.size());
+    std::vector<Statements> lists(runs.size());
+    std::vector<char> cut(runs.size(), 0);
+    for (size_t index = 0; index < runs.size(); ++index) {
+      const parser::nodeutils::StatementRange& run = runs[index];
+      cut[index] = run.begin != 0 || run.end != run.program->body.size() ? 1 : 0;
+    }
+    // The bodies are made up again also when a walk throws: a run not walked gives
+    // its statements back from the body.
+    std::vector<char> moved(runs.size(), 0);
+    const common::Guard joined([&] {
+      for (size_t index = 0; index < runs.size();) {
+        Program* program = runs[index].program;
+        if (cut[index] == 0) {
+          ++index;
+          continue;
+        }
+        Statements body;
+        body.reserve(program->body.size());
+        for (; index < runs.size() && runs[index].program == program; ++index) {
+          const parser::nodeutils::StatementRange& run = runs[index];
+          if (moved[index] != 0) {
+            for (auto& statement : lists[index]) body.push_back(std::move(statement));
+          } else {
+            for (size_t i = run.begin; i < run.end; ++i) body.push_back(std::move(program->body[i]));
+          }
+        }
+        program->body = std::move(body);
+      }
+    });
     std::mutex lock;
     std::vector<std::unique_ptr<MainAstTransformPhase>> walks;
     std::vector<MainAstTransformPhase*> idle;
     const common::Guard traversal = rtti.startAstTraverse();
     visitInProgramOrder(
-        programs.size(), runTasks, helper.getFakeIdGen(),
+        runs.size(), runTasks, helper.getFakeIdGen(),
         [&](size_t index) {
           MainAstTransformPhase* walk = nullptr;
           {
@@ -182,12 +221,21 @@ class MainAstTransformPhase final : public IMainAstTransformPhase,
           }
           if (edits.inTurnOnly[index] != 0) common::TaskTurn::awaitTurn();
           walk->kept = &kept[index];
-          walk->interfacePrograms = &edits.programOf;
-          walk->programIndex = index;
+          walk->interfaceRuns = &edits.runOf;
+          walk->runIndex = index;
           walk->visitedInterfaces.clear();
           const IRttiGeneratorHelper::KeepRegistrations keeping(*walk);
           const FakeIdGen::ListLater listing(helper.getFakeIdGen(), *walk);
-          programs[index]->accept(walk);
+          const parser::nodeutils::StatementRange& run = runs[index];
+          if (cut[index] == 0) {
+            run.program->accept(walk);
+          } else {
+            Statements& list = lists[index];
+            list.reserve(run.end - run.begin);
+            for (size_t i = run.begin; i < run.end; ++i) list.push_back(std::move(run.program->body[i]));
+            moved[index] = 1;
+            walk->walkList(list, run.program);
+          }
           walk->kept = nullptr;
           const std::lock_guard<std::mutex> hold(lock);
           idle.push_back(walk);
@@ -750,30 +798,29 @@ class MainAstTransformPhase final : public IMainAstTransformPhase,
     std::shared_ptr<symbol_table::Symbol> symbol;
   };
   // The flags of a class change the interfaces it implements: they may wait when
-  // the walk has passed each of them, or it is in another program. An earlier
-  // program has ended at the turn; a later one is walked in its turn only.
+  // the walk has passed each of them, or it is in another run. An earlier run has
+  // ended at the turn; a later one is walked in its turn only.
   bool flagsMayWait(const symbol_table::Class& classSymbol) const {
     bool mayWait = true;
-    classSymbol.visitAllInheritance(
-        {}, [&](const symbol_table::Struct* ancestor, const symbol_table::Struct::VisitInfo&) {
-          const auto* declaration = ancestor != nullptr ? dyn_cast<Node>(ancestor->node) : nullptr;
-          if (declaration == nullptr || !isa<InterfaceDeclaration>(declaration)) return common::OnVisitRes::CONTINUE;
-          const auto found = interfacePrograms->find(declaration);
-          if (found == interfacePrograms->end() ||
-              (found->second == programIndex && visitedInterfaces.count(declaration) == 0)) {
-            mayWait = false;
-            return common::OnVisitRes::STOP;
-          }
-          return common::OnVisitRes::CONTINUE;
-        });
+    classSymbol.visitAllInheritance({}, [&](const symbol_table::Struct* ancestor,
+                                            const symbol_table::Struct::VisitInfo&) {
+      const auto* declaration = ancestor != nullptr ? dyn_cast<Node>(ancestor->node) : nullptr;
+      if (declaration == nullptr || !isa<InterfaceDeclaration>(declaration)) return common::OnVisitRes::CONTINUE;
+      const auto found = interfaceRuns->find(declaration);
+      if (found == interfaceRuns->end() || (found->second == runIndex && visitedInterfaces.count(declaration) == 0)) {
+        mayWait = false;
+        return common::OnVisitRes::STOP;
+      }
+      return common::OnVisitRes::CONTINUE;
+    });
     return mayWait;
   }
 
   // Where the walk of a task keeps things back; null outside one.
   std::vector<Kept>* kept = nullptr;
-  const std::unordered_map<const Node*, size_t>* interfacePrograms = nullptr;
-  size_t programIndex = 0;
-  // The interfaces of the program walked so far; looked up only.
+  const std::unordered_map<const Node*, size_t>* interfaceRuns = nullptr;
+  size_t runIndex = 0;
+  // The interfaces of the run walked so far; looked up only.
   std::unordered_set<const Node*> visitedInterfaces;
 
   ClassDeclaration* currentClass = nullptr;

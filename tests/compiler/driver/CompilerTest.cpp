@@ -376,6 +376,60 @@ std::string longFileOf(size_t n, size_t late) {
   return text + "Console.log(total.toString() + \" \" + (bump ?? 0).toString());\n";
 }
 
+// A module file of n module declarations, long enough for the main lowering to take it
+// in several runs of statements: each module's class implements the interface Early,
+// declared first, and one of the interfaces of Lates, declared last (so the interface
+// flags of every run change the last run, walked in its turn), and its run() tests
+// against that interface. What awaits the turn is rare, so that most of each run is
+// walked ahead of it: a closure that reads this in one class of a hundred, a checked
+// cast in another.
+std::string modulesImplementingOf(size_t n) {
+  std::string text = "import System;\nmodule Firsts {\n  public interface Early { int v(); }\n}\n";
+  for (size_t i = 0; i < n; ++i) {
+    const std::string k = "K" + std::to_string(i);
+    const std::string late = "Lates.Late" + std::to_string(i % 3);
+    text += "module P" + std::to_string(i) + " {\n  public class " + k + " : Firsts.Early, " + late +
+            " {\n    public int n = " + std::to_string(i) +
+            ";\n    public override int v() { return this.n; }\n"
+            "    public override int w() { return this.n + 1; }\n"
+            "    public int later() {\n      int(int) add = int(int x) { return x + " +
+            (i % 100 == 0 ? "this.n" : std::to_string(i)) + "; };\n      return add(1);\n    }\n  }\n" +
+            "  public int run() {\n    Firsts.Early e = new " + k + "();\n    " + late +
+            " l = " + (i % 100 == 50 ? "(" + late + ") e" : "new " + k + "()") +
+            ";\n    return l.w() + (e instanceof " + late + " ? 1 : 0) + new " + k + "().later();\n  }\n}\n";
+  }
+  text += "module Lates {\n";
+  for (size_t j = 0; j < 3; ++j) text += "  public interface Late" + std::to_string(j) + " { int w(); }\n";
+  return text + "}\n";
+}
+
+// The main file of modulesImplementingOf(n), as long: for each module a class, the
+// generic Bag taken with it as argument (type information), foreach and for-in loops
+// at the top level (their variables enter the file's scope) and closures, one of a
+// hundred reading this.
+std::string loopsAndClosuresMainOf(size_t n) {
+  std::string text = "import System;\n";
+  for (size_t i = 0; i < n; ++i) text += "import P" + std::to_string(i) + ";\n";
+  text +=
+      "class Bag<T> {\n  private T[] items = [];\n  public void add(T item) { this.items.push(item); }\n"
+      "  public int total(int(T) weigh) {\n    int sum = 0;\n    foreach (T item in this.items) {\n"
+      "      sum += weigh(item);\n    }\n    return sum;\n  }\n}\n"
+      "int total = 0;\nDictionary<int> seen = { a: 1, b: 2 };\n";
+  for (size_t i = 0; i < n; ++i) {
+    const std::string c = "L" + std::to_string(i);
+    const std::string at = std::to_string(i);
+    text += "class " + c + " {\n  public int n = " + at +
+            ";\n  public int later() {\n    int(int) add = int(int x) { return x + " + (i % 100 == 0 ? "this.n" : at) +
+            "; };\n    return add(1);\n  }\n}\n";
+    text += "Bag<" + c + "> bag" + at + " = new Bag<" + c + ">();\nbag" + at + ".add(new " + c + "());\n" + c +
+            "[] list" + at + " = [new " + c + "(), new " + c + "()];\n";
+    text += "foreach (" + c + " item in list" + at + ") {\n  total += item.later();\n}\n";
+    text += "for (string key in seen) {\n  total += (seen[key] ?? 0) + " + std::to_string(i % 4) + ";\n}\n";
+    text += "total += bag" + at + ".total(int(" + c + " x) { return x.later(); }) + P" + at + ".run();\n";
+  }
+  return text + "Console.log(total.toString());\n";
+}
+
 // n classes named prefix0 ... of six lines each, get() giving the number.
 std::string classesOf(const std::string& prefix, size_t n) {
   std::string text;
@@ -918,6 +972,14 @@ TEST(Compiler, TheThreadCountChangesNoOutput) {
        {{"/long.zorv", longFileOf(1000, 600), false}},
        "",
        "515187 100\n"},
+      // A long main file and a long module file, each lowered in runs of statements on
+      // threads: type information of generic arguments, interface flags of classes in
+      // every run for interfaces of the first and of the last run, loop variables and
+      // closures made as the walk of the whole files makes them.
+      {"long files lowered in runs with interfaces, loops and closures",
+       {{"/main.zorv", loopsAndClosuresMainOf(300), false}, {"/mods.zorv", modulesImplementingOf(300), false}},
+       "",
+       "227850\n"},
       // A library function called through a library variable marked for forced
       // inlining: the variable's initialiser takes the callee's place, and the call of
       // the function it names is inlined, the function's own inlined call included.
