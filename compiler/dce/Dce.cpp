@@ -185,6 +185,9 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
       // set's repeated doubling.
       queuedClasses.reserve(declaredStructs);
     }
+    // Asked for every class marked and kept for the run only: the answers for the
+    // classes marked and their ancestors, among those declared.
+    exceptionClasses.reserve(declaredStructs);
     lastResult = result.markedBy;
     result.usedNodes.reserve(expected);
     if (!reGathering && taskThreads > 1 && runTasks) gatherAhead(programs);
