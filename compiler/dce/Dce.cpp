@@ -185,6 +185,9 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
       // set's repeated doubling.
       queuedClasses.reserve(declaredStructs);
     }
+    // Asked for every class marked and kept for the run only: the answers for the
+    // classes marked and their ancestors, among those declared.
+    exceptionClasses.reserve(declaredStructs);
     lastResult = result.markedBy;
     result.usedNodes.reserve(expected);
     if (!reGathering && taskThreads > 1 && runTasks) gatherAhead(programs);
@@ -284,7 +287,9 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
     // it was gathered ahead in this run, which has not needed it yet.
     uint32_t gathered = 0;
     // A block's list: where in statementEnds the ends of its statements' edges lie,
-    // and how many statements it has; NO_ENDS when they are not known.
+    // and how many statements it has; NO_ENDS when they are not known. A class's
+    // member list: statements is PROTOTYPE_FIELDS when a member may be a prototype
+    // field, 0 when none is (as long as the list is gathered).
     uint32_t ends = NO_ENDS;
     uint32_t statements = 0;
     // A class declaration: the run that handed its symbol to addToUsedClasses, which
@@ -296,6 +301,7 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
   };
   static constexpr uint32_t NO_ENDS = UINT32_MAX;
   static constexpr uint32_t AHEAD = UINT32_MAX;
+  static constexpr uint32_t PROTOTYPE_FIELDS = 1;
 
   // The number of the node's record, made when the node is new.
   uint32_t indexOf(parser::Node* node) {
@@ -528,16 +534,6 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
     return length;
   }
 
-  // runUnit for a body that is no declaration met otherwise, numbered in marking runs only.
-  template <class Walk>
-  void runUnitOf(parser::Node* key, Walk&& walk, bool foldLocals = true) {
-    if (phase != Phase::MARK_USED) {
-      walk();
-      return;
-    }
-    runUnit(indexOf(key), std::forward<Walk>(walk), foldLocals);
-  }
-
   // runUnit for a block with a list of its own. The list notes where the edges of
   // each statement end, so that statements taken from the block's front can be
   // taken from the front of its list.
@@ -566,9 +562,12 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
       walk(declaration->type.get());
     }
   }
-  // The member list of a class: its variables are not folded.
-  [[gnu::always_inline]] void walkMembers(parser::ClassDeclaration* declaration) {
+  // The member list of a class: its variables are not folded. Notes on the class's
+  // record, the index, whether a member may be a prototype field.
+  [[gnu::always_inline]] void walkMembers(parser::ClassDeclaration* declaration, uint32_t index) {
+    prototypeFieldMet = false;
     for (const auto& member : declaration->body) walk(member.get());
+    if (index != NO_INDEX) decls[index].statements = prototypeFieldMet ? PROTOTYPE_FIELDS : 0;
   }
   // Notes on the block's record, the index, where the edges of each statement end.
   [[gnu::always_inline]] void walkBlock(parser::BlockStatement* block, uint32_t index) {
@@ -706,10 +705,9 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
         decl.begin = static_cast<uint32_t>(base.edges + unit.begin);
         decl.end = static_cast<uint32_t>(base.edges + unit.end);
         decl.gathered = AHEAD;
-        if (unit.ends != NO_ENDS) {
-          decl.ends = static_cast<uint32_t>(base.statementEnds + unit.ends);
-          decl.statements = unit.statements;
-        }
+        // A class's member list tells in statements whether it may hold prototype fields.
+        decl.statements = unit.statements;
+        if (unit.ends != NO_ENDS) decl.ends = static_cast<uint32_t>(base.statementEnds + unit.ends);
         aheadRecords.push_back(static_cast<uint32_t>(&decl - decls.data()));
       }
       (*chunks)[task] = AheadChunk{};
@@ -762,8 +760,9 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
         return;
       case parser::ClassDeclaration::ID: {
         auto* declaration = static_cast<parser::ClassDeclaration*>(node);
-        const uint32_t begin = gather([this, declaration] { walkMembers(declaration); }, false);
-        units->push_back({indexOf(node), begin, static_cast<uint32_t>(edges.size()), NO_ENDS, 0});
+        const uint32_t index = indexOf(node);
+        const uint32_t begin = gather([this, declaration, index] { walkMembers(declaration, index); }, false);
+        units->push_back({index, begin, static_cast<uint32_t>(edges.size()), NO_ENDS, decls[index].statements});
         for (const auto& member : declaration->body) gatherUnitsOf(member.get(), units);
         return;
       }
@@ -868,11 +867,13 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
   void gatherBack(uint32_t index, parser::ClassDeclaration* declaration, uint32_t from) {
     if (decls[index].gathered == 0 || decls[index].noted == walkRun) return;
     decls[index].noted = walkRun;
+    prototypeFieldMet = false;
     const auto begin = gather(
         [this, declaration, from] {
           for (size_t i = from; i < declaration->body.size(); ++i) walk(declaration->body[i].get());
         },
         false);
+    if (prototypeFieldMet) decls[index].statements = PROTOTYPE_FIELDS;
     // Methods linked in and prototype fields, which merging appends, add no edge
     // mostly: the list then stays where it is.
     if (edges.size() == begin) return;
@@ -1312,8 +1313,10 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
     }
     nested([this, constructor, index, declaration, classSymbol] {
       if (declaration != nullptr) {
-        runUnitOf(
-            declaration, [this, declaration] { walkMembers(declaration); }, false);
+        // Numbered in marking runs only.
+        const uint32_t members = numberOf(declaration);
+        runUnit(
+            members, [this, declaration, members] { walkMembers(declaration, members); }, false);
       }
       if (classSymbol != nullptr && classSymbol->hasBaseClass && !classSymbol->bases.empty()) {
         auto* base = static_cast<symbol_table::Class*>(classSymbol->bases.front());
@@ -1354,7 +1357,11 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
     addToUsedClasses(classSymbol);
     noteHanded(declaration, index, classSymbol);
     markAndVisitAnywayCompiledMethods(declaration, classSymbol);
-    traversePrototypeFields(declaration);
+    // The member list, once gathered (in this run, ahead or in an earlier one), tells
+    // whether any member may be a prototype field; mostly none is.
+    if (index == NO_INDEX || decls[index].gathered == 0 || decls[index].statements == PROTOTYPE_FIELDS) {
+      traversePrototypeFields(declaration);
+    }
     // Mostly none wait: the table is not hashed into then.
     if (!pendingOverriders.empty()) {
       auto pending = pendingOverriders.find(declaration);
@@ -1990,7 +1997,10 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
   void visit(parser::ExpressionModifier* node) override { visitChildren(node); }
   void visit(parser::ParameterModifier* node) override { visitChildren(node); }
   [[gnu::noinline]] void visit(parser::VariableStatement* node) override {
-    if (modifiersManager.hasAnyModifier(node, {Modifiers::STATIC, Modifiers::PROTOTYPE})) return;
+    if (modifiersManager.hasAnyModifier(node, {Modifiers::STATIC, Modifiers::PROTOTYPE})) {
+      if (gathering && hasModifier(node, Modifiers::PROTOTYPE)) prototypeFieldMet = true;
+      return;
+    }
     if (node->declaration != nullptr && annotation::isMarkedAsTargetedByDce(node->declaration.get())) return;
     walk(node->declaration.get());
   }
@@ -2271,6 +2281,9 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
   bool gathering = false;
   // Whether the variables met are folded into the list being gathered as locals.
   bool foldingLocals = false;
+  // Whether a statement with the prototype modifier was met since the walk of a
+  // class's members began.
+  bool prototypeFieldMet = false;
   // Whether the lists gathered now may replace lists of an earlier run.
   bool reGathering = false;
   // Whether the lowering marked tests made from instanceof expressions.

@@ -4,6 +4,7 @@
 // exactly one class base has the answer of that base, so the answers are kept and
 // a chain of classes is walked once, not once per class.
 
+#include <cstddef>
 #include <unordered_set>
 #include <vector>
 
@@ -26,6 +27,9 @@ class ExceptionClassCache {
   bool isException(symbol_table::Struct* symbol);
   // Forgets the answers.
   void clear() { answers.clear(); }
+  // Makes room for the answers of this many classes at once, instead of the table's
+  // repeated doubling.
+  void reserve(size_t classes) { answers.reserve(classes); }
 
  private:
   // System.Exception, looked up once it is found; null without the library.

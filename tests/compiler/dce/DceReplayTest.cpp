@@ -18,6 +18,7 @@
 #include "compiler/dce/Dce.h"
 #include "compiler/driver/Compiler.h"
 #include "compiler/services/AstUtilsNodeSymbols.h"
+#include "compiler/services/GlobalAnnotations.h"
 #include "compiler/services/GlobalSymbolFinder.h"
 #include "compiler/services/NodeModifiers.h"
 #include "parser/ast/Nodes.h"
@@ -237,9 +238,11 @@ TEST(DceReplay, ListsGatheredAheadButNotNeededAreNotKept) {
 // elimination edits them, with the finer notes it makes: members appended at the
 // back, initialisers that leave their fields. The second run must still equal a
 // fresh one: a member appended that a walk meets, or a conversion of an initialiser
-// that left, would be missed or kept by a list taken as it was.
+// that left, would be missed or kept by a list taken as it was; a prototype field
+// appended to a class whose list held none, as merging copies one, would be missed
+// by a run that trusts the list to tell it has none.
 TEST(DceReplay, EditedMemberListsEqualAFreshRun) {
-  enum class Edit { APPEND_FIELD, MOVE_INITIALISER, BOTH };
+  enum class Edit { APPEND_FIELD, MOVE_INITIALISER, BOTH, APPEND_PROTOTYPE_FIELD };
   struct Case {
     const char* what;
     Edit edit;
@@ -248,12 +251,13 @@ TEST(DceReplay, EditedMemberListsEqualAFreshRun) {
       {"a field that a walk meets appended to a used class", Edit::APPEND_FIELD},
       {"an initialiser converted to its field's type leaves", Edit::MOVE_INITIALISER},
       {"both on one class", Edit::BOTH},
+      {"a prototype field named as a used variable appended to a used class", Edit::APPEND_PROTOTYPE_FIELD},
   };
   // X is never used: only its field, once appended to C, makes K used. The field a
   // of C is the only place where a B is converted to an A.
   const std::string source =
       "class K { }\nclass A { }\nclass B : A { }\nclass X { public K k = new K(); }\n"
-      "class C { public A a = new B(); public int n = 1; public C() { } }\nnew C();";
+      "class C { public A a = new B(); public int n = 1; public C() { } }\nnew C();\nint p = 2;";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     std::unique_ptr<ICompiler> compiler = ICompiler::create();
@@ -270,7 +274,34 @@ TEST(DceReplay, EditedMemberListsEqualAFreshRun) {
     ASSERT_TRUE(first.isUsed(static_cast<parser::Node*>(field)));
     // Kept alive until the end: the lists of the first run point into it.
     std::unique_ptr<parser::Expression> moved;
-    if (c.edit != Edit::MOVE_INITIALISER) {
+    parser::VariableDeclarator* prototypeField = nullptr;
+    if (c.edit == Edit::APPEND_PROTOTYPE_FIELD) {
+      // A copy of the field of X with the prototype modifier and a symbol of its own,
+      // named as the used variable p: kept once C and p are.
+      parser::Node* holder = testing::firstNodeOf<parser::VariableDeclarator>(program, "k");
+      while (holder->parent != x) holder = holder->parent;
+      std::unique_ptr<parser::Node> copy = holder->clone();
+      auto* wrapper = parser::dyn_cast<parser::StatementModifier>(copy.get());
+      ASSERT_NE(wrapper, nullptr);
+      wrapper->modifier = parser::Modifiers::PROTOTYPE;
+      auto* statement = parser::dyn_cast<parser::VariableStatement>(wrapper->wrapped.get());
+      ASSERT_NE(statement, nullptr);
+      prototypeField = statement->declaration->declarators.front().get();
+      prototypeField->setSymbol(
+          std::make_shared<symbol_table::Symbol>(symbol_table::Symbol::Kind::TYPED, prototypeField));
+      std::vector<parser::VariableDeclarator*> named;
+      for (parser::Node* node : testing::allNodes(program)) {
+        auto* declarator = parser::dyn_cast<parser::VariableDeclarator>(node);
+        if (declarator != nullptr && testing::nameOf(declarator) == "p") named.push_back(declarator);
+      }
+      ASSERT_EQ(named.size(), 1u);
+      ASSERT_TRUE(first.isUsed(static_cast<parser::Node*>(named.front())));
+      global_annotation::setNameSameAs(
+          prototypeField, astutils::node_symbols::getSymbolOfNode(static_cast<const parser::Symboled*>(named.front())));
+      copy->parent = target;
+      first.noteMembersAppended(target, static_cast<uint32_t>(target->body.size()));
+      target->body.push_back(std::unique_ptr<parser::Statement>(static_cast<parser::Statement*>(copy.release())));
+    } else if (c.edit != Edit::MOVE_INITIALISER) {
       // The member of X that holds its field.
       parser::Node* holder = testing::firstNodeOf<parser::VariableDeclarator>(program, "k");
       while (holder->parent != x) holder = holder->parent;
@@ -283,7 +314,7 @@ TEST(DceReplay, EditedMemberListsEqualAFreshRun) {
       first.noteMembersAppended(target, static_cast<uint32_t>(target->body.size()));
       target->body.push_back(std::move(member));
     }
-    if (c.edit != Edit::APPEND_FIELD) {
+    if (c.edit == Edit::MOVE_INITIALISER || c.edit == Edit::BOTH) {
       ASSERT_NE(field->init, nullptr);
       moved = std::move(field->init);
       first.noteEdited(field);
@@ -291,7 +322,11 @@ TEST(DceReplay, EditedMemberListsEqualAFreshRun) {
     }
     compiler->runDce();
     const DceResult replayed = compiler->takeDceResult();
-    EXPECT_EQ(replayed.isUsed(static_cast<parser::Node*>(k)), c.edit != Edit::MOVE_INITIALISER);
+    if (prototypeField != nullptr) {
+      EXPECT_TRUE(replayed.isUsed(static_cast<parser::Node*>(prototypeField)));
+    } else {
+      EXPECT_EQ(replayed.isUsed(static_cast<parser::Node*>(k)), c.edit != Edit::MOVE_INITIALISER);
+    }
     compiler->runDce();
     const DceResult& fresh = compiler->getDceResult();
     ASSERT_NE(fresh.markedBy, 0u);

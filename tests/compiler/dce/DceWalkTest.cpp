@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -225,7 +226,9 @@ TEST(DceWalk, OverridersOfUsedClassesAreKept) {
 
 // Prototype fields are made by later passes; here the wrapper of a field is
 // turned into the prototype modifier and the field takes the output name of the
-// variable p. A walk with fresh modifier records then sees the prototype field.
+// variable p. A walk with fresh modifier records then sees the prototype field,
+// also when the member list of the class was gathered ahead and tells whether it
+// holds one.
 TEST(DceWalk, PrototypeFieldIsKeptWithItsSameNameVariable) {
   struct Case {
     const char* what;
@@ -254,13 +257,26 @@ TEST(DceWalk, PrototypeFieldIsKeptWithItsSameNameVariable) {
         field, astutils::node_symbols::getSymbolOfNode(static_cast<const parser::Symboled*>(named[1])));
 
     const GlobalSymbolFinder& finder = *compiled.compiler->getGlobalSymbolFinder();
-    NodeModifiersManager modifiers(finder);
     const std::vector<symbol_table::Symbol*> noStaticConstructors;
-    Dce dce(finder, modifiers, noStaticConstructors, &compiled.compiler->getErrorLog());
-    DceResult result;
-    dce.markAllUsedFunctions(compiled.program(), compiled.compiler->getPrograms(), &result);
-    EXPECT_TRUE(result.usedNodes.contains(compiled.declaration("C")));
-    EXPECT_EQ(result.usedNodes.contains(field), c.kept);
+    for (const bool ahead : {false, true}) {
+      SCOPED_TRACE(ahead ? "lists gathered ahead" : "lists gathered when needed");
+      NodeModifiersManager modifiers(finder);
+      Dce dce(finder, modifiers, noStaticConstructors, &compiled.compiler->getErrorLog());
+      if (ahead) {
+        dce.setTaskRunner(
+            [](size_t count, const std::function<void(size_t)>& task) {
+              for (size_t i = 0; i < count; ++i) task(i);
+            },
+            4);
+      }
+      DceResult result;
+      dce.markAllUsedFunctions(compiled.program(), compiled.compiler->getPrograms(), &result);
+      EXPECT_TRUE(result.usedNodes.contains(compiled.declaration("C")));
+      EXPECT_EQ(result.usedNodes.contains(field), c.kept);
+      // The next run replays the member list it took.
+      dce.markAllUsedFunctions(compiled.program(), compiled.compiler->getPrograms(), &result);
+      EXPECT_EQ(result.usedNodes.contains(field), c.kept);
+    }
   }
 }
 
