@@ -216,20 +216,23 @@ struct ArenaAccess {
     }
   }
 
-  // Makes the lane's run a new chunk, made with the arena's lock released; the lock is
-  // held again on return (also when the allocation throws).
+  // Makes the lane's run a new chunk, made with the arena's lock released when other
+  // threads may be in the arena; the lock is held again on return (also when the
+  // allocation throws).
   [[gnu::noinline]] static void takeNewChunk(NodeArena& arena, ThreadBlocks& own, std::unique_lock<std::mutex>& lock) {
     expectChunk(arena);
-    lock.unlock();
+    // A compilation's arena with no other lane in use: nobody would take the lock meanwhile.
+    const bool alone = arena.lanesInUse <= 1 && &arena != &NodeArena::process();
+    if (!alone) lock.unlock();
     uintptr_t chunk = 0;
     try {
       chunk = newChunk(arena);
     } catch (...) {
-      lock.lock();
+      if (!alone) lock.lock();
       --arena.chunksComing;
       throw;
     }
-    lock.lock();
+    if (!alone) lock.lock();
     recordChunk(arena, chunk);
     own.next = chunk + HEAD_BYTES;
     own.end = chunk + CHUNK_BYTES;
