@@ -1,7 +1,9 @@
 #include "compiler/astedit/AstModifyHelper.h"
 
+#include <atomic>
 #include <iterator>
 #include <mutex>
+#include <shared_mutex>
 #include <stdexcept>
 
 #include "common/InternalError.h"
@@ -63,10 +65,12 @@ ClassDeclaration* declarationOf(const symbol_table::Symbol& symbol) {
 
 }  // namespace
 
+// Lookups that find their entry take a lock shared with each other; making an entry
+// or changing one takes it alone.
 struct AstModifyHelper::UnsafeCastLock {
-  std::mutex lock;
+  std::shared_mutex lock;
   // Held, while the unsafe casts are shared, by a use of the converting constructors.
-  std::mutex constructors;
+  std::shared_mutex constructors;
 };
 
 AstModifyHelper::AstModifyHelper(GlobalSymbolFinder* finder, const NodeModifiersManager& modifiers,
@@ -94,14 +98,52 @@ AstModifyHelper::~AstModifyHelper() {
   nodeCreator.reset();
 }
 
-const ZorvType& AstModifyHelper::sharedUnsafeCastTypeOf(const ZorvType& target, const ZorvType& source) {
-  const std::lock_guard<std::mutex> hold(unsafeCastLock->lock);
-  return unsafeCastTypeOf(target, source);
+constinit thread_local AstModifyHelper::SharedLookupCache AstModifyHelper::lookups{};
+
+namespace {
+std::atomic<std::uint64_t> sharings{0};
+}  // namespace
+
+void AstModifyHelper::setUnsafeCastsShared(bool shared) {
+  unsafeCastsShared = shared;
+  sharing = shared ? sharings.fetch_add(1, std::memory_order_relaxed) + 1 : 0;
 }
 
-std::unique_lock<std::mutex> AstModifyHelper::holdConstructors() {
-  return unsafeCastsShared ? std::unique_lock<std::mutex>(unsafeCastLock->constructors)
-                           : std::unique_lock<std::mutex>();
+AstModifyHelper::SharedLookupCache& AstModifyHelper::lookupsOfThisSharing() const {
+  SharedLookupCache& cache = lookups;
+  if (cache.sharing != sharing) [[unlikely]] {
+    cache = SharedLookupCache{};
+    cache.sharing = sharing;
+  }
+  return cache;
+}
+
+const ZorvType& AstModifyHelper::sharedUnsafeCastTypeOf(const ZorvType& target, const ZorvType& source) {
+  const size_t hash = TypePairHash::of(target, source);
+  auto& cached = lookupsOfThisSharing().unsafeCasts[hash & (SharedLookupCache::SIZE - 1)];
+  if (cached != nullptr && UnsafeCastEqual()(cached->first, UnsafeCastProbe{target, source, hash})) {
+    return cached->second;
+  }
+  {
+    const std::shared_lock<std::shared_mutex> reading(unsafeCastLock->lock);
+    if (auto found = unsafeCastTypes.find(UnsafeCastProbe{target, source, hash}); found != unsafeCastTypes.end()) {
+      cached = &*found;
+      return found->second;
+    }
+  }
+  const std::lock_guard<std::shared_mutex> hold(unsafeCastLock->lock);
+  const ZorvType& made = unsafeCastTypeOf(target, source);
+  cached = &*unsafeCastTypes.find(UnsafeCastProbe{target, source, hash});
+  return made;
+}
+
+std::unique_lock<std::shared_mutex> AstModifyHelper::holdConstructors() {
+  return unsafeCastsShared ? std::unique_lock<std::shared_mutex>(unsafeCastLock->constructors)
+                           : std::unique_lock<std::shared_mutex>();
+}
+
+std::shared_lock<std::shared_mutex> AstModifyHelper::readConstructors() {
+  return std::shared_lock<std::shared_mutex>(unsafeCastLock->constructors);
 }
 
 // ---- Holders ----

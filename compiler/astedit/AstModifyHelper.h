@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <shared_mutex>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -263,7 +264,8 @@ class AstModifyHelper {
                                                        const ZorvType& target);
   // While set, several threads may call wrapByUnsafeCast at once: its table of callee
   // types is then read and grown under a lock. Set and cleared while no thread wraps.
-  void setUnsafeCastsShared(bool shared) { unsafeCastsShared = shared; }
+  // Each setting starts a new sharing, whose number marks the threads' caches of entries.
+  void setUnsafeCastsShared(bool shared);
   // new B(e) with the constructor of B that takes an A.
   std::unique_ptr<parser::Expression> wrapByCastViaConstr(std::unique_ptr<parser::Expression> expr,
                                                           const ZorvType& source, const ZorvType& target);
@@ -357,9 +359,21 @@ class AstModifyHelper {
   // class, found once. Only a no-parameter constructor is ever added to a class after
   // conversions are lowered, which no one-argument lookup can choose, so an answer
   // never goes stale. The key's types hold their class symbols, so no address is reused.
+  // Transparent, so that a pair of references looks an entry up without copying the types.
   struct TypePairHash {
+    using is_transparent = void;
     static size_t of(const ZorvType& first, const ZorvType& second) noexcept;
-    size_t operator()(const std::pair<ZorvType, ZorvType>& pair) const noexcept;
+    template <class A, class B>
+    size_t operator()(const std::pair<A, B>& pair) const noexcept {
+      return of(pair.first, pair.second);
+    }
+  };
+  struct TypePairEqual {
+    using is_transparent = void;
+    template <class A, class B, class C, class D>
+    bool operator()(const std::pair<A, B>& a, const std::pair<C, D>& b) const {
+      return a.first == b.first && a.second == b.second;
+    }
   };
   // With the constructor, the generic arguments of the class type and the last
   // callee type made for the pair: the constructor's own type and that type with the
@@ -374,7 +388,8 @@ class AstModifyHelper {
     // The type of a construction without generic arguments, once it was asked for.
     ZorvType constructedType;
   };
-  std::unordered_map<std::pair<ZorvType, ZorvType>, ConvertingConstructor, TypePairHash> convertingConstructors;
+  std::unordered_map<std::pair<ZorvType, ZorvType>, ConvertingConstructor, TypePairHash, TypePairEqual>
+      convertingConstructors;
   // Per wrapper type: the entry above of the pair (wrapper, wrapped type), so that a
   // boxing neither asks for the wrapped type nor hashes the pair again. The map's
   // entries stay where they are as it grows.
@@ -383,7 +398,9 @@ class AstModifyHelper {
   // are shared, a lock is held to find or make one and to update its callee types.
   ConvertingConstructor& convertingConstructorOf(const ZorvType& source, const ZorvType& target);
   ConvertingConstructor& makeConvertingConstructor(const ZorvType& source, const ZorvType& target);
-  std::unique_lock<std::mutex> holdConstructors();
+  std::unique_lock<std::shared_mutex> holdConstructors();
+  // The lock that lookups finding an existing entry share, while the entries are shared.
+  std::shared_lock<std::shared_mutex> readConstructors();
   // The entry of the boxing into the wrapper type, found once per type.
   ConvertingConstructor& boxingConstructorOf(const ZorvType& wrapper);
   // The same while the entries are shared, under the lock.
@@ -432,6 +449,22 @@ class AstModifyHelper {
   bool unsafeCastsShared = false;
   struct UnsafeCastLock;
   std::unique_ptr<UnsafeCastLock> unsafeCastLock;
+  // The number of the current sharing of the tables, never reused; 0 while unshared.
+  std::uint64_t sharing = 0;
+  // The entries of the tables above that the thread found last while they are shared,
+  // by the low bits of their hashes: most lookups repeat, and one answered here takes
+  // no lock. The entries stay in place while the sharing of the cache's number lasts,
+  // and numbers are never reused, so no stale entry is read.
+  struct SharedLookupCache {
+    static constexpr size_t SIZE = 256;
+    std::uint64_t sharing = 0;
+    const std::pair<const UnsafeCastKey, ZorvType>* unsafeCasts[SIZE];
+    const std::pair<const ZorvType, ConvertingConstructor*>* boxings[SIZE];
+    std::pair<const std::pair<ZorvType, ZorvType>, ConvertingConstructor>* conversions[SIZE];
+  };
+  static constinit thread_local SharedLookupCache lookups;
+  // This thread's cache, emptied first when it holds another sharing's entries.
+  SharedLookupCache& lookupsOfThisSharing() const;
 };
 
 // The wrapper type of a boxing left to the inliner, with the entry of its constructor.

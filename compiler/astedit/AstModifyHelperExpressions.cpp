@@ -168,15 +168,23 @@ size_t AstModifyHelper::TypePairHash::of(const ZorvType& first, const ZorvType& 
   return seed;
 }
 
-size_t AstModifyHelper::TypePairHash::operator()(const std::pair<ZorvType, ZorvType>& pair) const noexcept {
-  return of(pair.first, pair.second);
-}
-
 AstModifyHelper::ConvertingConstructor& AstModifyHelper::convertingConstructorOf(const ZorvType& source,
                                                                                  const ZorvType& target) {
   if (!unsafeCastsShared) return makeConvertingConstructor(source, target);
+  const std::pair<const ZorvType&, const ZorvType&> key(target, source);
+  auto& cached = lookupsOfThisSharing().conversions[TypePairHash()(key) & (SharedLookupCache::SIZE - 1)];
+  if (cached != nullptr && TypePairEqual()(cached->first, key)) return cached->second;
+  {
+    const auto reading = readConstructors();
+    if (const auto found = convertingConstructors.find(key); found != convertingConstructors.end()) {
+      cached = &*found;
+      return found->second;
+    }
+  }
   const auto hold = holdConstructors();
-  return makeConvertingConstructor(source, target);
+  ConvertingConstructor& made = makeConvertingConstructor(source, target);
+  cached = &*convertingConstructors.find(key);
+  return made;
 }
 
 AstModifyHelper::ConvertingConstructor& AstModifyHelper::makeConvertingConstructor(const ZorvType& source,
@@ -241,8 +249,17 @@ std::unique_ptr<Expression> AstModifyHelper::constructWith(std::unique_ptr<Expre
   ZorvType sharedCalleeType;
   const ZorvType* substitutedCalleeType = nullptr;
   if (entry.argsMap && unsafeCastsShared) {
-    const auto hold = holdConstructors();
-    sharedCalleeType = substitutedCalleeTypeOf(entry, constructorType);
+    // Mostly the kept pair answers, which the lookups read together.
+    bool kept = false;
+    if (constructorType.getKind() != ZorvType::Kind::NONE) {
+      const auto reading = readConstructors();
+      kept = constructorType == entry.calleeType;
+      if (kept) sharedCalleeType = entry.substitutedCalleeType;
+    }
+    if (!kept) {
+      const auto hold = holdConstructors();
+      sharedCalleeType = substitutedCalleeTypeOf(entry, constructorType);
+    }
     substitutedCalleeType = &sharedCalleeType;
   } else if (entry.argsMap) {
     substitutedCalleeType = &substitutedCalleeTypeOf(entry, constructorType);
@@ -279,9 +296,19 @@ AstModifyHelper::ConvertingConstructor& AstModifyHelper::boxingConstructorOf(con
 }
 
 AstModifyHelper::ConvertingConstructor& AstModifyHelper::sharedBoxingConstructorOf(const ZorvType& wrapper) {
+  auto& cached = lookupsOfThisSharing().boxings[wrapper.hashCode() & (SharedLookupCache::SIZE - 1)];
+  if (cached != nullptr && cached->first == wrapper) return *cached->second;
+  {
+    const auto reading = readConstructors();
+    if (const auto found = boxingConstructors.find(wrapper); found != boxingConstructors.end() && found->second) {
+      cached = &*found;
+      return *found->second;
+    }
+  }
   const auto hold = holdConstructors();
   auto [found, inserted] = boxingConstructors.try_emplace(wrapper, nullptr);
   if (inserted) found->second = &makeConvertingConstructor(wrapperManager.getWrappedFor(wrapper), wrapper);
+  cached = &*found;
   return *found->second;
 }
 

@@ -91,13 +91,13 @@ struct ArenaAccess {
   // places blocks of this size at multiples of their size. When a block is not so
   // placed, the chunk is a mapping of twice the size trimmed to its aligned part,
   // whose pages never carved stay untouched. (An aligned request to the allocator
-  // would leave unused room around each block.) The caller holds the arena's lock.
-  static uintptr_t newChunk(NodeArena& arena) {
-    // Room for the entry first, so that a failed allocation leaves no chunk unrecorded;
-    // the list grows by doubling, so that many chunks cost linear time.
-    if (arena.chunks.size() == arena.chunks.capacity()) {
-      arena.chunks.reserve(std::max<size_t>(64, 2 * arena.chunks.capacity()));
-    }
+  // would leave unused room around each block.)
+  //
+  // The caller holds no lock: the head's write is the chunk's first touch, which may
+  // fault in and clear a whole huge page, and the other threads of the arena need not
+  // wait for it. Nobody reads the head before the chunk is recorded and its blocks are
+  // handed out, which happens under the arena's lock after this returns.
+  static uintptr_t newChunk(const NodeArena& arena) {
     uintptr_t chunk = allocatedChunk();
     if (chunk != 0) {
       reinterpret_cast<uintptr_t*>(chunk)[1] = ALLOCATED;
@@ -106,9 +106,25 @@ struct ArenaAccess {
       reinterpret_cast<uintptr_t*>(chunk)[1] = MAPPED;
     }
     *reinterpret_cast<const void**>(chunk) = &arena;
+    return chunk;
+  }
+
+  // Makes room in the chunk list for one more chunk being made outside the lock, so
+  // that recording it cannot fail; the list grows by doubling, so that many chunks
+  // cost linear time. The caller holds the arena's lock.
+  static void expectChunk(NodeArena& arena) {
+    const size_t needed = arena.chunks.size() + arena.chunksComing + 1;
+    if (needed > arena.chunks.capacity()) {
+      arena.chunks.reserve(std::max<size_t>({64, 2 * arena.chunks.capacity(), needed}));
+    }
+    ++arena.chunksComing;
+  }
+
+  // Records the chunk made after expectChunk; the caller holds the arena's lock.
+  static void recordChunk(NodeArena& arena, uintptr_t chunk) noexcept {
+    --arena.chunksComing;
     arena.chunks.push_back(reinterpret_cast<void*>(chunk));
     if (&arena != &NodeArena::process()) chunksOfCompilations.fetch_add(1, std::memory_order_relaxed);
-    return chunk;
   }
 
   // Carves a block of the size index from the lane's run; 0 when the run left is too
@@ -159,7 +175,7 @@ struct ArenaAccess {
     NodeArena& arena = own.arena != nullptr ? of(own.arena) : NodeArena::process();
     for (;;) {
       if (const uintptr_t block = carve(own, index)) return reinterpret_cast<void*>(block);
-      const std::lock_guard<std::mutex> lock(arena.guard);
+      std::unique_lock<std::mutex> lock(arena.guard);
       if (FreeBlock* block = arena.lists[index]) {
         if (own.ended) {
           // No more lists of its own: take one block only.
@@ -195,10 +211,31 @@ struct ArenaAccess {
         found = true;
       }
       if (found) continue;
-      const uintptr_t chunk = newChunk(arena);
-      own.next = chunk + HEAD_BYTES;
-      own.end = chunk + CHUNK_BYTES;
+      takeNewChunk(arena, own, lock);
+      return reinterpret_cast<void*>(carve(own, index));
     }
+  }
+
+  // Makes the lane's run a new chunk, made with the arena's lock released when other
+  // threads may be in the arena; the lock is held again on return (also when the
+  // allocation throws).
+  [[gnu::noinline]] static void takeNewChunk(NodeArena& arena, ThreadBlocks& own, std::unique_lock<std::mutex>& lock) {
+    expectChunk(arena);
+    // A compilation's arena with no other lane in use: nobody would take the lock meanwhile.
+    const bool alone = arena.lanesInUse <= 1 && &arena != &NodeArena::process();
+    if (!alone) lock.unlock();
+    uintptr_t chunk = 0;
+    try {
+      chunk = newChunk(arena);
+    } catch (...) {
+      if (!alone) lock.lock();
+      --arena.chunksComing;
+      throw;
+    }
+    if (!alone) lock.lock();
+    recordChunk(arena, chunk);
+    own.next = chunk + HEAD_BYTES;
+    own.end = chunk + CHUNK_BYTES;
   }
 
   [[gnu::noinline]] static void giveBackLate(size_t index, FreeBlock* block) {

@@ -69,6 +69,8 @@ class NodeArena {
   // Unused ends of chunks whose lanes ended.
   std::vector<std::pair<std::uintptr_t, std::uintptr_t>> spareRuns;
   std::vector<void*> chunks;
+  // Chunks being made outside the lock, for which the list above has room.
+  std::size_t chunksComing = 0;
   // The lanes no thread uses, linked; their blocks are taken when the lanes in use
   // run out.
   NodeArenaLane* idle = nullptr;

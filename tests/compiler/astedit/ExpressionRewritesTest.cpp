@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -301,6 +302,68 @@ TEST_F(ExpressionRewrites, UnsafeCastCalleeTypesStayRightAsTheirTableGrows) {
             << "pass " << pass << ": " << source.toString() << " -> " << target.toString();
       }
     }
+  }
+}
+
+// While the tables are shared, a lookup goes through the thread's cache of the entries
+// it found, whose slots many pairs share: every pair still gets its own callee type
+// and every wrapper its own constructor, in a second sharing, and in helpers made one
+// after another in the same place (whose entries the cache must not take for the
+// earlier helper's).
+TEST_F(ExpressionRewrites, SharedLookupsAnswerAsUnshared) {
+  std::vector<ZorvType> types = {Types::INT(), Types::STRING(), Types::BOOLEAN(), Types::DOUBLE()};
+  for (uint32_t depth = 1; depth <= 10; ++depth) {
+    types.push_back(TypeCreator::createArrayType(Types::INT(), depth, parser::VarianceKind::NONE));
+    types.push_back(TypeCreator::createArrayType(Types::STRING(), depth, parser::VarianceKind::NONE));
+  }
+  const ZorvType integer = fixture->wrappers.getWrapperOf(Types::INT());
+  const ZorvType real = fixture->wrappers.getWrapperOf(Types::DOUBLE());
+  struct Boxing {
+    const char* value;
+    ZorvType valueType;
+    ZorvType wrapper;
+  };
+  const std::vector<Boxing> boxings{{"i", Types::INT(), integer}, {"d", Types::DOUBLE(), real}};
+  std::optional<AstModifyHelper> remade;
+  struct Round {
+    const char* name;
+    bool remake;  // false: the test's own helper
+    bool backwards;
+  };
+  for (const Round& round : {Round{"first sharing", false, false}, Round{"second sharing", false, true},
+                             Round{"new helper", true, false}, Round{"helper made again", true, true}}) {
+    SCOPED_TRACE(round.name);
+    if (round.remake) {
+      remade.emplace(&fixture->front.finder(), fixture->modifiers, fixture->wrappers, *typeUtils, fixture->utils,
+                     &graph);
+    }
+    AstModifyHelper& shared = round.remake ? *remade : helper;
+    shared.setUnsafeCastsShared(true);
+    for (int pass = 0; pass < 2; ++pass) {
+      for (size_t i = 0; i < types.size(); ++i) {
+        for (size_t j = 0; j < types.size(); ++j) {
+          const bool reversed = round.backwards != (pass == 1);
+          const ZorvType& source = reversed ? types[types.size() - 1 - i] : types[i];
+          const ZorvType& target = reversed ? types[types.size() - 1 - j] : types[j];
+          auto cast = shared.wrapByUnsafeCast(creator.createIdentifier("x", true, scope, source, nullptr), target);
+          ASSERT_EQ(records::getZorvType(static_cast<CallExpression*>(cast.get())->callee.get()),
+                    TypeCreator::createFunctionTypeParamsByValue(target, {source}, {""}, -1))
+              << source.toString() << " -> " << target.toString();
+        }
+      }
+      for (const Boxing& boxing : boxings) {
+        for (const bool viaCast : {false, true}) {
+          auto boxed = viaCast ? shared.wrapByCastViaConstr(ref(boxing.value), boxing.valueType, boxing.wrapper)
+                               : shared.wrapByAutoboxing(ref(boxing.value), Types::NONE());
+          ASSERT_TRUE(isa<NewExpression>(boxed.get())) << boxing.value;
+          const auto constructor = records::getSymbolOfDecl(static_cast<NewExpression*>(boxed.get())->callee.get());
+          ASSERT_NE(constructor, nullptr);
+          EXPECT_EQ(*TypeCreator::createFromSymbol(constructor).getParamTypes(-1), ZorvType::TypeList{boxing.valueType})
+              << boxing.value << (viaCast ? " by cast" : " boxed");
+        }
+      }
+    }
+    shared.setUnsafeCastsShared(false);
   }
 }
 
