@@ -151,36 +151,53 @@ std::deque<NodeId> DirectedGraphBase::getTopSortedIds() const {
   return result;
 }
 
+// Whether a cycle exists does not depend on the order of the children: they are taken
+// in the sets' order, without a sorted copy per node, and a node without children is
+// done at once.
 bool DirectedGraphBase::hasCycle() const {
+  struct SetFrame {
+    NodeId node;
+    ChildSet::const_iterator next;
+    ChildSet::const_iterator end;
+  };
   std::vector<Mark> marks(alive.size(), NEW);
-  std::vector<Frame> stack;
-  for (NodeId start : nodesIdList()) {
-    if (marks[start] != NEW) {
+  std::vector<SetFrame> stack;
+  for (NodeId start = 0; start < alive.size(); ++start) {
+    if (!alive[start] || marks[start] != NEW) {
       continue;
     }
     marks[start] = ON_PATH;
-    stack.push_back({start, sortedChildren(*this, start)});
+    stack.push_back({start, children[start].begin(), children[start].end()});
     while (!stack.empty()) {
-      Frame& top = stack.back();
-      if (top.next < top.children.size()) {
-        const NodeId child = top.children[top.next++];
-        if (marks[child] == ON_PATH) {
-          return true;
-        }
-        if (marks[child] == NEW) {
-          marks[child] = ON_PATH;
-          stack.push_back({child, sortedChildren(*this, child)});
-        }
+      SetFrame& top = stack.back();
+      if (top.next == top.end) {
+        marks[top.node] = DONE;
+        stack.pop_back();
         continue;
       }
-      marks[top.node] = DONE;
-      stack.pop_back();
+      const NodeId child = *top.next++;
+      if (marks[child] == ON_PATH) {
+        return true;
+      }
+      if (marks[child] != NEW) {
+        continue;
+      }
+      if (children[child].empty()) {
+        marks[child] = DONE;
+        continue;
+      }
+      marks[child] = ON_PATH;
+      stack.push_back({child, children[child].begin(), children[child].end()});
     }
   }
   return false;
 }
 
 bool DirectedGraphBase::isOnCycle(NodeId id) const {
+  // A node without children, such as one just added under its owner, is on no cycle.
+  if (children[id].empty()) {
+    return false;
+  }
   std::vector<bool> seen(alive.size(), false);
   std::vector<NodeId> pending(children[id].begin(), children[id].end());
   while (!pending.empty()) {

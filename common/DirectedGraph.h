@@ -2,12 +2,14 @@
 
 #include <cstdint>
 #include <deque>
+#include <type_traits>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
 
 #include "common/Hash.h"
+#include "common/PointerMap.h"
 
 namespace zorv::compiler {
 
@@ -80,6 +82,67 @@ class DirectedGraphBase {
   std::vector<ChildSet> children;
 };
 
+namespace directed_graph_detail {
+
+// The node ids of pointer values, by address: one multiply and usually one compare
+// per lookup, against the buckets and list nodes of a hash map. A removed value keeps
+// its slot with no node; the null pointer, which the map cannot hold, has a field.
+template <typename T>
+class AddressIndex {
+ public:
+  using NodeId = DirectedGraphBase::NodeId;
+  static constexpr NodeId NONE = static_cast<NodeId>(-1);
+
+  NodeId find(T value) const {
+    if (value == nullptr) return nullId;
+    const NodeId* id = ids.find(value);
+    return id == nullptr ? NONE : *id;
+  }
+  void set(T value, NodeId id) {
+    if (value == nullptr) {
+      nullId = id;
+    } else {
+      ids.put(value, id);
+    }
+  }
+  // Drops the value's node when it is `id`.
+  void erase(T value, NodeId id) {
+    if (find(value) == id) set(value, NONE);
+  }
+  void clear() {
+    ids.clear();
+    nullId = NONE;
+  }
+
+ private:
+  common::PointerMap<std::remove_pointer_t<T>, NodeId> ids;
+  NodeId nullId = NONE;
+};
+
+// The node ids of other values, in a hash map.
+template <typename T, typename Hash>
+class HashIndex {
+ public:
+  using NodeId = DirectedGraphBase::NodeId;
+  static constexpr NodeId NONE = static_cast<NodeId>(-1);
+
+  NodeId find(const T& value) const {
+    auto found = ids.find(value);
+    return found == ids.end() ? NONE : found->second;
+  }
+  void set(const T& value, NodeId id) { ids.insert_or_assign(value, id); }
+  void erase(const T& value, NodeId id) {
+    auto found = ids.find(value);
+    if (found != ids.end() && found->second == id) ids.erase(found);
+  }
+  void clear() { ids.clear(); }
+
+ private:
+  std::unordered_map<T, NodeId, Hash> ids;
+};
+
+}  // namespace directed_graph_detail
+
 // A directed graph whose nodes carry values (pointers stored and compared,
 // never followed or owned). Add nodes through addNodeIfNotExist() or
 // addNodesAndEdge() so that the value index stays complete.
@@ -89,22 +152,19 @@ class DirectedGraph : public DirectedGraphBase {
   static constexpr NodeId NO_NODE = static_cast<NodeId>(-1);
 
   // The value's node id, or NO_NODE (-1) when it has none.
-  NodeId getNodeId(const T& value) const {
-    auto found = index.find(value);
-    return found == index.end() ? NO_NODE : found->second;
-  }
+  NodeId getNodeId(const T& value) const { return index.find(value); }
 
   NodeId addNodeIfNotExist(const T& value) {
-    auto found = index.find(value);
-    if (found != index.end()) {
-      return found->second;
+    const NodeId known = index.find(value);
+    if (known != NO_NODE) {
+      return known;
     }
     const NodeId id = addNode();
     if (values.size() <= id) {
       values.resize(static_cast<std::size_t>(id) + 1);
     }
     values[id] = value;
-    index.emplace(value, id);
+    index.set(value, id);
     return id;
   }
 
@@ -121,10 +181,7 @@ class DirectedGraph : public DirectedGraphBase {
   void delNode(NodeId id) override {
     DirectedGraphBase::delNode(id);
     if (id < values.size()) {
-      auto found = index.find(values[id]);
-      if (found != index.end() && found->second == id) {
-        index.erase(found);
-      }
+      index.erase(values[id], id);
       values[id] = T{};
     }
   }
@@ -136,8 +193,12 @@ class DirectedGraph : public DirectedGraphBase {
   }
 
  private:
+  // Pointers hashed as pointers are indexed by address.
+  using Index = std::conditional_t<std::is_pointer_v<T> && std::is_same_v<Hash, common::DefaultHash<T>>,
+                                   directed_graph_detail::AddressIndex<T>, directed_graph_detail::HashIndex<T, Hash>>;
+
   std::vector<T> values;
-  std::unordered_map<T, NodeId, Hash> index;
+  Index index;
 };
 
 }  // namespace zorv::compiler

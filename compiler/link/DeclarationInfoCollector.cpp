@@ -47,7 +47,15 @@ class _Visitor : public parser::VisitorNothingByDefault {
 
 }  // namespace
 
-void DeclarationInfoCollector::collect(const std::vector<std::unique_ptr<parser::Program>>& programs) {
+void DeclarationInfoCollector::collect(const std::vector<std::unique_ptr<parser::Program>>& programs,
+                                       const common::TaskRunner& runTasks) {
+  if (runTasks && programs.size() > 1) {
+    runTasks(programs.size(), [&programs](size_t index) {
+      _Visitor visitor;
+      visitor.visitNode(programs[index].get());
+    });
+    return;
+  }
   _Visitor visitor;
   for (const auto& program : programs) visitor.visitNode(program.get());
 }

@@ -3,6 +3,8 @@
 #include <memory>
 #include <vector>
 
+#include "common/TaskRunner.h"
+
 namespace zorv::parser {
 class Program;
 }
@@ -15,7 +17,9 @@ namespace zorv::compiler {
 // not reached, and functions outside any class or interface get no record.
 class DeclarationInfoCollector {
  public:
-  static void collect(const std::vector<std::unique_ptr<parser::Program>>& programs);
+  // With runTasks, one task per program: a program's walk writes to its own nodes only.
+  static void collect(const std::vector<std::unique_ptr<parser::Program>>& programs,
+                      const common::TaskRunner& runTasks = {});
 };
 
 }  // namespace zorv::compiler

@@ -89,7 +89,7 @@ void resolveNames(Programs& programs, ErrorLog& log, const Options& options, Lin
     for (const auto& program : programs) linker.resolveAndCheckRelocate(program.get());
   }
   linker.simplifyRequiredAstNodes();
-  DeclarationInfoCollector::collect(programs);
+  DeclarationInfoCollector::collect(programs, options.runTasks);
 }
 
 }  // namespace

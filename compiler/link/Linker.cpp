@@ -241,23 +241,35 @@ void Linker::lookUpOwnScopesAhead(const std::vector<parser::Program*>& programs,
       begin = end;
     } while (begin < places);
   }
+  // Each task keeps the module names of its answers in a list of its own.
+  const size_t firstModules = aheadModules.size();
+  aheadModules.resize(firstModules + runs.size());
   runTasks(runs.size(), [&](size_t index) {
     const Run& run = runs[index];
-    // Names of one scope mostly come in a row: its way to the import scope is walked once.
+    std::deque<std::string>& modules = aheadModules[firstModules + index];
+    // Names of one scope mostly come in a row: its way to the import scope is walked,
+    // and its module found, once.
     const symbol_table::Scope* lastScope = nullptr;
     bool lastLeads = false;
+    const std::string* lastModule = nullptr;
     const auto lookUp = [&](parser::Named* named, OwnLookup& answer) {
       const auto scope = scopeOf(named->node());
       if (!scope) return;
       if (scope.get() != lastScope) {
         lastScope = scope.get();
         lastLeads = leadsOnlyTo(lastScope, run.importScope);
+        lastModule = nullptr;
       }
-      if (!lastLeads) return;
-      answer.valid = true;
-      SymbolPtr found = scope->lookupSymbol(named->name, {symbol_table::Scope::LookupOpt::SKIP_IMPORT_SCOPE});
-      answer.complete = found && parser::nodeutils::lookups::canFoundAllMembers(named, found, {});
-      if (!answer.complete) answer.found = std::move(found);
+      if (lastLeads) {
+        answer.valid = true;
+        SymbolPtr found = scope->lookupSymbol(named->name, {symbol_table::Scope::LookupOpt::SKIP_IMPORT_SCOPE});
+        answer.complete = found && parser::nodeutils::lookups::canFoundAllMembers(named, found, {});
+        if (answer.complete) return;
+        answer.found = std::move(found);
+      }
+      // The imports are asked for the name: they need the module around it.
+      if (lastModule == nullptr) lastModule = &modules.emplace_back(getModuleScopeName(named->node()));
+      answer.module = lastModule;
     };
     // The run's places in a list that starts at place `first`.
     const auto walk = [&](const auto& list, size_t first) {
@@ -301,7 +313,8 @@ bool Linker::resolveRelocate(parser::Named* named, const std::shared_ptr<symbol_
   }
 
   std::vector<Hit> scratch;
-  const std::vector<Hit>& hits = openNameHits(named, scope.get(), importList, scratch);
+  const std::vector<Hit>& hits =
+      openNameHits(named, scope.get(), importList, scratch, own != nullptr ? own->module : nullptr);
   if (hits.size() == 1) {
     enterImport(importScope, named->name, hits.front().first);
     return true;
@@ -334,19 +347,24 @@ bool Linker::resolveRelocate(parser::Named* named, const std::shared_ptr<symbol_
 }
 
 const std::vector<Linker::Hit>& Linker::openNameHits(parser::Named* named, const symbol_table::Scope* scope,
-                                                     const ImportList& importList, std::vector<Hit>& scratch) {
+                                                     const ImportList& importList, std::vector<Hit>& scratch,
+                                                     const std::string* module) {
   FileCandidates* kept = fileCandidates;
   if (kept == nullptr) {
     scratch = resolveSymbolViaImport(
-        getNamesToImportLookup(named, getModuleScopeName(named->node()), importList, false), nullptr);
+        getNamesToImportLookup(named, module != nullptr ? *module : getModuleScopeName(named->node()), importList,
+                               false),
+        nullptr);
     return scratch;
   }
   // Names of one scope mostly come in a row: the last scope's module is at hand.
   if (scope != kept->lastScope || kept->lastModule == nullptr) {
-    auto [module, moduleAdded] = kept->moduleOfScope.try_emplace(scope);
-    if (moduleAdded) module->second = &*kept->modules.insert(getModuleScopeName(named->node())).first;
+    auto [known, moduleAdded] = kept->moduleOfScope.try_emplace(scope);
+    if (moduleAdded) {
+      known->second = &*kept->modules.insert(module != nullptr ? *module : getModuleScopeName(named->node())).first;
+    }
     kept->lastScope = scope;
-    kept->lastModule = module->second;
+    kept->lastModule = known->second;
   }
   const std::string* modulePtr = kept->lastModule;
   const std::string& moduleName = *modulePtr;

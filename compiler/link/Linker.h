@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -84,6 +85,8 @@ class Linker {
     bool valid = false;     // the name's scopes lead to its program's import scope, the only one among them
     bool complete = false;  // found, and every member of the name's dotted path too
     SymbolPtr found;        // what those scopes find, when not complete
+    // When not complete: the name of the module around the name's scope, in aheadModules.
+    const std::string* module = nullptr;
   };
 
   // Imports, open names, conflicts, then the imported modules into the import scope.
@@ -348,9 +351,11 @@ class Linker {
   // Whether the scope's way out ends at importScope, the only import scope on it.
   static bool leadsOnlyTo(const symbol_table::Scope* scope, const symbol_table::Scope* importScope);
   // What the imports give for an open name whose own scope is `scope`: kept in
-  // fileCandidates when there is one, else found into `scratch`.
+  // fileCandidates when there is one, else found into `scratch`. `module`, when given,
+  // is the scope's module name (getModuleScopeName) found ahead.
   const std::vector<Hit>& openNameHits(parser::Named* named, const symbol_table::Scope* scope,
-                                       const ImportList& importList, std::vector<Hit>& scratch);
+                                       const ImportList& importList, std::vector<Hit>& scratch,
+                                       const std::string* module);
   // Enters the symbol into the import scope and tells the kept lookups.
   void enterImport(const std::shared_ptr<symbol_table::Scope>& importScope, const std::string& name,
                    const SymbolPtr& symbol);
@@ -376,6 +381,8 @@ class Linker {
   // lists of open names (identifiers, then types, erased places included); dropped once
   // the program's names are resolved.
   std::unordered_map<const parser::Program*, std::vector<OwnLookup>> ownLookups;
+  // The module names the answers point to, one list per task of lookUpOwnScopesAhead.
+  std::vector<std::deque<std::string>> aheadModules;
   // The answers of lookUpBasesAhead per program: for the class at place i of its list,
   // those from `first[i]` on in `answers`; dropped once the program's bases are recorded.
   struct BasesAhead {

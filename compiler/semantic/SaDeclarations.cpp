@@ -58,9 +58,11 @@ bool SemanticAnalysisImpl::visitRes(parser::ClassDeclaration* node) {
   checkDeclaration(node, node->id.get());
   if (checkRedeclaration(node, node->id.get())) {
     const bool inModuleFile = astutils::declarations::ifInModuleFile(node);
-    inProgramOrder([node, inModuleFile, member = symbol.get()](SemanticAnalysisImpl& owner) {
-      if (inModuleFile && !owner.cyclicDependencyReported) {
-        owner.staticDependencyValidator->setDependencyOnParentModuleOrClass(node, member);
+    // The enclosing module or class is found here, on the unit's thread.
+    symbol_table::Symbol* parent = inModuleFile ? StaticDependencyValidator::parentOf(node) : nullptr;
+    inProgramOrder([node, parent, member = symbol.get()](SemanticAnalysisImpl& owner) {
+      if (parent != nullptr && !owner.cyclicDependencyReported) {
+        owner.staticDependencyValidator->setDependencyOnParent(node, member, parent);
       }
       owner.inheritanceValidator->validateInheritance(node);
       owner.virtualMethodChecker->checkAbstractMethods(node);

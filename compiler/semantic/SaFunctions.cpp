@@ -280,10 +280,11 @@ bool SemanticAnalysisImpl::visitRes(parser::FunctionDeclaration* node) {
       errorLog->error(ErrorCode::MethodNamedAsClass, {node->getLoc()});
   }
   if (symbol && astutils::declarations::isPresentInDependencyGraph(node, nodeModifiersManager)) {
-    inProgramOrder([node, member = symbol.get()](SemanticAnalysisImpl& owner) {
-      if (!owner.cyclicDependencyReported)
-        owner.staticDependencyValidator->setDependencyOnParentModuleOrClass(node, member);
-    });
+    inProgramOrder(
+        [node, member = symbol.get(), parent = StaticDependencyValidator::parentOf(node)](SemanticAnalysisImpl& owner) {
+          if (!owner.cyclicDependencyReported)
+            owner.staticDependencyValidator->setDependencyOnParent(node, member, parent);
+        });
   }
   if (isMethod) result = modifiersValidator->validateMethodModifiers(node, modifiers) && result;
   if (isProperty) result = checkPropertyShape(node) && result;

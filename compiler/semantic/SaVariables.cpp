@@ -62,9 +62,10 @@ bool SemanticAnalysisImpl::visitRes(parser::VariableDeclarator* node) {
   if (staticField) {
     parser::Node* declaration = nodeOf(node->symbol.get());
     if (declaration != nullptr && astutils::declarations::ifInModuleFile(declaration)) {
-      inProgramOrder([declaration, member = node->symbol.get()](SemanticAnalysisImpl& owner) {
+      inProgramOrder([declaration, member = node->symbol.get(),
+                      parent = StaticDependencyValidator::parentOf(declaration)](SemanticAnalysisImpl& owner) {
         if (!owner.cyclicDependencyReported) {
-          owner.staticDependencyValidator->setDependencyOnParentModuleOrClass(declaration, member);
+          owner.staticDependencyValidator->setDependencyOnParent(declaration, member, parent);
         }
       });
     }
@@ -79,10 +80,11 @@ bool SemanticAnalysisImpl::visitRes(parser::ExternalDeclarator* node) {
   auto* declaration = parser::dyn_cast<parser::ExternalDeclarator>(nodeOf(node->symbol.get()));
   if (declaration != nullptr && declaration->init) {
     const bool inModuleFile = astutils::declarations::ifInModuleFile(declaration);
-    inProgramOrder([declaration, inModuleFile, member = node->symbol.get()](SemanticAnalysisImpl& owner) {
+    symbol_table::Symbol* parent = inModuleFile ? StaticDependencyValidator::parentOf(declaration) : nullptr;
+    inProgramOrder([declaration, inModuleFile, parent, member = node->symbol.get()](SemanticAnalysisImpl& owner) {
       if (owner.cyclicDependencyReported) return;
       if (inModuleFile) {
-        owner.staticDependencyValidator->setDependencyOnParentModuleOrClass(declaration, member);
+        owner.staticDependencyValidator->setDependencyOnParent(declaration, member, parent);
       } else {
         owner.dependencyGraph->addNodeIfNotExist(member);
       }

@@ -311,13 +311,19 @@ void StaticDependencyValidator::setStaticConstructorDependencies(parser::Constru
 
 void StaticDependencyValidator::setDependencyOnParentModuleOrClass(parser::Node* node, Symbol* symbol) {
   if (node == nullptr || symbol == nullptr) return;
-  SymbolPtr parent = enclosingModuleOrClass(node);
-  if (!parent) return;
+  setDependencyOnParent(node, symbol, parentOf(node));
+}
+
+Symbol* StaticDependencyValidator::parentOf(const parser::Node* node) { return enclosingModuleOrClass(node).get(); }
+
+void StaticDependencyValidator::setDependencyOnParent(parser::Node* node, Symbol* symbol, Symbol* parent) {
+  if (node == nullptr || symbol == nullptr || parent == nullptr) return;
   const auto member = graph->addNodeIfNotExist(symbol);
-  const auto owner = graph->addNodeIfNotExist(parent.get());
+  const auto owner = graph->addNodeIfNotExist(parent);
   const uint64_t additionsBefore = graph->getEdgeAdditions();
   graph->addEdge(owner, member);
-  reportIfCyclic(node->getLoc(), symbol->fqn, additionsBefore, member);
+  // The location is made only for the report.
+  if (closesFirstCycle(additionsBefore, member)) analysis.reportCyclicDependency(node->getLoc(), symbol->fqn);
 }
 
 DependencySet StaticDependencyValidator::collectAllDependencies(const SymbolPtr& symbol) {
@@ -385,13 +391,14 @@ bool StaticDependencyValidator::knownAcyclic() const { return acyclicAt == graph
 // A full cycle check after every addition would cost the square of the graph.
 void StaticDependencyValidator::reportIfCyclic(const parser::SourceLocation& location, const std::string& name,
                                                uint64_t additionsBefore, DirectedGraphBase::NodeId into) {
-  if (analysis.hasReportedCyclicDependency()) return;
+  if (closesFirstCycle(additionsBefore, into)) analysis.reportCyclicDependency(location, name);
+}
+
+bool StaticDependencyValidator::closesFirstCycle(uint64_t additionsBefore, DirectedGraphBase::NodeId into) {
+  if (analysis.hasReportedCyclicDependency()) return false;
   const bool cyclic = additionsBefore == acyclicAt ? graph->isOnCycle(into) : graph->hasCycle();
-  if (!cyclic) {
-    acyclicAt = graph->getEdgeAdditions();
-    return;
-  }
-  analysis.reportCyclicDependency(location, name);
+  if (!cyclic) acyclicAt = graph->getEdgeAdditions();
+  return cyclic;
 }
 
 }  // namespace zorv::compiler

@@ -45,6 +45,10 @@ class StaticDependencyValidator {
   void setStaticConstructorDependencies(parser::ConstructorDeclaration* constructor);
   // An edge from the nearest enclosing module (its main symbol) or class to the member.
   void setDependencyOnParentModuleOrClass(parser::Node* node, symbol_table::Symbol* symbol);
+  // The same with that module or class found before (parentOf), which reads the tree only.
+  void setDependencyOnParent(parser::Node* node, symbol_table::Symbol* symbol, symbol_table::Symbol* parent);
+  // The main symbol of the nearest module around the node, else the nearest class; null if none.
+  static symbol_table::Symbol* parentOf(const parser::Node* node);
   // The conversion rule that the written cast runs; null for any other cast.
   SymbolPtr conversionRuleOf(const parser::CastExpression* cast) const;
 
@@ -65,6 +69,8 @@ class StaticDependencyValidator {
   // new cycle passes through it, and only what it reaches is searched.
   void reportIfCyclic(const parser::SourceLocation& location, const std::string& name, uint64_t additionsBefore,
                       DirectedGraphBase::NodeId into);
+  // Whether reportIfCyclic would report: no cycle was reported and the edges closed one.
+  bool closesFirstCycle(uint64_t additionsBefore, DirectedGraphBase::NodeId into);
 
   const NodeModifiersManager& modifiers;
   const CastChecker& castChecker;

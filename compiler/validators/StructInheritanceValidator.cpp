@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -8,6 +10,7 @@
 
 #include "common/DirectedGraph.h"
 #include "common/Hash.h"
+#include "common/PointerMap.h"
 #include "compiler/diagnostics/ErrorLog.h"
 #include "compiler/services/AstUtilsDeclarations.h"
 #include "compiler/services/AstUtilsSymbols.h"
@@ -68,6 +71,13 @@ class ReachMap {
   };
 
   Types& at(Struct* base) {
+    // A few entries are searched in place; the index is made once there are more.
+    if (entries.size() < INDEXED_FROM) {
+      for (auto& [reached, types] : entries) {
+        if (reached == base) return types;
+      }
+      return entries.emplace_back(base, Types()).second;
+    }
     if (index.size() != entries.size()) {
       for (size_t i = 0; i < entries.size(); ++i) index.try_emplace(entries[i].first, i);
     }
@@ -95,6 +105,8 @@ class ReachMap {
   const std::vector<std::pair<Struct*, Types>>& all() const { return entries; }
 
  private:
+  static constexpr size_t INDEXED_FROM = 8;
+
   std::vector<std::pair<Struct*, Types>> entries;
   std::unordered_map<Struct*, size_t> index;
   bool complete = false;
@@ -134,7 +146,10 @@ class InheritanceValidatorImpl final : public IStructInheritanceValidator {
   const NodeModifiersManager& modifiersManager;
   const ITypeUtils& typeUtils;
   DirectedGraph<Struct*> inheritanceGraph;
-  std::unordered_map<Struct*, ReachMap> interfaceTypesCache;
+  // The map of every struct whose repeated interfaces were checked, at its place in
+  // reachMaps: a map stays in place while others are added.
+  common::PointerMap<Struct, uint32_t> reachMapOf;
+  std::deque<ReachMap> reachMaps;
 };
 
 void InheritanceValidatorImpl::validateInheritance(parser::Structure* declaration) {
@@ -304,10 +319,10 @@ bool InheritanceValidatorImpl::validateCyclicStaticDependencies(DependencyGraph*
 }
 
 void InheritanceValidatorImpl::validateRepeatedInterfaces(Struct* symbol) {
-  const auto [own, added] = interfaceTypesCache.try_emplace(symbol);
-  if (!added) return;
+  if (reachMapOf.find(symbol) != nullptr) return;
+  reachMapOf.emplace(symbol, static_cast<uint32_t>(reachMaps.size()));
   // An entry stays in place while the recursion below adds others.
-  ReachMap& reach = own->second;
+  ReachMap& reach = reachMaps.emplace_back();
   for (const auto& entry : astutils::symbols::getInheritNodesBlock(symbol)) {
     if (!entry) continue;
     const auto base = global_annotation::getSymbolOfDecl(entry.get());
@@ -321,7 +336,7 @@ void InheritanceValidatorImpl::validateRepeatedInterfaces(Struct* symbol) {
     validateRepeatedInterfaces(reached);
     if (reached == symbol) continue;
     // Another map than the own one: inserting into the own map leaves it untouched.
-    const ReachMap& inherited = interfaceTypesCache.find(reached)->second;
+    const ReachMap& inherited = reachMaps[*reachMapOf.find(reached)];
     if (reach.appendIfApart(inherited, reached)) continue;
     for (const auto& [further, types] : inherited.all()) {
       auto& target = reach.at(further);

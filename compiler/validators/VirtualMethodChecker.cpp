@@ -98,7 +98,9 @@ class VirtualMethodChecker::PImpl {
     symbol_table::Struct* symbol = nullptr;  // null: there is nothing to check
     BaseList bases;
     size_t wave = 0;
-    bool placed = false;  // its wave is known
+    bool filled = false;   // symbol and bases are found
+    bool visited = false;  // place() reached it
+    bool placed = false;   // its wave is known
     bool reported = false;
     std::unique_ptr<ErrorLog> log;  // null while the check logged nothing
     // What the check records on methods of bases, made when it is reported: checks of
@@ -112,6 +114,8 @@ class VirtualMethodChecker::PImpl {
   // The check of the declaration alone: the tables of its bases are made.
   template <class Decl>
   void checkOwn(Decl* declaration, symbol_table::Struct* symbol, const BaseList& bases);
+  // Finds the symbol and the bases of a class or interface, reading the tree only.
+  static void fill(parser::Declaration* declaration, Ahead& check);
   // Sets the wave of the declaration and of the bases it reaches, appending each to
   // order after its bases; false on a cycle.
   bool place(parser::Declaration* declaration, AheadMap& checks, std::vector<parser::Declaration*>& order) const;
@@ -227,21 +231,11 @@ void VirtualMethodChecker::PImpl::checkOwn(Decl* declaration, symbol_table::Stru
 
 bool VirtualMethodChecker::PImpl::place(parser::Declaration* declaration, AheadMap& checks,
                                         std::vector<parser::Declaration*>& order) const {
-  const auto [found, added] = checks.try_emplace(declaration);
   // References to the map's entries stay valid while it grows.
-  Ahead& check = found->second;
-  if (!added) return check.placed;
-  if (auto* node = parser::dyn_cast<parser::ClassDeclaration>(declaration)) {
-    if (const auto symbol = astutils::node_symbols::getSymbolOfNode(node)) {
-      check.symbol = symbol.get();
-      check.bases = basesOf(node);
-    }
-  } else if (auto* node = parser::dyn_cast<parser::InterfaceDeclaration>(declaration)) {
-    if (const auto symbol = astutils::node_symbols::getSymbolOfNode(node)) {
-      check.symbol = symbol.get();
-      check.bases = basesOf(node);
-    }
-  }
+  Ahead& check = checks.try_emplace(declaration).first->second;
+  if (check.visited) return check.placed;
+  check.visited = true;
+  if (!check.filled) fill(declaration, check);
   size_t wave = 0;
   if (parser::Declaration* base = check.bases.baseClass) {
     if (!place(base, checks, order)) return false;
@@ -257,10 +251,45 @@ bool VirtualMethodChecker::PImpl::place(parser::Declaration* declaration, AheadM
   return true;
 }
 
+void VirtualMethodChecker::PImpl::fill(parser::Declaration* declaration, Ahead& check) {
+  check.filled = true;
+  if (auto* node = parser::dyn_cast<parser::ClassDeclaration>(declaration)) {
+    if (const auto symbol = astutils::node_symbols::getSymbolOfNode(node)) {
+      check.symbol = symbol.get();
+      check.bases = basesOf(node);
+    }
+  } else if (auto* node = parser::dyn_cast<parser::InterfaceDeclaration>(declaration)) {
+    if (const auto symbol = astutils::node_symbols::getSymbolOfNode(node)) {
+      check.symbol = symbol.get();
+      check.bases = basesOf(node);
+    }
+  }
+}
+
 void VirtualMethodChecker::PImpl::checkAhead(const std::vector<parser::Declaration*>& declarations,
                                              const CompilationServices& services, const TaskRunner& runTasks) {
   if (!methodTables->empty() || !ahead.empty()) return;
   AheadMap checks;
+  // The entries of the declarations are made here and their bases found on the threads,
+  // each task filling entries of its own; placing them then only reads those.
+  std::vector<std::pair<parser::Declaration*, Ahead*>> toFill;
+  checks.reserve(declarations.size());
+  for (parser::Declaration* declaration : declarations) {
+    if (declaration == nullptr) continue;
+    auto [found, added] = checks.try_emplace(declaration);
+    if (added) toFill.emplace_back(declaration, &found->second);
+  }
+  constexpr size_t FILLS_PER_TASK = 128;
+  const size_t fillTasks = (toFill.size() + FILLS_PER_TASK - 1) / FILLS_PER_TASK;
+  const auto fillSome = [&toFill](size_t task) {
+    const size_t end = std::min(toFill.size(), (task + 1) * FILLS_PER_TASK);
+    for (size_t i = task * FILLS_PER_TASK; i < end; ++i) fill(toFill[i].first, *toFill[i].second);
+  };
+  if (fillTasks > 1) {
+    runTasks(fillTasks, fillSome);
+  } else if (fillTasks == 1) {
+    fillSome(0);
+  }
   std::vector<parser::Declaration*> order;
   for (parser::Declaration* declaration : declarations) {
     if (declaration != nullptr && !place(declaration, checks, order)) return;

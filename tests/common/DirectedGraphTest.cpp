@@ -67,6 +67,41 @@ TEST(DirectedGraphTest, NodeOnACycleAndEdgeAdditions) {
   EXPECT_EQ(graph.getEdgeAdditions(), 1u);
 }
 
+// A graph has a cycle when any of its nodes lies on one, wherever the search starts;
+// a deleted node's edges no longer close one.
+TEST(DirectedGraphTest, CycleAnywhereInTheGraph) {
+  const struct {
+    const char* name;
+    unsigned nodes;
+    Edges edges;
+    std::vector<unsigned> deleted;
+    bool cyclic;
+  } cases[] = {
+      {"no nodes", 0, {}, {}, false},
+      {"no edges", 3, {}, {}, false},
+      {"self-loop on the last node", 3, {{0, 1}, {2, 2}}, {}, true},
+      {"diamond", 4, {{0, 1}, {0, 2}, {1, 3}, {2, 3}}, {}, false},
+      {"cycle behind a diamond", 6, {{0, 1}, {0, 2}, {1, 3}, {2, 3}, {3, 4}, {4, 5}, {5, 3}}, {}, true},
+      {"cycle among later nodes only", 5, {{0, 1}, {3, 4}, {4, 2}, {2, 3}}, {}, true},
+      {"edge back to a finished branch", 4, {{0, 1}, {1, 2}, {0, 3}, {3, 1}}, {}, false},
+      {"cycle broken by a deleted node", 4, {{0, 1}, {1, 2}, {2, 0}, {2, 3}}, {1}, false},
+      {"long chain", 200, {}, {}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Edges edges = c.edges;
+    if (edges.empty() && c.nodes > 100) {
+      for (unsigned i = 0; i + 1 < c.nodes; ++i) edges.emplace_back(i, i + 1);
+    }
+    auto graph = graphOf(c.nodes, edges);
+    for (unsigned id : c.deleted) graph.delNode(id);
+    EXPECT_EQ(graph.hasCycle(), c.cyclic);
+    if (!c.cyclic) {
+      EXPECT_EQ(graph.getTopSortedIds().size(), graph.size());
+    }
+  }
+}
+
 TEST(DirectedGraphTest, TopologicalOrderAndCycles) {
   auto graph = graphOf(3, {{0, 1}, {1, 2}, {0, 2}});
   EXPECT_FALSE(graph.hasCycle());
@@ -301,6 +336,79 @@ TEST(DirectedGraphTest, ValuesMapToNodes) {
   EXPECT_EQ(graph.addNodeIfNotExist(&z), 0u);
   EXPECT_EQ(copy.getNodeId(&z), 2u);
   EXPECT_EQ(copy.getNodeValue(3), &y);
+}
+
+// The index from values to nodes, by address for pointers and by hash otherwise: the
+// null pointer is a value like any other, a deleted node's value has no node until it
+// is added again, a copy keeps its own index, and clear() forgets every value. Each
+// step is an add (+), a delete (-) or a look-up (?) of a value with the id expected.
+template <class T>
+void checkValueIndex(const std::vector<T>& values) {
+  const struct {
+    char op;
+    size_t value;
+    unsigned id;
+  } steps[] = {
+      {'?', 0, static_cast<unsigned>(-1)},
+      {'+', 0, 0},
+      {'+', 1, 1},
+      {'+', 0, 0},
+      {'+', 2, 2},
+      {'?', 1, 1},
+      {'-', 1, 1},
+      {'?', 1, static_cast<unsigned>(-1)},
+      {'?', 2, 2},
+      {'+', 1, 3},
+      {'-', 0, 0},
+      {'?', 0, static_cast<unsigned>(-1)},
+      {'+', 0, 4},
+      {'?', 1, 3},
+  };
+  DirectedGraph<T> graph;
+  size_t at = 0;
+  for (const auto& step : steps) {
+    SCOPED_TRACE(testing::Message() << "step " << at++ << " " << step.op << step.value);
+    const T& value = values[step.value];
+    switch (step.op) {
+      case '+':
+        EXPECT_EQ(graph.addNodeIfNotExist(value), step.id);
+        EXPECT_EQ(graph.getNodeValue(step.id), value);
+        break;
+      case '-':
+        graph.delNode(step.id);
+        EXPECT_EQ(graph.getNodeValue(step.id), T{});
+        break;
+      default:
+        EXPECT_EQ(graph.getNodeId(value), step.id);
+    }
+  }
+  DirectedGraph<T> copy(graph);
+  graph.clear();
+  for (const T& value : values) EXPECT_EQ(graph.getNodeId(value), DirectedGraph<T>::NO_NODE);
+  EXPECT_EQ(copy.getNodeId(values[0]), 4u);
+  EXPECT_EQ(copy.getNodeId(values[1]), 3u);
+  EXPECT_EQ(copy.getNodeId(values[2]), 2u);
+  EXPECT_EQ(graph.addNodeIfNotExist(values[2]), 0u);
+}
+
+TEST(DirectedGraphTest, ValueIndexOfPointersAndOfOtherValues) {
+  Sym x{"x"}, y{"y"};
+  {
+    SCOPED_TRACE("pointers with the null one");
+    checkValueIndex<Sym*>({nullptr, &x, &y});
+  }
+  {
+    SCOPED_TRACE("strings");
+    checkValueIndex<std::string>({"", "x", "y"});
+  }
+  // Many pointers: the index grows past its first room and keeps every id.
+  std::vector<Sym> many(1000);
+  DirectedGraph<const Sym*> graph;
+  for (const Sym& sym : many) graph.addNodeIfNotExist(&sym);
+  for (unsigned i = 0; i < many.size(); i += 2) graph.delNode(i);
+  for (unsigned i = 0; i < many.size(); ++i) {
+    EXPECT_EQ(graph.getNodeId(&many[i]), i % 2 == 0 ? DirectedGraph<const Sym*>::NO_NODE : i) << i;
+  }
 }
 
 }  // namespace

@@ -175,8 +175,8 @@ TEST(LinkProgram, NamesLookedUpAheadResolveAsWithoutTheRunner) {
   Outcome plain = linkWith(false);
   Outcome ahead = linkWith(true);
   // One task per program with classes for their bases, then one per program for the
-  // open names.
-  EXPECT_EQ(ahead.tasks, (std::vector<size_t>{3, sources.size()}));
+  // open names, then one per program for the classes of the methods.
+  EXPECT_EQ(ahead.tasks, (std::vector<size_t>{3, sources.size(), sources.size()}));
   EXPECT_NE(plain.errors, "");
   EXPECT_FALSE(plain.names.empty());
   plain.tasks = ahead.tasks;
@@ -247,11 +247,76 @@ TEST(LinkProgram, LargeProgramAndLibraryLookedUpAheadInRuns) {
   };
   EXPECT_EQ(linkWith(inReverse), plain) << "in reverse";
   // The open names are looked up after the bases: the large program's names take two
-  // tasks, each other program one.
-  ASSERT_EQ(tasks.size(), 2u);
+  // tasks, each other program one. The classes of the methods are recorded last, one
+  // task per program.
+  ASSERT_EQ(tasks.size(), 3u);
   EXPECT_EQ(tasks[1], parseAll(sources, true).size() + 1);
+  EXPECT_EQ(tasks[2], parseAll(sources, true).size());
   EXPECT_EQ(linkWith(testing::runnerOnThreads(2)), plain) << "2 threads";
   EXPECT_EQ(linkWith(testing::runnerOnThreads(8)), plain) << "8 threads";
+}
+
+// Names inside modules: those their own scopes do not find are looked up with the
+// module around them as well as the imports, and that module is found ahead on the
+// tasks. Whether the name is found in another file's part of the same module, through
+// an import, in a nested module, in conflict or not at all, it resolves and is reported
+// as without a runner; so are the methods' classes, recorded on the tasks.
+TEST(LinkProgram, NamesInModulesLookedUpAheadResolveAsWithoutTheRunner) {
+  const struct {
+    const char* name;
+    std::vector<std::string> sources;
+  } cases[] = {
+      {"another part of the module", {"module M { public class T { } }", "module M { class C { void f() { T t; } } }"}},
+      {"import inside a module",
+       {"module A { public class K { } }", "import A;\nmodule M { class C { K k; void f() { K other; } } }"}},
+      {"nested module",
+       {"module M.N { public class T { } }", "module M.N { class C { void f() { T t; Missing m; } } }",
+        "module M { class D { N.T t; } }"}},
+      {"conflict and missing name in a module",
+       {"module A { public class S { } }", "module B { public class S { } }",
+        "import A;\nimport B;\nmodule M { class C { S s; Gone g; int f(int x) { return x; } } }"}},
+  };
+  struct Outcome {
+    std::vector<std::string> names;
+    std::vector<std::string> errors;
+    std::vector<std::string> warnings;
+    std::vector<std::string> methodClasses;  // per method: its name and its class's fqn
+    bool operator==(const Outcome&) const = default;
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto linkWith = [&](const common::TaskRunner& runTasks) {
+      link::Programs programs = parseAll(c.sources, false);
+      ErrorLog log;
+      link::Options options;
+      options.stdLib = false;
+      options.requireMainFile = false;
+      options.runTasks = runTasks;
+      link::LinkedProgram linked = link::linkProgram(programs, log, options);
+      Outcome outcome;
+      outcome.names = resolvedNames(programs);
+      outcome.errors = located(log.getErrors());
+      outcome.warnings = located(log.getWarnings());
+      for (const auto& program : programs) {
+        for (parser::Node* node : testing::allNodes(program.get())) {
+          auto* function = parser::dyn_cast<parser::FunctionDeclaration>(node);
+          if (function == nullptr || !function->id) continue;
+          const auto* owner = global_annotation::getStructSymbol(function);
+          outcome.methodClasses.push_back(function->id->name.str() + " " +
+                                          (owner != nullptr && *owner ? (*owner)->fqn : "-"));
+        }
+      }
+      return outcome;
+    };
+    const Outcome plain = linkWith({});
+    EXPECT_FALSE(plain.names.empty());
+    EXPECT_FALSE(plain.methodClasses.empty());
+    EXPECT_EQ(linkWith(testing::runnerOnThreads(4)), plain);
+    const auto inReverse = [](size_t count, const std::function<void(size_t)>& task) {
+      for (size_t i = count; i-- > 0;) task(i);
+    };
+    EXPECT_EQ(linkWith(inReverse), plain);
+  }
 }
 
 }  // namespace

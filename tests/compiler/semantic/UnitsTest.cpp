@@ -93,5 +93,57 @@ TEST(SemanticUnits, RunsOfStatementsGiveTheOutcomeOfOneWalk) {
   }
 }
 
+// Hundreds of classes and interfaces, so that the method checks find their bases on
+// several tasks: chains of classes over interfaces, a method that overrides one that
+// is not virtual, interface methods left out, an interface named again below a base
+// that implements it, and module classes whose static fields read their base's.
+// The messages, the graph and its order are those of one walk.
+TEST(SemanticUnits, ManyClassesGiveTheOutcomeOfOneWalk) {
+  std::string main = "interface I { void q(); }\ninterface J : I { void r(); }\n";
+  for (int i = 0; i < 300; ++i) {
+    const std::string n = std::to_string(i);
+    const std::string base = i % 10 == 0 ? "" : " : C" + std::to_string(i - 1);
+    const std::string faces = i % 7 == 0 ? (base.empty() ? " : J" : ", J") : "";
+    main += "class C" + n + base + faces + " {\n  public void m" + n + "() { }\n";
+    if (i % 7 == 0 && i % 3 != 0) main += "  public void q() { }\n  public void r() { }\n";
+    if (i % 10 == 3) main += "  public void m" + std::to_string(i - 1) + "() { }\n";
+    main += "}\n";
+  }
+  std::string modules;
+  for (int i = 0; i < 150; ++i) {
+    const std::string n = std::to_string(i);
+    const std::string reads = i == 0 ? "1" : "N" + std::to_string(i - 1) + ".D" + std::to_string(i - 1) + ".v + 1";
+    modules += "module N" + n + " {\n  public class D" + n +
+               (i > 0 ? " : N" + std::to_string(i - 1) + ".D" + std::to_string(i - 1) : "") +
+               " {\n    public static int v = " + reads + ";\n  }\n}\n";
+  }
+  const auto analyseMany = [&](size_t linesPerUnit, int threads) {
+    SemanticFixture f({{"main", main}, {"m", modules}});
+    if (linesPerUnit == 0) {
+      f.analyze();
+    } else {
+      f.analyze(runnerOnThreads(threads), linesPerUnit);
+    }
+    return Outcome{f.diagnostics(), f.userNodes(), f.userEdges(), {}};
+  };
+  const Outcome whole = analyseMany(0, 1);
+  // Each kind of fault is there: without them the comparison below shows nothing.
+  for (const char* expected : {"E0174", "E0250"}) {
+    bool found = false;
+    for (const std::string& line : whole.diagnostics) found = found || line.find(expected) != std::string::npos;
+    EXPECT_TRUE(found) << expected;
+  }
+  EXPECT_GE(whole.nodes.size(), 300u);
+  for (const size_t linesPerUnit : {2, 50}) {
+    for (const int threads : {1, 3, 8}) {
+      SCOPED_TRACE(std::to_string(linesPerUnit) + " lines per unit, " + std::to_string(threads) + " threads");
+      const Outcome units = analyseMany(linesPerUnit, threads);
+      EXPECT_EQ(units.diagnostics, whole.diagnostics);
+      EXPECT_EQ(units.nodes, whole.nodes);
+      EXPECT_EQ(units.edges, whole.edges);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace zorv::testing
