@@ -199,6 +199,29 @@ std::vector<std::string> located(const Entries& entries) {
   return lines;
 }
 
+// What linking the programs with the options resolves and reports: the names of the
+// user programs' identifiers and the diagnostics with their locations. `more` adds to
+// the outcome while the link's record lives.
+struct LinkOutcome {
+  std::vector<std::string> names;
+  std::vector<std::string> errors;
+  std::vector<std::string> warnings;
+  std::vector<std::string> methodClasses;  // per method: its name and its class's fqn
+  bool operator==(const LinkOutcome&) const = default;
+};
+
+LinkOutcome linkOutcome(link::Programs& programs, const link::Options& options,
+                        const std::function<void(LinkOutcome&)>& more = {}) {
+  ErrorLog log;
+  const link::LinkedProgram linked = link::linkProgram(programs, log, options);
+  LinkOutcome outcome;
+  outcome.names = resolvedNames(programs);
+  outcome.errors = located(log.getErrors());
+  outcome.warnings = located(log.getWarnings());
+  if (more) more(outcome);
+  return outcome;
+}
+
 // One large program's names are shared out over several tasks (a task takes a few
 // thousand of them), and the library's names are looked up ahead too. Some names are
 // found by their own scopes, some only once an earlier name of the same program or
@@ -218,26 +241,15 @@ TEST(LinkProgram, LargeProgramAndLibraryLookedUpAheadInRuns) {
       "module A { public class K { } public class Shared { } public int n() { return 1; } public int g() { return 2; } "
       "}",
       large, "module B { public class Shared { } public class L { } }", "import A;\nK early;\nint n2 = n();\n"};
-  struct Outcome {
-    std::vector<std::string> names;
-    std::vector<std::string> errors;
-    std::vector<std::string> warnings;
-    bool operator==(const Outcome&) const = default;
-  };
+  using Outcome = LinkOutcome;
   std::vector<size_t> tasks;  // per run of the runner
   const auto linkWith = [&](const common::TaskRunner& runTasks) {
     link::Programs programs = parseAll(sources, true);
-    ErrorLog log;
     link::Options options;
     options.requireMainFile = false;
     options.firstLibraryProgram = sources.size();
     options.runTasks = runTasks;
-    link::LinkedProgram linked = link::linkProgram(programs, log, options);
-    Outcome outcome;
-    outcome.names = resolvedNames(programs);
-    outcome.errors = located(log.getErrors());
-    outcome.warnings = located(log.getWarnings());
-    return outcome;
+    return linkOutcome(programs, options);
   };
   const Outcome plain = linkWith({});
   ASSERT_GE(plain.errors.size(), 14u);  // a conflict and a missing name every hundred blocks
@@ -276,37 +288,26 @@ TEST(LinkProgram, NamesInModulesLookedUpAheadResolveAsWithoutTheRunner) {
        {"module A { public class S { } }", "module B { public class S { } }",
         "import A;\nimport B;\nmodule M { class C { S s; Gone g; int f(int x) { return x; } } }"}},
   };
-  struct Outcome {
-    std::vector<std::string> names;
-    std::vector<std::string> errors;
-    std::vector<std::string> warnings;
-    std::vector<std::string> methodClasses;  // per method: its name and its class's fqn
-    bool operator==(const Outcome&) const = default;
-  };
+  using Outcome = LinkOutcome;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const auto linkWith = [&](const common::TaskRunner& runTasks) {
       link::Programs programs = parseAll(c.sources, false);
-      ErrorLog log;
       link::Options options;
       options.stdLib = false;
       options.requireMainFile = false;
       options.runTasks = runTasks;
-      link::LinkedProgram linked = link::linkProgram(programs, log, options);
-      Outcome outcome;
-      outcome.names = resolvedNames(programs);
-      outcome.errors = located(log.getErrors());
-      outcome.warnings = located(log.getWarnings());
-      for (const auto& program : programs) {
-        for (parser::Node* node : testing::allNodes(program.get())) {
-          auto* function = parser::dyn_cast<parser::FunctionDeclaration>(node);
-          if (function == nullptr || !function->id) continue;
-          const auto* owner = global_annotation::getStructSymbol(function);
-          outcome.methodClasses.push_back(function->id->name.str() + " " +
-                                          (owner != nullptr && *owner ? (*owner)->fqn : "-"));
+      return linkOutcome(programs, options, [&](Outcome& outcome) {
+        for (const auto& program : programs) {
+          for (parser::Node* node : testing::allNodes(program.get())) {
+            auto* function = parser::dyn_cast<parser::FunctionDeclaration>(node);
+            if (function == nullptr || !function->id) continue;
+            const auto* owner = global_annotation::getStructSymbol(function);
+            outcome.methodClasses.push_back(function->id->name.str() + " " +
+                                            (owner != nullptr && *owner ? (*owner)->fqn : "-"));
+          }
         }
-      }
-      return outcome;
+      });
     };
     const Outcome plain = linkWith({});
     EXPECT_FALSE(plain.names.empty());

@@ -55,9 +55,10 @@ struct Outcome {
   Lines staticConstructors;  // in list order
 };
 
-// Analyses the files; linesPerUnit 0 is the walk of one analysis in program order.
-Outcome analyse(size_t linesPerUnit, int threads) {
-  SemanticFixture f({{"main", MAIN}, {"m", MODULES}});
+// Analyses the files main and m; linesPerUnit 0 is the walk of one analysis in program
+// order.
+Outcome analyse(const std::string& main, const std::string& modules, size_t linesPerUnit, int threads) {
+  SemanticFixture f({{"main", main}, {"m", modules}});
   if (linesPerUnit == 0) {
     f.analyze();
   } else {
@@ -71,7 +72,7 @@ Outcome analyse(size_t linesPerUnit, int threads) {
 }
 
 TEST(SemanticUnits, RunsOfStatementsGiveTheOutcomeOfOneWalk) {
-  const Outcome whole = analyse(0, 1);
+  const Outcome whole = analyse(MAIN, MODULES, 0, 1);
   // The faults of every run are found: without them the comparison below shows nothing.
   for (const char* expected :
        {"E0004 Re-declaration of `x'", "E0001 `later'", "E0109", "`Dup'", "`k'", "E0174", "`a'", "E0187", "E0198"}) {
@@ -84,7 +85,7 @@ TEST(SemanticUnits, RunsOfStatementsGiveTheOutcomeOfOneWalk) {
   for (const size_t linesPerUnit : {1, 3, 8, 40}) {
     for (const int threads : {1, 2, 8}) {
       SCOPED_TRACE(std::to_string(linesPerUnit) + " lines per unit, " + std::to_string(threads) + " threads");
-      const Outcome units = analyse(linesPerUnit, threads);
+      const Outcome units = analyse(MAIN, MODULES, linesPerUnit, threads);
       EXPECT_EQ(units.diagnostics, whole.diagnostics);
       EXPECT_EQ(units.nodes, whole.nodes);
       EXPECT_EQ(units.edges, whole.edges);
@@ -117,16 +118,7 @@ TEST(SemanticUnits, ManyClassesGiveTheOutcomeOfOneWalk) {
                (i > 0 ? " : N" + std::to_string(i - 1) + ".D" + std::to_string(i - 1) : "") +
                " {\n    public static int v = " + reads + ";\n  }\n}\n";
   }
-  const auto analyseMany = [&](size_t linesPerUnit, int threads) {
-    SemanticFixture f({{"main", main}, {"m", modules}});
-    if (linesPerUnit == 0) {
-      f.analyze();
-    } else {
-      f.analyze(runnerOnThreads(threads), linesPerUnit);
-    }
-    return Outcome{f.diagnostics(), f.userNodes(), f.userEdges(), {}};
-  };
-  const Outcome whole = analyseMany(0, 1);
+  const Outcome whole = analyse(main, modules, 0, 1);
   // Each kind of fault is there: without them the comparison below shows nothing.
   for (const char* expected : {"E0174", "E0250"}) {
     bool found = false;
@@ -137,7 +129,7 @@ TEST(SemanticUnits, ManyClassesGiveTheOutcomeOfOneWalk) {
   for (const size_t linesPerUnit : {2, 50}) {
     for (const int threads : {1, 3, 8}) {
       SCOPED_TRACE(std::to_string(linesPerUnit) + " lines per unit, " + std::to_string(threads) + " threads");
-      const Outcome units = analyseMany(linesPerUnit, threads);
+      const Outcome units = analyse(main, modules, linesPerUnit, threads);
       EXPECT_EQ(units.diagnostics, whole.diagnostics);
       EXPECT_EQ(units.nodes, whole.nodes);
       EXPECT_EQ(units.edges, whole.edges);
