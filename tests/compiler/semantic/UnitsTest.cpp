@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -71,6 +72,22 @@ Outcome analyse(const std::string& main, const std::string& modules, size_t line
   return outcome;
 }
 
+// Analyses the files in units of each size on each thread count and expects the
+// outcome of one walk, `whole`.
+void expectOutcomeOfOneWalk(const std::string& main, const std::string& modules, const Outcome& whole,
+                            std::initializer_list<size_t> unitSizes, std::initializer_list<int> threadCounts) {
+  for (const size_t linesPerUnit : unitSizes) {
+    for (const int threads : threadCounts) {
+      SCOPED_TRACE(std::to_string(linesPerUnit) + " lines per unit, " + std::to_string(threads) + " threads");
+      const Outcome units = analyse(main, modules, linesPerUnit, threads);
+      EXPECT_EQ(units.diagnostics, whole.diagnostics);
+      EXPECT_EQ(units.nodes, whole.nodes);
+      EXPECT_EQ(units.edges, whole.edges);
+      EXPECT_EQ(units.staticConstructors, whole.staticConstructors);
+    }
+  }
+}
+
 TEST(SemanticUnits, RunsOfStatementsGiveTheOutcomeOfOneWalk) {
   const Outcome whole = analyse(MAIN, MODULES, 0, 1);
   // The faults of every run are found: without them the comparison below shows nothing.
@@ -82,16 +99,7 @@ TEST(SemanticUnits, RunsOfStatementsGiveTheOutcomeOfOneWalk) {
   }
   EXPECT_FALSE(whole.nodes.empty());
   EXPECT_EQ(whole.staticConstructors.size(), 4u);
-  for (const size_t linesPerUnit : {1, 3, 8, 40}) {
-    for (const int threads : {1, 2, 8}) {
-      SCOPED_TRACE(std::to_string(linesPerUnit) + " lines per unit, " + std::to_string(threads) + " threads");
-      const Outcome units = analyse(MAIN, MODULES, linesPerUnit, threads);
-      EXPECT_EQ(units.diagnostics, whole.diagnostics);
-      EXPECT_EQ(units.nodes, whole.nodes);
-      EXPECT_EQ(units.edges, whole.edges);
-      EXPECT_EQ(units.staticConstructors, whole.staticConstructors);
-    }
-  }
+  expectOutcomeOfOneWalk(MAIN, MODULES, whole, {1, 3, 8, 40}, {1, 2, 8});
 }
 
 // Hundreds of classes and interfaces, so that the method checks find their bases on
@@ -126,15 +134,7 @@ TEST(SemanticUnits, ManyClassesGiveTheOutcomeOfOneWalk) {
     EXPECT_TRUE(found) << expected;
   }
   EXPECT_GE(whole.nodes.size(), 300u);
-  for (const size_t linesPerUnit : {2, 50}) {
-    for (const int threads : {1, 3, 8}) {
-      SCOPED_TRACE(std::to_string(linesPerUnit) + " lines per unit, " + std::to_string(threads) + " threads");
-      const Outcome units = analyse(main, modules, linesPerUnit, threads);
-      EXPECT_EQ(units.diagnostics, whole.diagnostics);
-      EXPECT_EQ(units.nodes, whole.nodes);
-      EXPECT_EQ(units.edges, whole.edges);
-    }
-  }
+  expectOutcomeOfOneWalk(main, modules, whole, {2, 50}, {1, 3, 8});
 }
 
 }  // namespace
