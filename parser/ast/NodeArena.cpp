@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cassert>
 #include <cstdlib>
+#include <mutex>
 #include <new>
 
 namespace zorv::parser {
@@ -50,6 +51,62 @@ struct ArenaAccess {
   // The second word of a chunk's head: how the chunk was got, and so how it goes back.
   static constexpr uintptr_t ALLOCATED = 1;
   static constexpr uintptr_t MAPPED = 2;
+  static constexpr uintptr_t RANGED = 3;
+
+  // Chunks cut from one range of addresses reserved for them and marked for huge pages,
+  // shared by all threads. Worker threads would otherwise take chunks from heaps of
+  // ordinary pages, and the kernel would map every 4 KiB of nodes in a fault of its own;
+  // here 32 chunks of any threads fill one 2 MiB page, so no thread leaves a partly used
+  // page behind. A chunk given back waits in a list, linked through its first word, for
+  // the next arena that needs one: the range never shrinks, and a later compilation in
+  // the same process reuses its pages.
+  struct ChunkRange {
+    std::mutex lock;
+    uintptr_t next = 0;  // guarded by lock, as are the fields below
+    uintptr_t end = 0;
+    uintptr_t spare = 0;
+  };
+
+  // The range, or null when it could not be reserved (a limit on the address space):
+  // then chunks come from the allocator or a mapping each, as below.
+  static ChunkRange* chunkRange() {
+    static ChunkRange* const range = []() -> ChunkRange* {
+      constexpr size_t size = size_t{64} << 30;  // reserved, not committed
+      constexpr size_t hugePage = size_t{2} << 20;
+      void* mapped =
+          mmap(nullptr, size + hugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+      if (mapped == MAP_FAILED) return nullptr;
+      const uintptr_t start = (reinterpret_cast<uintptr_t>(mapped) + hugePage - 1) & ~uintptr_t{hugePage - 1};
+      madvise(reinterpret_cast<void*>(start), size, MADV_HUGEPAGE);
+      auto* made = new ChunkRange;  // lives as long as the process, as the range does
+      made->next = start;
+      made->end = start + size;
+      return made;
+    }();
+    return range;
+  }
+
+  // A chunk of the range, or 0 when there is no range or it is used up.
+  static uintptr_t rangedChunk() {
+    ChunkRange* range = chunkRange();
+    if (range == nullptr) return 0;
+    const std::lock_guard<std::mutex> hold(range->lock);
+    if (const uintptr_t chunk = range->spare) {
+      range->spare = *reinterpret_cast<uintptr_t*>(chunk);
+      return chunk;
+    }
+    if (range->end - range->next < CHUNK_BYTES) return 0;
+    const uintptr_t chunk = range->next;
+    range->next += CHUNK_BYTES;
+    return chunk;
+  }
+
+  static void giveRangedChunkBack(void* chunk) {
+    ChunkRange* range = chunkRange();
+    const std::lock_guard<std::mutex> hold(range->lock);
+    *static_cast<uintptr_t*>(chunk) = range->spare;
+    range->spare = reinterpret_cast<uintptr_t>(chunk);
+  }
 
   // A chunk from the general allocator, or 0 when the block it gave is not aligned;
   // after one such block the allocator is not asked again.
@@ -78,7 +135,10 @@ struct ArenaAccess {
   }
 
   static void freeChunk(void* chunk) {
-    if (static_cast<uintptr_t*>(chunk)[1] == ALLOCATED) {
+    const uintptr_t source = static_cast<uintptr_t*>(chunk)[1];
+    if (source == RANGED) {
+      giveRangedChunkBack(chunk);
+    } else if (source == ALLOCATED) {
       std::free(chunk);
     } else {
       munmap(chunk, CHUNK_BYTES);
@@ -86,9 +146,8 @@ struct ArenaAccess {
   }
 
   // A chunk of CHUNK_BYTES aligned to its size, its head naming the arena and how the
-  // chunk was got. The general allocator comes first: it hands out memory that other
-  // objects freed (the compile's peak would grow by megabytes without it), and it
-  // places blocks of this size at multiples of their size. When a block is not so
+  // chunk was got. The reserved range comes first. Without it the general allocator
+  // does: it places blocks of this size at multiples of their size. When a block is not so
   // placed, the chunk is a mapping of twice the size trimmed to its aligned part,
   // whose pages never carved stay untouched. (An aligned request to the allocator
   // would leave unused room around each block.)
@@ -98,8 +157,10 @@ struct ArenaAccess {
   // wait for it. Nobody reads the head before the chunk is recorded and its blocks are
   // handed out, which happens under the arena's lock after this returns.
   static uintptr_t newChunk(const NodeArena& arena) {
-    uintptr_t chunk = allocatedChunk();
+    uintptr_t chunk = rangedChunk();
     if (chunk != 0) {
+      reinterpret_cast<uintptr_t*>(chunk)[1] = RANGED;
+    } else if ((chunk = allocatedChunk()) != 0) {
       reinterpret_cast<uintptr_t*>(chunk)[1] = ALLOCATED;
     } else {
       chunk = mappedChunk();

@@ -196,6 +196,31 @@ TEST(NodeArenaTest, ArenasGiveTheirChunksBack) {
   }
 }
 
+// Chunks an arena gives back serve the next arena: a process that compiles again and
+// again (the tests, a server) keeps the same pages instead of claiming new ones.
+TEST(NodeArenaTest, ChunksGivenBackServeTheNextArena) {
+  SKIP_WITHOUT_POOL();
+  const auto chunksOf = [](const Nodes& nodes) {
+    std::set<std::uintptr_t> chunks;
+    for (const auto& node : nodes) {
+      chunks.insert(reinterpret_cast<std::uintptr_t>(node.get()) & ~std::uintptr_t{pool::CHUNK_BYTES - 1});
+    }
+    return chunks;
+  };
+  std::set<std::uintptr_t> first;
+  {
+    NodeArena arena;
+    const NodeArena::Use use(arena);
+    first = chunksOf(makeNodes(20000, "first"));
+    ASSERT_GT(first.size(), 4u);
+  }
+  NodeArena arena;
+  const NodeArena::Use use(arena);
+  const Nodes nodes = makeNodes(20000, "second");
+  EXPECT_EQ(chunksOf(nodes), first);
+  expectIntact(nodes, "second");
+}
+
 // Blocks are carved one right after the other, whatever their sizes: a block whose
 // size is a multiple of 16 after one that is not starts where that one ends, with
 // no gap to round it to 16 bytes. Every block stays aligned to the grain.
