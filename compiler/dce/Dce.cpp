@@ -103,7 +103,7 @@ const ZorvType& typeOf(const parser::Node* node) { return global_annotation::get
   return node->annotationCount() > (global_annotation::getValidZorvType(node) != nullptr ? 1u : 0u);
 }
 
-bool isForceInline(parser::VariableDeclarator* declarator) {
+[[gnu::always_inline]] inline bool isForceInline(parser::VariableDeclarator* declarator) {
   return holdsRecords(declarator) && annotation::isMarkedAsForceInline(declarator);
 }
 
@@ -2200,7 +2200,7 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
     const bool records = holdsRecords(node);
     // A call that names a polyfill is always marked transparent too.
     if (records && global_annotation::isTransparentCall(node)) {
-      if (annotation::isMarkAsDceFlagCall(node) && finder.isStdLibUsed()) emit(Ev::DCE_FLAG, node);
+      if (finder.isStdLibUsed() && annotation::isMarkAsDceFlagCall(node)) emit(Ev::DCE_FLAG, node);
       if (!node->arguments.empty()) walk(node->arguments.back().get());
       return;
     }
