@@ -96,6 +96,17 @@ parser::ClassDeclaration* enclosingClass(parser::Node* node) {
 
 const ZorvType& typeOf(const parser::Node* node) { return global_annotation::getZorvType(node); }
 
+// Whether the node holds any record beside its static type. Without one, every
+// record lookup misses: the walks ask this first for the nodes that mostly have
+// none (declarators, calls), instead of calling out for each family asked.
+[[gnu::always_inline]] inline bool holdsRecords(const parser::Node* node) {
+  return node->annotationCount() > (global_annotation::getValidZorvType(node) != nullptr ? 1u : 0u);
+}
+
+[[gnu::always_inline]] inline bool isForceInline(parser::VariableDeclarator* declarator) {
+  return holdsRecords(declarator) && annotation::isMarkedAsForceInline(declarator);
+}
+
 // Calls nested deeper than this are not followed at once but queued, so that a
 // long chain of references cannot exhaust the stack.
 constexpr uint32_t MAX_NESTED_DECLARATIONS = 256;
@@ -1281,7 +1292,7 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
     markAsUsedAndVisit(declarator, numberOf(declarator));
   }
   void markAsUsedAndVisit(parser::VariableDeclarator* declarator, uint32_t index) {
-    if (!firstVisitAt(declarator, index) || annotation::isMarkedAsForceInline(declarator)) return;
+    if (!firstVisitAt(declarator, index) || isForceInline(declarator)) return;
     if (Symbol* symbol = static_cast<const parser::Symboled*>(declarator)->symbol.get()) {
       usedVariableSymbols.insert(symbol);
       if (!pendingPrototypeFields.empty()) visitUnvisitedAssociatedSymbols(symbol);
@@ -2001,18 +2012,26 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
       if (gathering && hasModifier(node, Modifiers::PROTOTYPE)) prototypeFieldMet = true;
       return;
     }
-    if (node->declaration != nullptr && annotation::isMarkedAsTargetedByDce(node->declaration.get())) return;
-    walk(node->declaration.get());
+    if (parser::VariableDeclaration* declaration = node->declaration.get();
+        declaration != nullptr && declaration->declarators.size() == 1 &&
+        holdsRecords(declaration->declarators.front().get()) && annotation::isMarkedAsTargetedByDce(declaration)) {
+      return;
+    }
+    // As walk does, without asking the kind.
+    if (node->declaration != nullptr) visit(node->declaration.get());
   }
   [[gnu::noinline]] void visit(parser::VariableDeclaration* node) override {
-    for (const auto& declarator : node->declarators) walk(declarator.get());
+    // As walk does, without asking the kind.
+    for (const auto& declarator : node->declarators) {
+      if (declarator != nullptr) visit(declarator.get());
+    }
   }
   [[gnu::noinline]] void visit(parser::VariableDeclarator* node) override {
     if (gathering && foldingLocals) {
       auto* declaration = parser::dyn_cast<parser::VariableDeclaration>(node->parent);
       // A variable inlined everywhere is passed by at every meeting, so the list leaves
       // it out; variables are marked so when the programs are linked, before any list.
-      if (!annotation::isMarkedAsForceInline(node)) {
+      if (!isForceInline(node)) {
         const auto at = static_cast<uint32_t>(locals.size());
         locals.push_back({node, 0, 0});
         edges.push_back({Ev::LOCAL, at});
@@ -2092,7 +2111,7 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
   }
   // The instanceof that the expression was made from, when there is one.
   void emitOriginalTest(parser::Expression* node) {
-    if (phase != Phase::MARK_USED || !originalInstanceofMarked) return;
+    if (phase != Phase::MARK_USED || !originalInstanceofMarked || !holdsRecords(node)) return;
     const auto* types = annotation::getOriginalInstanceofTypes(node);
     if (types == nullptr || types->first.getKind() == ZorvType::Kind::NONE) return;
     emit(Ev::ORIGINAL_TEST, node);
@@ -2176,9 +2195,12 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
 
   [[gnu::noinline]] void visit(parser::CallExpression* node) override {
     emitOriginalTest(node);
+    // A call without records is neither transparent nor has inferred generic
+    // arguments: most calls have none.
+    const bool records = holdsRecords(node);
     // A call that names a polyfill is always marked transparent too.
-    if (global_annotation::isTransparentCall(node)) {
-      if (annotation::isMarkAsDceFlagCall(node) && finder.isStdLibUsed()) emit(Ev::DCE_FLAG, node);
+    if (records && global_annotation::isTransparentCall(node)) {
+      if (finder.isStdLibUsed() && annotation::isMarkAsDceFlagCall(node)) emit(Ev::DCE_FLAG, node);
       if (!node->arguments.empty()) walk(node->arguments.back().get());
       return;
     }
@@ -2187,7 +2209,9 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
     if (typeOf(node->callee.get()).getKind() == ZorvType::Kind::CALLABLE) {
       emitArguments(Ev::CALL_ARGUMENTS, node, node->arguments);
     }
-    if (phase == Phase::MARK_USED && annotation::getInferredGenericArgs(node) != nullptr) emit(Ev::INFERRED_ARGS, node);
+    if (records && phase == Phase::MARK_USED && annotation::getInferredGenericArgs(node) != nullptr) {
+      emit(Ev::INFERRED_ARGS, node);
+    }
   }
 
   [[gnu::noinline]] void visit(parser::MemberExpression* node) override {
@@ -2201,7 +2225,10 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
     parser::Node* declaration = nodeOf(symbol.get());
     if (declaration == nullptr) return;
     if (auto* variable = parser::dyn_cast<parser::VariableDeclarator>(declaration)) {
-      if (!hasModifier(variable, Modifiers::STATIC) && !annotation::isMarkedAsTargetedByDce(variable)) return;
+      if (!hasModifier(variable, Modifiers::STATIC) &&
+          !(holdsRecords(variable) && annotation::isMarkedAsTargetedByDce(variable))) {
+        return;
+      }
     }
     const ZorvType& objectType = typeOf(node->object.get());
     if (objectType.getKind() == ZorvType::Kind::STRUCT && astutils::declarations::ifNonStaticStructMethod(symbol)) {

@@ -16,6 +16,7 @@
 #include "compiler/diagnostics/ErrorLog.h"
 #include "compiler/driver/Compiler.h"
 #include "compiler/services/AstUtilsNodeSymbols.h"
+#include "compiler/services/FunctionAnnotations.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/services/GlobalSymbolFinder.h"
 #include "compiler/services/NodeAnnotations.h"
@@ -276,6 +277,67 @@ TEST(DceWalk, PrototypeFieldIsKeptWithItsSameNameVariable) {
       // The next run replays the member list it took.
       dce.markAllUsedFunctions(compiled.program(), compiled.compiler->getPrograms(), &result);
       EXPECT_EQ(result.usedNodes.contains(field), c.kept);
+    }
+  }
+}
+
+// Records put on a local's declarator or on a call change the walk: the walk asks
+// for them only of nodes that hold records, and these hold their type besides.
+TEST(DceWalk, RecordsOnDeclaratorsAndCallsDecideTheWalk) {
+  const char* source = "class K { }\nvoid g(K k) { }\nvoid f() { K a = new K(); g(new K()); }\nf();";
+  struct Case {
+    const char* what;
+    std::function<void(parser::VariableDeclarator* local, parser::CallExpression* call)> mark;
+    bool local;
+    bool called;
+  };
+  const Case cases[] = {
+      {"nothing marked", [](parser::VariableDeclarator*, parser::CallExpression*) {}, true, true},
+      {"local inlined everywhere",
+       [](parser::VariableDeclarator* local, parser::CallExpression*) { annotation::markAsForceInline(local); }, false,
+       true},
+      {"local targeted by elimination",
+       [](parser::VariableDeclarator* local, parser::CallExpression*) { annotation::markAsTargetedByDce(local); },
+       false, true},
+      {"transparent call",
+       [](parser::VariableDeclarator*, parser::CallExpression* call) {
+         global_annotation::markAsTransparentCall(call);
+       },
+       true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Compiled compiled(source);
+    ASSERT_TRUE(compiled.ok);
+    auto* local = static_cast<parser::VariableDeclarator*>(compiled.declaration("a"));
+    ASSERT_NE(local, nullptr);
+    parser::CallExpression* call = nullptr;
+    for (auto* each : compiled.nodes<parser::CallExpression>()) {
+      if (testing::nameOf(each->callee.get()) == "g") call = each;
+    }
+    ASSERT_NE(call, nullptr);
+    c.mark(local, call);
+
+    const GlobalSymbolFinder& finder = *compiled.compiler->getGlobalSymbolFinder();
+    const std::vector<symbol_table::Symbol*> noStaticConstructors;
+    for (const bool ahead : {false, true}) {
+      SCOPED_TRACE(ahead ? "lists gathered ahead" : "lists gathered when needed");
+      NodeModifiersManager modifiers(finder);
+      Dce dce(finder, modifiers, noStaticConstructors, &compiled.compiler->getErrorLog());
+      if (ahead) {
+        dce.setTaskRunner(
+            [](size_t count, const std::function<void(size_t)>& task) {
+              for (size_t i = 0; i < count; ++i) task(i);
+            },
+            4);
+      }
+      DceResult result;
+      dce.markAllUsedFunctions(compiled.program(), compiled.compiler->getPrograms(), &result);
+      EXPECT_TRUE(result.usedNodes.contains(compiled.declaration("f")));
+      EXPECT_EQ(result.usedNodes.contains(local), c.local);
+      EXPECT_EQ(result.usedNodes.contains(compiled.declaration("g")), c.called);
+      // The argument of the call names the class in every case.
+      EXPECT_TRUE(result.usedNodes.contains(compiled.declaration("K")));
     }
   }
 }
