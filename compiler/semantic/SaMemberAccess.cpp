@@ -92,10 +92,7 @@ bool SemanticAnalysisImpl::visitRes(parser::MemberExpression* node) {
              external != nullptr && stringifiable()) {
     if (!checkExternalUseBeforeDeclaration(node, external)) return false;
   } else if (isStruct(declaration)) {
-    if (!checkClassOrder(node, declaration,
-                         astutils::expressions::identifierNodeToStr(static_cast<parser::Expression*>(node)))) {
-      return false;
-    }
+    if (!checkClassOrder(static_cast<parser::Expression*>(node), declaration)) return false;
   }
 
   bool ok = true;

@@ -130,7 +130,7 @@ bool SemanticAnalysisImpl::visitRes(parser::Identifier* node) {
   } else if (variable != nullptr) {
     ok = checkVariableUseBeforeDeclaration(node, variable) && ok;
   } else if (declaresStruct(declaration)) {
-    ok = checkClassOrder(node, declaration, astutils::expressions::identifierNodeToStr(node)) && ok;
+    ok = checkClassOrder(node, declaration) && ok;
   } else if (auto* external = dyn_cast<parser::ExternalDeclarator>(declaration)) {
     ok = checkExternalUseBeforeDeclaration(node, external) && ok;
   }
@@ -148,13 +148,18 @@ bool SemanticAnalysisImpl::visitRes(parser::Identifier* node) {
   return ok;
 }
 
-bool SemanticAnalysisImpl::checkClassOrder(Node* user, Node* declaration, const std::string& text) {
+template <class User>
+bool SemanticAnalysisImpl::checkClassOrder(User* user, Node* declaration) {
   if (!isForwardUse(user, declaration) || astutils::declarations::ifInModuleFile(declaration)) {
     return true;
   }
-  errorLog->raiseNotFoundError(user, text);
+  errorLog->raiseNotFoundError(user, astutils::expressions::identifierNodeToStr(user));
   return false;
 }
+
+template bool SemanticAnalysisImpl::checkClassOrder(parser::Identifier*, Node*);
+template bool SemanticAnalysisImpl::checkClassOrder(parser::Expression*, Node*);
+template bool SemanticAnalysisImpl::checkClassOrder(parser::Type*, Node*);
 
 bool SemanticAnalysisImpl::checkUseBeforeDeclaration(Node* user, Node* declaration) {
   if (!isForwardUse(user, declaration)) return true;
@@ -213,7 +218,7 @@ bool SemanticAnalysisImpl::checkNamedType(parser::Type* type, const std::shared_
   Node* declaration = nodeOf(symbol.get());
   bool ok = true;
   if (declaresStruct(declaration)) {
-    ok = checkClassOrder(type, declaration, astutils::expressions::identifierNodeToStr(type));
+    ok = checkClassOrder(type, declaration);
   } else if (!isa<parser::EnumDeclaration>(declaration) && !isa<parser::ModuleDeclaration>(declaration)) {
     return true;
   }

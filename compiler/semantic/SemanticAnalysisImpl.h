@@ -172,8 +172,10 @@ class SemanticAnalysisImpl final : public parser::VisitorWithResult<bool, parser
   bool checkExternalUseBeforeDeclaration(parser::Node* user, parser::ExternalDeclarator* declarator);
   bool checkUseBeforeDeclaration(parser::Node* user, parser::Node* declaration);
   // Classes and interfaces outside modules are named after their declaration
-  // in the same file; false after reporting.
-  bool checkClassOrder(parser::Node* user, parser::Node* declaration, const std::string& text);
+  // in the same file; false after reporting. The user's text is built for the
+  // report only. User is Identifier, Expression or Type.
+  template <class User>
+  bool checkClassOrder(User* user, parser::Node* declaration);
   // 4 and 5 of the type-name rules: the class order and the access level.
   bool checkNamedType(parser::Type* type, const std::shared_ptr<symbol_table::Symbol>& symbol);
 

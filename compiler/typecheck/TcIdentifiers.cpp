@@ -138,7 +138,10 @@ ZorvType TypeCheckerImpl::visitRes(parser::Identifier* node) {
   }
 
   global_annotation::setSymbolNodeRefersTo(node, *referred);
-  if (!typeAnnotationChecker->validateGenericTypeWithoutInstantiation(node, &type)) return Types::ERROR();
+  // Only a generic type can lack its arguments: the call is spared for the others.
+  if (type.isGeneric() && !typeAnnotationChecker->validateGenericTypeWithoutInstantiation(node, &type)) {
+    return Types::ERROR();
+  }
   // Only a name of a type can be misused as a value: the check is left out for the
   // variables and functions that most identifiers name.
   Symbol* named = referred->get();

@@ -485,7 +485,8 @@ ZorvType TypeCheckerImpl::typeNamedAccess(parser::MemberExpression* node, const 
     // The generic check reads the member's symbol: a called generic method
     // leaves its type arguments to the call's inference.
     global_annotation::setSymbolNodeRefersTo(node, found.symbol);
-    if (!checkMemberGenericUse(node, &type)) return Types::ERROR();
+    // Only a generic type can lack its arguments: the call is spared for the others.
+    if (type.isGeneric() && !checkMemberGenericUse(node, &type)) return Types::ERROR();
     if (!checkMemberIsNotAType(node, type)) return Types::ERROR();
   }
   if (isNoneOrError(type)) return type;
