@@ -346,7 +346,40 @@ void _CallInlineVisitor::visit(parser::FunctionExpression* node) {
 
 void _CallInlineVisitor::visit(ConstructorDeclaration* node) {
   keepForLastWalk();
-  visitChildren(node);
+  FunctionRecord& record = constructorRecordOf(node);
+  if (record.started) {
+    // Walked again: the last walk enters it whole.
+    record.passable = false;
+    visitChildren(node);
+    return;
+  }
+  walkConstructor(node, record);
+}
+
+void _CallInlineVisitor::walkConstructor(ConstructorDeclaration* constructor, FunctionRecord& record) {
+  record.started = true;
+  record.walking = true;
+  record.passable = true;
+  walkedNow.push_back(Walk{&record, constructor->body.get()});
+  struct WalkEnd {
+    FunctionRecord& record;
+    const ConstructorDeclaration* constructor;
+    std::vector<Walk>& stack;
+    ~WalkEnd() {
+      record.walking = false;
+      record.body = constructor->body.get();
+      record.statementCount = record.body != nullptr ? record.body->body.size() : 0;
+      stack.pop_back();
+    }
+  } end{record, constructor, walkedNow};
+  // The children in the order of visitChildren: the parameters (their count taken
+  // once, each read at its turn), the body.
+  auto& params = constructor->params;
+  const size_t paramCount = params.size();
+  for (size_t i = 0; i < paramCount && i < params.size(); ++i) {
+    if (params[i]) params[i]->accept(this);
+  }
+  if (constructor->body) visit(constructor->body.get());
 }
 
 void _CallInlineVisitor::visit(parser::ClassDeclaration* node) {
@@ -419,16 +452,30 @@ void _CallInlineVisitor::visit(parser::BlockStatement* node) {
   walkedNow.back().statementKept = false;
 }
 
-const std::vector<uint32_t>* _CallInlineVisitor::statementsForLastWalk(const FunctionDeclaration* function) const {
-  const FunctionRecord* found = findRecord(function);
-  if (found == nullptr) return nullptr;
-  const FunctionRecord& record = *found;
-  // A body replaced or resized since the walk is walked whole.
-  if (!record.passable || record.body == nullptr || record.body != function->body.get() ||
-      record.statementCount != function->body->body.size()) {
+namespace {
+
+// The kept statements of a walk's record, or null when the body was replaced or
+// resized since the walk, or the walk cannot pass over the rest: then the last
+// walk enters the whole function or constructor.
+const std::vector<uint32_t>* keptStatementsOf(const _CallInlineVisitor::FunctionRecord* record,
+                                              const parser::BlockStatement* body) {
+  if (record == nullptr || !record->passable || record->body == nullptr || record->body != body ||
+      record->statementCount != body->body.size()) {
     return nullptr;
   }
-  return &record.keptStatements;
+  return &record->keptStatements;
+}
+
+}  // namespace
+
+const std::vector<uint32_t>* _CallInlineVisitor::statementsForLastWalk(const FunctionDeclaration* function) const {
+  return keptStatementsOf(findRecord(function), function->body.get());
+}
+
+const std::vector<uint32_t>* _CallInlineVisitor::statementsForLastWalk(
+    const ConstructorDeclaration* constructor) const {
+  FunctionRecord* const* found = constructorRecords.find(constructor);
+  return keptStatementsOf(found != nullptr ? *found : nullptr, constructor->body.get());
 }
 
 void _CallInlineVisitor::visit(CallExpression* node) {
@@ -579,6 +626,21 @@ void _CallInlineVisitor::joinTaskRecords(_CallInlineVisitor& task) {
   for (FunctionRecord& added : task.functionWalks) {
     // A record without a walk holds marks alone, which are read again when asked.
     if (!added.started) continue;
+    if (added.constructor != nullptr) {
+      FunctionRecord& record = constructorRecordOf(added.constructor);
+      if (record.started) {
+        // Walked by two walks: the last walk enters it whole.
+        record.passable = false;
+        continue;
+      }
+      record.started = true;
+      record.walking = false;
+      record.passable = added.passable;
+      record.keptStatements = std::move(added.keptStatements);
+      record.body = added.body;
+      record.statementCount = added.statementCount;
+      continue;
+    }
     FunctionRecord& record = recordOf(added.function);
     if (!record.marksRead && added.marksRead) {
       record.marksRead = true;

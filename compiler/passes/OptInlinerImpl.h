@@ -261,6 +261,8 @@ class _CallInlineVisitor final : public parser::SkipTypeAnnotations<_SlotReplaci
   // order, when it can pass over the rest of the function apart from its
   // return type; else null.
   const std::vector<uint32_t>* statementsForLastWalk(const parser::FunctionDeclaration* function) const;
+  // The same for a constructor, whose parameters the last walk then passes over too.
+  const std::vector<uint32_t>* statementsForLastWalk(const parser::ConstructorDeclaration* constructor) const;
 
   // Walks the function's children the first time only.
   void visitFunctionOnce(parser::FunctionDeclaration* function);
@@ -299,6 +301,8 @@ class _CallInlineVisitor final : public parser::SkipTypeAnnotations<_SlotReplaci
   struct FunctionRecord {
     // The function; set on the records a task makes, which are joined in after it.
     parser::FunctionDeclaration* function = nullptr;
+    // Instead of a function, the constructor whose walk the record holds.
+    parser::ConstructorDeclaration* constructor = nullptr;
     // Its walk has started (or it needs none).
     bool started = false;
     // Its walk has started and not yet ended.
@@ -314,7 +318,8 @@ class _CallInlineVisitor final : public parser::SkipTypeAnnotations<_SlotReplaci
     // class or generic parameter nested in it and no node the last walk could
     // change: a type node of the dictionary class, a dictionary construction,
     // the field read of a construction, a member read of a dictionary. Only a
-    // function walked by walkOnce can have it; a new body clears it.
+    // function walked by walkOnce, or a constructor walked once, can have it; a
+    // new body clears it.
     bool passable = false;
     // The body's statements in which the walk met one of those, in order.
     std::vector<uint32_t> keptStatements;
@@ -350,6 +355,18 @@ class _CallInlineVisitor final : public parser::SkipTypeAnnotations<_SlotReplaci
     return shared != nullptr ? shared->findRecord(function) : nullptr;
   }
   FunctionRecord* addRecord(parser::FunctionDeclaration* function);
+  // The record of a constructor's walk, added empty at the first request. Only the
+  // walk that meets the constructor in the tree makes it: no task shares it.
+  FunctionRecord& constructorRecordOf(parser::ConstructorDeclaration* constructor) {
+    FunctionRecord*& record = constructorRecords.emplace(constructor, nullptr);
+    if (record == nullptr) {
+      record = &functionWalks.emplace_back();
+      record->constructor = constructor;
+    }
+    return *record;
+  }
+  // Walks the constructor's parameters and body as the walk of a function's.
+  void walkConstructor(parser::ConstructorDeclaration* constructor, FunctionRecord& record);
 
  public:
   // Makes the visitor the walk of a task, which walks runs of its own while
@@ -412,6 +429,7 @@ class _CallInlineVisitor final : public parser::SkipTypeAnnotations<_SlotReplaci
   // The records stay in place while more are added: a walk holds its own.
   std::deque<FunctionRecord> functionWalks;
   common::PointerMap<parser::FunctionDeclaration, FunctionRecord*> functionRecords;
+  common::PointerMap<parser::ConstructorDeclaration, FunctionRecord*> constructorRecords;
   AstModifyHelper::QueuedTasks queuedTasks;
 
   // The last walk enters the statement of the function walked now that holds

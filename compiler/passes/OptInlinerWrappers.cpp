@@ -103,7 +103,13 @@ void _WrapperAutoBoxInlineVisitor::visit(parser::FunctionDeclaration* node) {
 }
 
 void _WrapperAutoBoxInlineVisitor::visit(parser::ConstructorDeclaration* node) {
-  visitChildren(node);
+  // As for a function: only the statements kept by the call walk, when it saw
+  // nothing for this walk elsewhere in the constructor.
+  if (const std::vector<uint32_t>* kept = calls.statementsForLastWalk(node)) {
+    for (const uint32_t index : *kept) visitNode(node->body->body[index]);
+  } else {
+    visitChildren(node);
+  }
   functions.push_back(node);
 }
 

@@ -355,6 +355,22 @@ TEST(Inliner, WrittenJavaScript) {
        "function gen(@Z,t,y){y=y|0;var k=y+1|0;return(k+(42|0)|0);}print(gen(@H,\"a\",x)|0);"},
       {"every declarator of a declaration, each after the one before",
        "int v = Fx.twice(Fx.LIMIT), w = Fx.inc(v);\nprint(v, w);", "var v=(42|0)+(42|0)|0,w=v+1|0;print(v,w);"},
+      // A constructor is walked as a function is: the last walk enters only the
+      // statements in which the call walk saw something for it.
+      {"in a constructor: dictionary statements between plain ones",
+       "class C {\n  public int n;\n  public C(int y) {\n    int a = y + 1;\n"
+       "    System.Dictionary<int> d = new System.Dictionary<int>();\n    int c = a * 2;\n    d.remove(\"a\");\n"
+       "    this.n = c + d.keys().length;\n  }\n}\nprint(new C(x).n);",
+       "function C(y){this.n=0|0;y=y|0;var a=y+1|0;var d=@M();var c=a*2|0;delete d[\"a\"];"
+       "this.n=c+(@K(d).length|0)|0;}"},
+      {"in a constructor: a new object given to a parameter whose field the copy reads",
+       "class C {\n  public int n;\n  public C(int y) {\n    int a = y + 1;\n    this.n = a + Box.read(new Box(y));\n"
+       "  }\n}\nprint(new C(x).n);",
+       "function C(y){this.n=0|0;y=y|0;var a=y+1|0;this.n=a+(y|0)|0;}"},
+      {"in a constructor: a closure in the value of a new object whose field is read, after a plain statement",
+       "class C {\n  public int n;\n  public C(int y) {\n    int a = y + 1;\n"
+       "    this.n = a + new Box((function(int k) { return k + 1; })(y)).get();\n  }\n}\nprint(new C(x).n);",
+       "function C(y){this.n=0|0;y=y|0;var a=y+1|0;this.n=a+((function(k){k=k|0;return(k+1);})(y)|0)|0;}"},
       {"in a function: a dictionary built in an argument that inlining drops",
        "int f(int y) {\n  int a = Fx.first(y, new System.Dictionary<int>().keys().length);\n"
        "  System.Dictionary<int> d = new System.Dictionary<int>();\n  return a + d.keys().length;\n}\nprint(f(x));",
