@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <deque>
 #include <exception>
 #include <memory>
 #include <string>
@@ -64,8 +65,10 @@ struct ChunkOutput {
   // request's placeholder stands there.
   std::vector<uint32_t> placeholders;
   std::vector<uint32_t> uses;
-  // Once joined: the names, and where the chunk's bytes go in the output.
-  std::vector<std::string> names;
+  // Once joined: the names, texts of the name generator or kept here, and where the
+  // chunk's bytes go in the output.
+  std::vector<std::string_view> names;
+  std::deque<std::string> keptNames;
   bool joined = false;
   size_t at = 0;
 };
@@ -303,7 +306,7 @@ bool CodeGenImpl::generateInChunks() {
       }
       output.names.resize(output.requests.size());
       for (size_t i = 0; i < output.requests.size(); ++i) {
-        NameRequests::resolve(idGenerator, output.requests[i], output.names[i]);
+        output.names[i] = NameRequests::resolve(idGenerator, output.requests[i], output.keptNames);
       }
       output.requests = std::vector<NameRequest>();
       const std::string_view text = std::string_view(*output.text).substr(output.begin, output.end - output.begin);
