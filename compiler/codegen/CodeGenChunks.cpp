@@ -285,6 +285,10 @@ bool CodeGenImpl::generateInChunks() {
     bool wroteAgain = false;
     for (size_t chunk = first; chunk < last; ++chunk) {
       ChunkOutput& output = chunks[chunk];
+      // The records are large and read in no order: the slots of the declarations
+      // checked are loaded together rather than one after the other.
+      for (parser::Node* declaration : output.log.answeredAbsent) emittedDeclarations.prefetch(declaration);
+      for (parser::Node* declaration : output.log.answeredPresent) emittedDeclarations.prefetch(declaration);
       bool exact = !output.error && !output.log.dependsOnNames;
       for (size_t i = 0; exact && i < output.log.answeredAbsent.size(); ++i) {
         exact = !joinedHas(output.log.answeredAbsent[i]);
@@ -304,8 +308,13 @@ bool CodeGenImpl::generateInChunks() {
           emittedDeclarations.insert(declaration);
         }
       }
-      output.names.resize(output.requests.size());
-      for (size_t i = 0; i < output.requests.size(); ++i) {
+      // Each query's first record is loaded a few queries ahead.
+      constexpr size_t PREFETCH_AHEAD = 8;
+      const size_t requests = output.requests.size();
+      output.names.resize(requests);
+      for (size_t i = 0; i < std::min(requests, PREFETCH_AHEAD); ++i) idGenerator.prefetch(output.requests[i]);
+      for (size_t i = 0; i < requests; ++i) {
+        if (i + PREFETCH_AHEAD < requests) idGenerator.prefetch(output.requests[i + PREFETCH_AHEAD]);
         output.names[i] = NameRequests::resolve(idGenerator, output.requests[i], output.keptNames);
       }
       output.requests = std::vector<NameRequest>();
