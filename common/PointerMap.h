@@ -76,6 +76,11 @@ class PointerMap {
     other.clear();
   }
 
+  // Starts loading the slot where a lookup of the key begins, for a lookup soon after.
+  void prefetch(const Key* key) const {
+    if (count != 0) __builtin_prefetch(&slots[slotOf(key)]);
+  }
+
   size_t size() const { return count; }
   // The slots of the array: the room the map takes.
   size_t capacity() const { return slots.size(); }

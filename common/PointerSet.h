@@ -110,6 +110,11 @@ class PointerSet {
     return true;
   }
 
+  // Starts loading the slot where a lookup of the key begins, for a lookup soon after.
+  void prefetch(const T* key) const {
+    if (count != 0) __builtin_prefetch(&slots[slotOf(key)]);
+  }
+
   size_t size() const { return count; }
   bool empty() const { return count == 0; }
 

@@ -199,7 +199,10 @@ std::string CodeGenImpl::getThisName() const { return std::string(THIS_NAME); }
 // A generator of chunks answers what its own chunk did not record by its log's guess,
 // which the join checks.
 bool CodeGenImpl::markEmitted(parser::Node* declaration) {
-  if (emittedLog == nullptr) return !emittedDeclarations.insert(declaration);
+  if (emittedLog == nullptr) {
+    if (emittedInJoin == nullptr) return !emittedDeclarations.insert(declaration);
+    return emittedDeclarations.contains(declaration) || !emittedInJoin->insert(declaration);
+  }
   if (emittedDeclarations.contains(declaration) || emittedLog->recordedBefore(declaration)) return true;
   emittedDeclarations.insert(declaration);
   emittedLog->marks.push_back(declaration);
@@ -208,6 +211,7 @@ bool CodeGenImpl::markEmitted(parser::Node* declaration) {
 
 bool CodeGenImpl::isEmitted(parser::Node* declaration) const {
   if (emittedDeclarations.contains(declaration)) return true;
+  if (emittedInJoin != nullptr) return emittedInJoin->contains(declaration);
   return emittedLog != nullptr && emittedLog->recordedBefore(declaration);
 }
 

@@ -444,6 +444,10 @@ class CodeGenImpl final : public parser::VisitorNothingByDefault, public ICodeGe
   // The function that makes dictionaries' backing objects; empty when the output has none.
   std::string dictionaryMakerName;
   common::PointerSet<parser::Node> emittedDeclarations;
+  // Set while a wave of chunks is joined beside the writing of the next, whose
+  // generators read emittedDeclarations: the declarations the join records go here
+  // and join the others once the writing is done.
+  common::PointerSet<parser::Node>* emittedInJoin = nullptr;
   // Keyed by declaration; only looked up, never iterated. Like the name generator's
   // caches, kept three quarters full: they live through the generation, at the peak.
   common::PointerMap<parser::Node, VariableNaming, 6> variableNamings;

@@ -77,6 +77,37 @@ const std::string& IdGenerator::deferred(NameRequest::Kind kind, void* subject, 
   return requests->add(std::move(request));
 }
 
+void IdGenerator::prefetch(const NameRequest& request) const {
+  using Kind = NameRequest::Kind;
+  if (request.subject == nullptr) return;
+  __builtin_prefetch(request.subject);
+  const auto* node = static_cast<const parser::Node*>(request.subject);
+  switch (request.kind) {
+    case Kind::NAME_CLASS:
+    case Kind::NAME_EXTERNAL:
+    case Kind::NAME_VARIABLE:
+    case Kind::NAME_PARAMETER:
+    case Kind::NAME_FUNCTION_EXPRESSION:
+    case Kind::NAME_FUNCTION:
+    case Kind::NAME_METHOD:
+      declarationNameCache.prefetch(node);
+      return;
+    case Kind::FQN_MODULE:
+    case Kind::FQN_CLASS:
+    case Kind::FQN_CONSTRUCTOR:
+    case Kind::FQN_EXTERNAL:
+    case Kind::FQN_VARIABLE:
+      fqnCache.prefetch(node);
+      return;
+    case Kind::FQN_FUNCTION:
+    case Kind::FQN_METHOD:
+      methodBodyNameCache.prefetch(node);
+      return;
+    default:
+      return;
+  }
+}
+
 void IdGenerator::reserveForDeclarations(size_t count) {
   declarationNameCache.reserve(count);
   // Qualified names, method bodies' names and file-level names go to a few of the

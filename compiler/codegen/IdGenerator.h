@@ -89,6 +89,10 @@ class IdGenerator {
   IdGenerator& operator=(const IdGenerator&) = delete;
   ~IdGenerator();
 
+  // Starts loading the record that the request's query reads first and the node or
+  // symbol it is about, for the query soon after; decides nothing.
+  void prefetch(const NameRequest& request) const;
+
   // Makes room for the names of about this many declarations; names nothing.
   void reserveForDeclarations(size_t count);
 

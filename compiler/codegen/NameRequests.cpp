@@ -54,89 +54,71 @@ void NameRequests::countUses(std::string_view text, const std::vector<uint32_t>&
 }
 
 size_t NameRequests::filledSize(std::string_view text, const std::vector<uint32_t>& offsets,
-                                const std::vector<uint32_t>& uses, const std::vector<std::string>& names) {
+                                const std::vector<uint32_t>& uses, const std::vector<std::string_view>& names) {
   size_t size = text.size() - offsets.size() * PLACEHOLDER_SIZE;
   for (size_t index = 0; index < uses.size(); ++index) size += uses[index] * names[index].size();
   return size;
 }
 
 void NameRequests::fill(std::string_view text, const std::vector<uint32_t>& offsets,
-                        const std::vector<std::string>& names, char* to) {
+                        const std::vector<std::string_view>& names, char* to) {
   size_t from = 0;
   for (const uint32_t at : offsets) {
     to = std::copy(text.data() + from, text.data() + at, to);
-    const std::string& name = names[placeholderIndex(text, at)];
+    const std::string_view name = names[placeholderIndex(text, at)];
     to = std::copy(name.begin(), name.end(), to);
     from = at + PLACEHOLDER_SIZE;
   }
   std::copy(text.data() + from, text.data() + text.size(), to);
 }
 
-void NameRequests::resolve(IdGenerator& names, const NameRequest& request, std::string& into) {
+std::string_view NameRequests::resolve(IdGenerator& names, const NameRequest& request, std::deque<std::string>& kept) {
   using Kind = NameRequest::Kind;
   void* const subject = request.subject;
   switch (request.kind) {
     case Kind::UNIQ_ID:
-      into = names.getUniqIdName();
-      return;
+      return kept.emplace_back(names.getUniqIdName());
     case Kind::HAS_OWN_PROPERTY:
-      into = names.getCachedHasOwnPropertyName();
-      return;
+      return kept.emplace_back(names.getCachedHasOwnPropertyName());
     case Kind::NAME_TYPE:
-      into = names.getAbiName(static_cast<global_annotation::NameType>(request.nameType));
-      return;
+      return kept.emplace_back(names.getAbiName(static_cast<global_annotation::NameType>(request.nameType)));
     case Kind::NAME_CLASS:
-      into = names.getAbiName(static_cast<parser::ClassDeclaration*>(subject));
-      return;
+      return names.getAbiName(static_cast<parser::ClassDeclaration*>(subject));
     case Kind::NAME_CONSTRUCTOR:
-      into = names.getAbiName(static_cast<parser::ConstructorDeclaration*>(subject));
-      return;
+      return names.getAbiName(static_cast<parser::ConstructorDeclaration*>(subject));
     case Kind::NAME_EXTERNAL:
-      into = names.getAbiName(static_cast<parser::ExternalDeclarator*>(subject));
-      return;
+      return names.getAbiName(static_cast<parser::ExternalDeclarator*>(subject));
     case Kind::NAME_VARIABLE:
-      into = names.getAbiName(static_cast<parser::VariableDeclarator*>(subject));
-      return;
+      return names.getAbiName(static_cast<parser::VariableDeclarator*>(subject));
     case Kind::NAME_PARAMETER:
-      into = names.getAbiName(static_cast<parser::FormalParameter*>(subject));
-      return;
+      return names.getAbiName(static_cast<parser::FormalParameter*>(subject));
     case Kind::NAME_FUNCTION_EXPRESSION:
-      into = names.getAbiName(static_cast<parser::FunctionExpression*>(subject));
-      return;
+      return names.getAbiName(static_cast<parser::FunctionExpression*>(subject));
     case Kind::NAME_MODULE:
-      into = names.getAbiName(static_cast<parser::ModuleDeclaration*>(subject));
-      return;
+      return names.getAbiName(static_cast<parser::ModuleDeclaration*>(subject));
     case Kind::NAME_FUNCTION:
-      into = names.getAbiName(static_cast<parser::FunctionDeclaration*>(subject));
-      return;
+      return names.getAbiName(static_cast<parser::FunctionDeclaration*>(subject));
     case Kind::NAME_METHOD:
-      into = names.getAbiName(static_cast<parser::FunctionDeclaration*>(subject), request.receiverType);
-      return;
+      return names.getAbiName(static_cast<parser::FunctionDeclaration*>(subject), request.receiverType);
     case Kind::FQN_MODULE:
-      into = names.getAbiFqn(static_cast<parser::ModuleDeclaration*>(subject));
-      return;
+      return names.getAbiFqn(static_cast<parser::ModuleDeclaration*>(subject));
     case Kind::FQN_CLASS:
-      into = names.getAbiFqn(static_cast<parser::ClassDeclaration*>(subject));
-      return;
+      return names.getAbiFqn(static_cast<parser::ClassDeclaration*>(subject));
     case Kind::FQN_CONSTRUCTOR:
-      into = names.getAbiFqn(static_cast<parser::ConstructorDeclaration*>(subject));
-      return;
+      return names.getAbiFqn(static_cast<parser::ConstructorDeclaration*>(subject));
     case Kind::FQN_EXTERNAL:
-      into = names.getAbiFqn(static_cast<parser::ExternalDeclarator*>(subject));
-      return;
+      return names.getAbiFqn(static_cast<parser::ExternalDeclarator*>(subject));
     case Kind::FQN_VARIABLE:
-      into = names.getAbiFqn(static_cast<parser::VariableDeclarator*>(subject));
-      return;
+      return names.getAbiFqn(static_cast<parser::VariableDeclarator*>(subject));
     case Kind::FQN_FUNCTION:
-      into = names.getAbiFqn(static_cast<parser::FunctionDeclaration*>(subject));
-      return;
+      return kept.emplace_back(names.getAbiFqn(static_cast<parser::FunctionDeclaration*>(subject)));
     case Kind::FQN_METHOD:
-      into = names.getAbiFqn(static_cast<parser::FunctionDeclaration*>(subject), request.receiverType);
-      return;
+      return kept.emplace_back(
+          names.getAbiFqn(static_cast<parser::FunctionDeclaration*>(subject), request.receiverType));
     case Kind::FQN_SYMBOL:
-      into = names.getAbiFqn(static_cast<symbol_table::Symbol*>(subject), request.receiverType);
-      return;
+      return kept.emplace_back(names.getAbiFqn(static_cast<symbol_table::Symbol*>(subject), request.receiverType));
   }
+  return {};
 }
 
 }  // namespace zorv::compiler

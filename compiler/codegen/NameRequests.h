@@ -76,8 +76,9 @@ class NameRequests {
   // Hands the requests recorded since the last call over, in the order they were made.
   std::vector<NameRequest> take();
 
-  // Puts the request to the generator; the name it gives.
-  static void resolve(IdGenerator& names, const NameRequest& request, std::string& into);
+  // Puts the request to the generator; the name it gives, without a copy: a text the
+  // generator keeps while it lives, or the new string a query gives, moved into kept.
+  static std::string_view resolve(IdGenerator& names, const NameRequest& request, std::deque<std::string>& kept);
   // The offsets of the placeholders in text, in order.
   static void findPlaceholders(std::string_view text, std::vector<uint32_t>& offsets);
   // How often the placeholder of each index stands at the offsets in text (up to the
@@ -86,10 +87,10 @@ class NameRequests {
   // The length of text with the placeholders at the offsets replaced by their names,
   // from the uses that countUses counted: one step per name, not per placeholder.
   static size_t filledSize(std::string_view text, const std::vector<uint32_t>& offsets,
-                           const std::vector<uint32_t>& uses, const std::vector<std::string>& names);
+                           const std::vector<uint32_t>& uses, const std::vector<std::string_view>& names);
   // Writes text with the placeholders replaced, filledSize bytes, from `to` on.
-  static void fill(std::string_view text, const std::vector<uint32_t>& offsets, const std::vector<std::string>& names,
-                   char* to);
+  static void fill(std::string_view text, const std::vector<uint32_t>& offsets,
+                   const std::vector<std::string_view>& names, char* to);
 
  private:
   std::vector<NameRequest> requests;

@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <unordered_set>
 #include <vector>
 
@@ -102,10 +104,13 @@ TEST(NameRequests, RequestsPutInOrderGiveTheNamesAskedDirectly) {
   EXPECT_EQ(written[18], written[3]);
   EXPECT_EQ(written[19], written[5]);
   EXPECT_EQ(asked.size(), queries.size() - 7);
-  std::vector<std::string> names(asked.size());
-  for (size_t i = 0; i < asked.size(); ++i) NameRequests::resolve(n.ids, asked[i], names[i]);
+  // The names are read once all are decided: each stays valid while later ones are.
+  std::deque<std::string> kept;
+  std::vector<std::string_view> names;
+  for (const NameRequest& request : asked) names.push_back(NameRequests::resolve(n.ids, request, kept));
   for (size_t i = 0; i < queries.size(); ++i) {
-    const std::string name = isPlaceholder(written[i]) ? names.at(placeholderIndex(written[i], 0)) : written[i];
+    const std::string name =
+        isPlaceholder(written[i]) ? std::string(names.at(placeholderIndex(written[i], 0))) : written[i];
     EXPECT_EQ(name, expected[i]) << queries[i].name;
   }
   EXPECT_EQ(reserved, n.reserved);
@@ -118,10 +123,11 @@ TEST(NameRequests, PlaceholdersAreFoundAndReplacedByTheirNames) {
   NameRequests requests;
   std::vector<std::string> placeholders;
   for (int i = 0; i < 300; ++i) placeholders.push_back(requests.add(NameRequest(NameRequest::Kind::UNIQ_ID)));
-  std::vector<std::string> names(300);
-  for (size_t i = 0; i < names.size(); ++i) names[i] = "n" + std::to_string(i);
-  names[7] = "";
-  names[299] = "a.much.longer.qualified.name";
+  std::vector<std::string> texts(300);
+  for (size_t i = 0; i < texts.size(); ++i) texts[i] = "n" + std::to_string(i);
+  texts[7] = "";
+  texts[299] = "a.much.longer.qualified.name";
+  const std::vector<std::string_view> names(texts.begin(), texts.end());
   const struct {
     std::vector<std::string> segments;  // "#i" is placeholder i
     const char* filled;
