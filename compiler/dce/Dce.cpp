@@ -1507,7 +1507,10 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
   // The answers are those of answersFor when they hold ANSWERED, or 0.
   void markAndVisitAnywayCompiledMethods(symbol_table::Class* classSymbol, uint32_t answers) {
     if (!finder.isStdLibUsed()) return;
-    if ((answers & NO_TO_STRING) == 0) {
+    // Without a member of that name, as mostly, the method is not looked for.
+    const bool toStringMember = (answers & ANSWERED) != 0 ? (answers & NO_TO_STRING) == 0
+                                                          : classSymbol->lookupPropertyLocally(TO_STRING) != nullptr;
+    if (toStringMember) {
       if (auto toString = finder.getMethodWithParamsOrNull(classSymbol, "toString", std::vector<ZorvType>{}, nullptr)) {
         if (auto* method = nodeAs<parser::FunctionDeclaration>(toString.get())) markFunctionAsUsedAndVisit(method, {});
       }
@@ -1533,11 +1536,16 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
   void traversePrototypeFields(parser::ClassDeclaration* declaration) {
     for (const auto& member : declaration->body) {
       auto* statement = parser::dyn_cast<parser::VariableStatement>(astutils::declarations::getModified(member.get()));
-      if (statement == nullptr || statement->declaration == nullptr || !hasModifier(statement, Modifiers::PROTOTYPE)) {
+      if (statement == nullptr || statement->declaration == nullptr) continue;
+      // Only a statement of one declarator that holds records may name a variable of
+      // the same name: the modifiers, which cost more, are asked of those only.
+      const auto& declarators = statement->declaration->declarators;
+      if (declarators.size() != 1 || declarators.front() == nullptr || !holdsRecords(declarators.front().get()) ||
+          !hasModifier(statement, Modifiers::PROTOTYPE)) {
         continue;
       }
       auto sameName = global_annotation::getSymbolOfSameNameDecl(statement->declaration.get());
-      if (sameName == nullptr || statement->declaration->declarators.empty()) continue;
+      if (sameName == nullptr) continue;
       auto field = astutils::node_symbols::getSymbolOfNode(
           static_cast<const parser::Symboled*>(statement->declaration->declarators.front().get()));
       if (field == nullptr) continue;
