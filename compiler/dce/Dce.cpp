@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string_view>
 #include <type_traits>
 #include <unordered_map>
 #include <unordered_set>
@@ -106,6 +107,9 @@ const ZorvType& typeOf(const parser::Node* node) { return global_annotation::get
 [[gnu::always_inline]] inline bool isForceInline(parser::VariableDeclarator* declarator) {
   return holdsRecords(declarator) && annotation::isMarkedAsForceInline(declarator);
 }
+
+// The method that every used class keeps, when it declares one without parameters.
+constexpr std::string_view TO_STRING = "toString";
 
 // Calls nested deeper than this are not followed at once but queued, so that a
 // long chain of references cannot exhaust the stack.
@@ -299,8 +303,10 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
     uint32_t gathered = 0;
     // A block's list: where in statementEnds the ends of its statements' edges lie,
     // and how many statements it has; NO_ENDS when they are not known. A class's
-    // member list: statements is PROTOTYPE_FIELDS when a member may be a prototype
-    // field, 0 when none is (as long as the list is gathered).
+    // member list: statements holds PROTOTYPE_FIELDS when a member may be a prototype
+    // field (as long as the list is gathered), and with ANSWERED what the first visit
+    // of the class's own symbol asks (CLASS_ANSWERS), found while the list was gathered
+    // ahead in this run.
     uint32_t ends = NO_ENDS;
     uint32_t statements = 0;
     // A class declaration: the run that handed its symbol to addToUsedClasses, which
@@ -313,6 +319,12 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
   static constexpr uint32_t NO_ENDS = UINT32_MAX;
   static constexpr uint32_t AHEAD = UINT32_MAX;
   static constexpr uint32_t PROTOTYPE_FIELDS = 1;
+  static constexpr uint32_t ANSWERED = 2;
+  // The class declares no member named toString: it has no such method to keep.
+  static constexpr uint32_t NO_TO_STRING = 4;
+  // The class is System.Exception or derives from it.
+  static constexpr uint32_t EXCEPTION = 8;
+  static constexpr uint32_t CLASS_ANSWERS = ANSWERED | NO_TO_STRING | EXCEPTION;
 
   // The number of the node's record, made when the node is new.
   uint32_t indexOf(parser::Node* node) {
@@ -648,6 +660,9 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
       chunk.gatherer->phase = Phase::MARK_USED;
       chunk.gatherer->originalInstanceofMarked = originalInstanceofMarked;
     }
+    // The gatherers ask whether classes are exceptions: the finder keeps System.Exception
+    // once found, so it is found here, before they read it on their threads.
+    if (finder.isStdLibUsed()) (void)finder.getExceptionSymbol();
     runTasks(chunks.size(), [&chunks](size_t task) {
       AheadChunk& chunk = chunks[task];
       for (size_t i = chunk.begin; i < chunk.end; ++i) {
@@ -773,7 +788,8 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
         auto* declaration = static_cast<parser::ClassDeclaration*>(node);
         const uint32_t index = indexOf(node);
         const uint32_t begin = gather([this, declaration, index] { walkMembers(declaration, index); }, false);
-        units->push_back({index, begin, static_cast<uint32_t>(edges.size()), NO_ENDS, decls[index].statements});
+        units->push_back({index, begin, static_cast<uint32_t>(edges.size()), NO_ENDS,
+                          decls[index].statements | answersFor(declaration)});
         for (const auto& member : declaration->body) gatherUnitsOf(member.get(), units);
         return;
       }
@@ -813,10 +829,27 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
     }
   }
 
-  // The lists gathered ahead that the run did not need count as none.
+  // What the first visit of the class declaration's own symbol asks, answered on a
+  // gatherer's thread: the symbol table stays as it is during a run. Nothing without
+  // the library, where the visit asks nothing.
+  uint32_t answersFor(parser::ClassDeclaration* declaration) {
+    symbol_table::Class* classSymbol = classSymbolOf(declaration);
+    if (classSymbol == nullptr || !finder.isStdLibUsed()) return 0;
+    uint32_t answers = ANSWERED;
+    if (classSymbol->lookupPropertyLocally(TO_STRING) == nullptr) answers |= NO_TO_STRING;
+    if (exceptionClasses.isException(classSymbol)) answers |= EXCEPTION;
+    return answers;
+  }
+
+  // The lists gathered ahead that the run did not need count as none; the answers
+  // found with the classes' lists hold for the run only.
   void dropAhead() {
     for (const uint32_t index : aheadRecords) {
-      if (decls[index].gathered == AHEAD) decls[index].gathered = 0;
+      Decl& decl = decls[index];
+      if (decl.gathered == AHEAD) decl.gathered = 0;
+      if ((decl.statements & ANSWERED) != 0 && parser::isa<parser::ClassDeclaration>(decl.node)) {
+        decl.statements &= ~CLASS_ANSWERS;
+      }
     }
     aheadRecords = std::vector<uint32_t>();
   }
@@ -884,7 +917,7 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
           for (size_t i = from; i < declaration->body.size(); ++i) walk(declaration->body[i].get());
         },
         false);
-    if (prototypeFieldMet) decls[index].statements = PROTOTYPE_FIELDS;
+    if (prototypeFieldMet) decls[index].statements |= PROTOTYPE_FIELDS;
     // Methods linked in and prototype fields, which merging appends, add no edge
     // mostly: the list then stays where it is.
     if (edges.size() == begin) return;
@@ -1367,10 +1400,15 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
     markContainer(declaration->parent, {});
     addToUsedClasses(classSymbol);
     noteHanded(declaration, index, classSymbol);
-    markAndVisitAnywayCompiledMethods(declaration, classSymbol);
+    // The answers found ahead are those of the declaration's own symbol.
+    const uint32_t answers =
+        index != NO_INDEX && (decls[index].statements & ANSWERED) != 0 && classSymbolOf(declaration) == classSymbol
+            ? decls[index].statements
+            : 0;
+    markAndVisitAnywayCompiledMethods(classSymbol, answers);
     // The member list, once gathered (in this run, ahead or in an earlier one), tells
     // whether any member may be a prototype field; mostly none is.
-    if (index == NO_INDEX || decls[index].gathered == 0 || decls[index].statements == PROTOTYPE_FIELDS) {
+    if (index == NO_INDEX || decls[index].gathered == 0 || (decls[index].statements & PROTOTYPE_FIELDS) != 0) {
       traversePrototypeFields(declaration);
     }
     // Mostly none wait: the table is not hashed into then.
@@ -1466,12 +1504,20 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
     for (parser::ClassDeclaration* copiedTo : annotation::getClassesMethodWasCopiedTo(method)) keepWith(copiedTo);
   }
 
-  void markAndVisitAnywayCompiledMethods(parser::ClassDeclaration* /*declaration*/, symbol_table::Class* classSymbol) {
+  // The answers are those of answersFor when they hold ANSWERED, or 0.
+  void markAndVisitAnywayCompiledMethods(symbol_table::Class* classSymbol, uint32_t answers) {
     if (!finder.isStdLibUsed()) return;
-    if (auto toString = finder.getMethodWithParamsOrNull(classSymbol, "toString", std::vector<ZorvType>{}, nullptr)) {
-      if (auto* method = nodeAs<parser::FunctionDeclaration>(toString.get())) markFunctionAsUsedAndVisit(method, {});
+    // Without a member of that name, as mostly, the method is not looked for.
+    const bool toStringMember = (answers & ANSWERED) != 0 ? (answers & NO_TO_STRING) == 0
+                                                          : classSymbol->lookupPropertyLocally(TO_STRING) != nullptr;
+    if (toStringMember) {
+      if (auto toString = finder.getMethodWithParamsOrNull(classSymbol, "toString", std::vector<ZorvType>{}, nullptr)) {
+        if (auto* method = nodeAs<parser::FunctionDeclaration>(toString.get())) markFunctionAsUsedAndVisit(method, {});
+      }
     }
-    if (exceptionClasses.isException(classSymbol)) {
+    const bool exception =
+        (answers & ANSWERED) != 0 ? (answers & EXCEPTION) != 0 : exceptionClasses.isException(classSymbol);
+    if (exception) {
       auto getMessage = classSymbol->lookupPropertyLocally("getMessage");
       if (getMessage != nullptr && getMessage->kind != Symbol::Kind::OVERLOAD) {
         if (auto* method = nodeAs<parser::FunctionDeclaration>(getMessage.get())) {
@@ -1490,11 +1536,16 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
   void traversePrototypeFields(parser::ClassDeclaration* declaration) {
     for (const auto& member : declaration->body) {
       auto* statement = parser::dyn_cast<parser::VariableStatement>(astutils::declarations::getModified(member.get()));
-      if (statement == nullptr || statement->declaration == nullptr || !hasModifier(statement, Modifiers::PROTOTYPE)) {
+      if (statement == nullptr || statement->declaration == nullptr) continue;
+      // Only a statement of one declarator that holds records may name a variable of
+      // the same name: the modifiers, which cost more, are asked of those only.
+      const auto& declarators = statement->declaration->declarators;
+      if (declarators.size() != 1 || declarators.front() == nullptr || !holdsRecords(declarators.front().get()) ||
+          !hasModifier(statement, Modifiers::PROTOTYPE)) {
         continue;
       }
       auto sameName = global_annotation::getSymbolOfSameNameDecl(statement->declaration.get());
-      if (sameName == nullptr || statement->declaration->declarators.empty()) continue;
+      if (sameName == nullptr) continue;
       auto field = astutils::node_symbols::getSymbolOfNode(
           static_cast<const parser::Symboled*>(statement->declaration->declarators.front().get()));
       if (field == nullptr) continue;

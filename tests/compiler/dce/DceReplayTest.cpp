@@ -151,6 +151,17 @@ TEST(DceReplay, ListsGatheredAheadEqualTheWalk) {
       "class S { public static int v; static S() { S.v = 4; } }|Dictionary<int> d = {};|"
       "class C { public C() { d[\"a\"] = S.v; } }|new C();|I i = new P();|"
       "for (string k in d) { if (k == \"b\" && i instanceof P) throw new Error(k); }",
+      // What the first visit of a used class asks, found while its list is gathered
+      // ahead: its own toString (one taking a parameter is not it), whether it is an
+      // exception (through its base too) and then its own getMessage, here one that
+      // overrides none.
+      "import System;|class AppError : Exception { AppError(string m) { super(m); } "
+      "public override string getMessage() { return \"a\"; } }|"
+      "class Late : AppError { Late() { super(\"l\"); } public overwrite string getMessage() { return \"l\"; } }|"
+      "class Label { public final string toString() { return \"label\"; } }|"
+      "class Counted { public string toString(int x) { return \"c\"; } }|class Plain { }|"
+      "Object o = new Label();|Object c = new Counted();|Object p = new Plain();|"
+      "try { throw new Late(); } catch (AppError e) { Console.log(\"caught\"); }",
   };
   // Tasks run backwards one after the other, or on threads of their own.
   const auto backwards = [](size_t count, const std::function<void(size_t)>& task) {
