@@ -159,10 +159,12 @@ std::pair<std::unique_ptr<VariableStatement>, AstNodeCreator::SymbolPtr> AstNode
   return makeVarStmtAndSym(std::move(init), global_annotation::TypeForNewNodes(type), s);
 }
 
-// The five nodes of a variable statement take one type, looked up once.
+// The five nodes of a variable statement take one type, looked up once; without a
+// type node the statement has four.
 std::pair<std::unique_ptr<VariableStatement>, AstNodeCreator::SymbolPtr> AstNodeCreator::makeVarStmtAndSym(
-    std::unique_ptr<Expression> init, const global_annotation::TypeForNewNodes& type, symbol_table::Scope* s) {
-  auto typeNode = makeFakeTypeAnnotation(type, s);
+    std::unique_ptr<Expression> init, const global_annotation::TypeForNewNodes& type, symbol_table::Scope* s,
+    bool withTypeNode) {
+  std::unique_ptr<Type> typeNode = withTypeNode ? makeFakeTypeAnnotation(type, s) : nullptr;
   auto id = makeIdentifier(fakeIdGen->nextName(), false, s, type);
   auto declarator = createVariableDeclarator(std::move(id), std::move(init));
   declarator->scope = ScopeLink(s);
@@ -209,7 +211,11 @@ std::pair<std::unique_ptr<VariableStatement>, std::unique_ptr<Identifier>> AstNo
   const ZorvType& t =
       type.getKind() != ZorvType::Kind::NONE || !init ? type : global_annotation::getZorvType(init.get());
   const global_annotation::TypeForNewNodes held(t);
-  auto [statement, symbol] = makeVarStmtAndSym(std::move(init), held, s);
+  // Only a type node of a class type holds more than the type the declarator holds
+  // (its class's symbol, which dead-code elimination and the inlining read): a
+  // declaration of any other type goes without one.
+  const bool withTypeNode = t.getKind() == ZorvType::Kind::STRUCT;
+  auto [statement, symbol] = makeVarStmtAndSym(std::move(init), held, s, withTypeNode);
   const common::Name& name = statement->declaration->declarators.front()->id->name;
   auto id = t.getKind() != ZorvType::Kind::NONE
                 ? makeIdentifier(name, true, s, held)

@@ -89,7 +89,8 @@ class AstNodeCreator : public parser::SyntaxTreeDelegate {
   createUniqNamedVarStmtAndId(std::unique_ptr<parser::Expression> init);
   // A temporary for a value moved out of its place: the same as the above, the type
   // the value's own when NONE, in the value's scope, and the reference named as the
-  // variable is declared.
+  // variable is declared. A declaration of a type other than a class has no type
+  // node: its declarator holds the declared type.
   std::pair<std::unique_ptr<parser::VariableStatement>, std::unique_ptr<parser::Identifier>> createTemporary(
       std::unique_ptr<parser::Expression> init, const ZorvType& type);
   // The symbol is entered into the scope.
@@ -363,7 +364,7 @@ class AstNodeCreator : public parser::SyntaxTreeDelegate {
                                                        symbol_table::Scope* scope);
   std::pair<std::unique_ptr<parser::VariableStatement>, SymbolPtr> makeVarStmtAndSym(
       std::unique_ptr<parser::Expression> init, const global_annotation::TypeForNewNodes& type,
-      symbol_table::Scope* scope);
+      symbol_table::Scope* scope, bool withTypeNode = true);
 
   GlobalSymbolFinder* finder;
   const NodeModifiersManager& modifiers;

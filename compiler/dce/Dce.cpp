@@ -2092,8 +2092,7 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
         if (declaration != nullptr) walk(declaration->type.get());
         locals[at].length = static_cast<uint32_t>(edges.size()) - first;
       }
-      if (node->init != nullptr && declaration != nullptr && declaration->type != nullptr)
-        emitConversion(node->init.get(), declaration->type.get());
+      if (node->init != nullptr && declaration != nullptr) emitConversion(node->init.get(), declaredTypeHolder(node));
       return;
     }
     if (gathering) {
@@ -2104,9 +2103,14 @@ class Dce::PImpl final : public parser::VisitorNothingByDefault {
       markAsUsedAndVisit(node);
     }
     if (node->init == nullptr) return;
-    auto* declaration = parser::dyn_cast<parser::VariableDeclaration>(node->parent);
-    if (declaration != nullptr && declaration->type != nullptr)
-      emitConversion(node->init.get(), declaration->type.get());
+    if (parser::isa<parser::VariableDeclaration>(node->parent))
+      emitConversion(node->init.get(), declaredTypeHolder(node));
+  }
+  // The node holding the declared type of a declarator of a VariableDeclaration: its
+  // type node, or the declarator itself when the declaration has none.
+  static parser::Node* declaredTypeHolder(parser::VariableDeclarator* declarator) {
+    auto* declaration = static_cast<parser::VariableDeclaration*>(declarator->parent);
+    return declaration->type != nullptr ? static_cast<parser::Node*>(declaration->type.get()) : declarator;
   }
   void visit(parser::GenericInstantiation* node) override {
     if (phase == Phase::MARK_USED) emit(Ev::GENERIC_CALL, node);

@@ -266,8 +266,7 @@ void MainAstTransformValues::wrapNewValue(std::unique_ptr<Expression>& sum, cons
 void MainAstTransformValues::lowerDeclarator(VariableDeclarator* declarator) {
   if (declarator->parent == nullptr || !isa<VariableDeclaration>(declarator->parent)) return;
   auto* declaration = static_cast<VariableDeclaration*>(declarator->parent);
-  if (!declaration->type) return;
-  const ZorvType* declared = global_annotation::getValidZorvType(declaration->type.get());
+  const ZorvType* declared = astutils::symbols::recordedDeclaredType(*declaration, *declarator);
   if (declared == nullptr) return;
   if (declarator->init) {
     forceConvert(declarator->init, *declared);

@@ -190,12 +190,17 @@ bool isDefaultInitRequired(VariableDeclarator* declarator) {
   auto* declaration = declarator != nullptr ? dyn_cast<VariableDeclaration>(declarator->parent) : nullptr;
   if (declaration == nullptr || !isa<VariableStatement>(declaration->parent)) return false;
   // Without a recorded type no default value can be made.
-  const ZorvType* type = declaration->type ? global_annotation::getValidZorvType(declaration->type.get()) : nullptr;
+  const ZorvType* type = recordedDeclaredType(*declaration, *declarator);
   if (type == nullptr) return false;
   const auto kind = type->getKind();
   if (kind == ZorvType::Kind::CALLABLE || kind == ZorvType::Kind::GENERIC_PARAMETER) return false;
   if (!type->isExternal()) return true;
   return declarations::ifClassField(declarator);
+}
+
+const ZorvType* recordedDeclaredType(const VariableDeclaration& declaration, const VariableDeclarator& declarator) {
+  return global_annotation::getValidZorvType(declaration.type ? static_cast<const Node*>(declaration.type.get())
+                                                              : &declarator);
 }
 
 }  // namespace zorv::compiler::astutils::symbols

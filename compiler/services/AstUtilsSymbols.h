@@ -14,6 +14,7 @@ class GenericParameter;
 class ModuleDeclaration;
 class Structure;
 class Type;
+class VariableDeclaration;
 class VariableDeclarator;
 struct SourceLocation;
 }  // namespace zorv::parser
@@ -72,5 +73,10 @@ std::shared_ptr<symbol_table::Symbol> getSingleField(symbol_table::Class* symbol
                                                      const NodeModifiersManager& modifiers);
 // Whether a variable declared without initial value gets a default one.
 bool isDefaultInitRequired(parser::VariableDeclarator* declarator);
+// The type recorded on the type node of the declarator's declaration, or on the
+// declarator when the declaration has no type node (a temporary of the lowering);
+// null when none is recorded.
+const ZorvType* recordedDeclaredType(const parser::VariableDeclaration& declaration,
+                                     const parser::VariableDeclarator& declarator);
 
 }  // namespace zorv::compiler::astutils::symbols

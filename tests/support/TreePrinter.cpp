@@ -215,7 +215,14 @@ class Printer {
         return print(static_cast<VariableStatement*>(node)->declaration.get()) + ";";
       case VariableDeclaration::ID: {
         auto* declaration = static_cast<VariableDeclaration*>(node);
-        return "var " + list(declaration->declarators, ", ") + ": " + print(declaration->type.get());
+        std::string text = "var " + list(declaration->declarators, ", ") + ": ";
+        if (declaration->type || declaration->declarators.empty() || !declaration->declarators.front()) {
+          return text + print(declaration->type.get());
+        }
+        // Without a type node (a temporary of the lowering) the declarator holds the declared type.
+        const compiler::ZorvType* declared =
+            compiler::global_annotation::getValidZorvType(declaration->declarators.front().get());
+        return declared != nullptr ? text + declared->toString() : text;
       }
       case VariableDeclarator::ID: {
         auto* declarator = static_cast<VariableDeclarator*>(node);

@@ -5,6 +5,7 @@
 
 #include "NodeFactoryFixture.h"
 #include "common/InternalError.h"
+#include "compiler/services/AstUtilsSymbols.h"
 #include "compiler/services/GlobalAnnotations.h"
 #include "compiler/services/GlobalSymbolFinder.h"
 #include "compiler/services/NodeAnnotations.h"
@@ -149,10 +150,11 @@ TEST_F(Factory, TemporaryIsTypedAndScopedByItsValueAndReferencedByName) {
   }
 }
 
-// The five typed nodes of a temporary hold its type each, whether the type is one
-// every node may share (a base type) or one that carries a payload (an array, a
-// struct); a type changed in place on one node leaves the others as they were. The
-// "<FAKE>" type node of a struct refers to the struct.
+// The typed nodes of a temporary hold its type each, whether the type is one every
+// node may share (a base type) or one that carries a payload (an array, a struct); a
+// type changed in place on one node leaves the others as they were. Only a struct's
+// declaration has a "<FAKE>" type node, which refers to the struct; the declarator
+// holds the declared type of the others.
 TEST_F(Factory, TemporaryNodesHoldTheirTypeEachAndTheTypeNodeNamesTheStruct) {
   auto c = symbol("C");
   const ZorvType structType = TypeCreator::createStruct(c->asStructShared());
@@ -170,9 +172,15 @@ TEST_F(Factory, TemporaryNodesHoldTheirTypeEachAndTheTypeNodeNamesTheStruct) {
     auto [statement, id] = creator.createTemporary(creator.createStringLiteral("v", scope), row.type);
     auto* declaration = statement->declaration.get();
     auto* declarator = declaration->declarators.at(0).get();
-    std::vector<Node*> typed = {declaration->type.get(), declarator->id.get(), declarator, declaration, id.get()};
+    std::vector<Node*> typed = {declarator->id.get(), declarator, declaration, id.get()};
+    ASSERT_EQ(declaration->type != nullptr, row.typeNodeSymbol != nullptr) << row.what;
+    if (declaration->type) {
+      typed.push_back(declaration->type.get());
+      EXPECT_EQ(records::getSymbolOfDecl(declaration->type.get()), row.typeNodeSymbol) << row.what;
+    }
     for (Node* node : typed) EXPECT_EQ(records::getZorvType(node), row.type) << row.what << ": " << printTree(node);
-    EXPECT_EQ(records::getSymbolOfDecl(declaration->type.get()), row.typeNodeSymbol) << row.what;
+    ASSERT_NE(compiler::astutils::symbols::recordedDeclaredType(*declaration, *declarator), nullptr) << row.what;
+    EXPECT_EQ(*compiler::astutils::symbols::recordedDeclaredType(*declaration, *declarator), row.type) << row.what;
     EXPECT_EQ(records::getSymbolOfDecl(id.get()), declarator->symbol) << row.what;
     EXPECT_EQ(records::getValidZorvType(statement.get()), nullptr) << row.what;
 

@@ -253,5 +253,39 @@ TEST(AstUtilsFieldLists, DefaultInitialisation) {
   EXPECT_FALSE(astutils::symbols::isDefaultInitRequired(&detached));
 }
 
+// A declaration that has no type node (a temporary of the lowering) is declared of
+// the type its declarator holds; a type node's record wins over the declarator's.
+TEST(AstUtilsFieldLists, DeclaredTypeWithoutTypeNodeIsTheDeclarators) {
+  Compilation program({"class C { void m() { int a; int b; int c; int d; } }"}, false);
+  const struct {
+    const char* name;
+    bool typeNode;                   // the declaration keeps its type node, recorded INT
+    const ZorvType* declaratorType;  // null: nothing recorded on the declarator
+    const ZorvType* declared;        // null: no declared type
+    bool required;
+  } cases[] = {
+      {"a", true, &Types::BOOLEAN(), &Types::INT(), true},
+      {"b", false, &Types::INT(), &Types::INT(), true},
+      {"c", false, &Types::VOID_NO_ARG_CB(), &Types::VOID_NO_ARG_CB(), false},
+      {"d", false, nullptr, nullptr, false},
+  };
+  for (const auto& c : cases) {
+    auto* declarator = program.node<VariableDeclarator>(c.name);
+    auto* declaration = static_cast<VariableDeclaration*>(declarator->parent);
+    if (c.typeNode) {
+      global_annotation::insertType(declaration->type.get(), Types::INT());
+    } else {
+      declaration->type.reset();
+    }
+    if (c.declaratorType != nullptr) global_annotation::insertType(declarator, *c.declaratorType);
+    const ZorvType* declared = astutils::symbols::recordedDeclaredType(*declaration, *declarator);
+    ASSERT_EQ(declared != nullptr, c.declared != nullptr) << c.name;
+    if (declared != nullptr) {
+      EXPECT_EQ(*declared, *c.declared) << c.name;
+    }
+    EXPECT_EQ(astutils::symbols::isDefaultInitRequired(declarator), c.required) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace zorv::compiler
