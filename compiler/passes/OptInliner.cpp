@@ -141,6 +141,31 @@ std::unique_ptr<Expression> copyOf(const Expression* initializer, AstModifyHelpe
   return copy;
 }
 
+// Ends the walk of a function or constructor however the walk ends: the record keeps
+// the body as it is then, with its statement count, and the walk leaves the stack.
+template <class Record, class Stack>
+struct WalkEnd {
+  Record& record;
+  const std::unique_ptr<parser::BlockStatement>& body;
+  Stack& stack;
+  ~WalkEnd() {
+    record.walking = false;
+    record.body = body.get();
+    record.statementCount = record.body != nullptr ? record.body->body.size() : 0;
+    stack.pop_back();
+  }
+};
+
+// Walks the parameters as visitChildren does: their count taken once, each read at
+// its turn, since a walk may edit the list.
+template <class Params>
+void walkParams(parser::Visitor& walk, Params& params) {
+  const size_t count = params.size();
+  for (size_t i = 0; i < count && i < params.size(); ++i) {
+    if (params[i]) params[i]->accept(&walk);
+  }
+}
+
 }  // namespace
 
 _CallInlineVisitor::_CallInlineVisitor(const GlobalSymbolFinder& finder, const NodeModifiersManager& modifiers,
@@ -361,24 +386,9 @@ void _CallInlineVisitor::walkConstructor(ConstructorDeclaration* constructor, Fu
   record.walking = true;
   record.passable = true;
   walkedNow.push_back(Walk{&record, constructor->body.get()});
-  struct WalkEnd {
-    FunctionRecord& record;
-    const ConstructorDeclaration* constructor;
-    std::vector<Walk>& stack;
-    ~WalkEnd() {
-      record.walking = false;
-      record.body = constructor->body.get();
-      record.statementCount = record.body != nullptr ? record.body->body.size() : 0;
-      stack.pop_back();
-    }
-  } end{record, constructor, walkedNow};
-  // The children in the order of visitChildren: the parameters (their count taken
-  // once, each read at its turn), the body.
-  auto& params = constructor->params;
-  const size_t paramCount = params.size();
-  for (size_t i = 0; i < paramCount && i < params.size(); ++i) {
-    if (params[i]) params[i]->accept(this);
-  }
+  const WalkEnd<FunctionRecord, std::vector<Walk>> end{record, constructor->body, walkedNow};
+  // The children in the order of visitChildren: the parameters, the body.
+  walkParams(*this, constructor->params);
   if (constructor->body) visit(constructor->body.get());
 }
 
@@ -406,26 +416,11 @@ void _CallInlineVisitor::walkOnce(FunctionDeclaration* function, FunctionRecord&
   record.passable = !typeMayChange(function->returnType.get());
   // The record stays in place while the map grows.
   walkedNow.push_back(Walk{&record, function->body.get()});
-  struct WalkEnd {
-    FunctionRecord& record;
-    const parser::FunctionDeclaration* function;
-    std::vector<Walk>& stack;
-    ~WalkEnd() {
-      record.walking = false;
-      record.body = function->body.get();
-      record.statementCount = record.body != nullptr ? record.body->body.size() : 0;
-      stack.pop_back();
-    }
-  } end{record, function, walkedNow};
+  const WalkEnd<FunctionRecord, std::vector<Walk>> end{record, function->body, walkedNow};
   // The children in the order of visitChildren, the return type passed over as
-  // there: the name, the parameters (their count taken once, each read at its
-  // turn), the generic parameters, the body.
+  // there: the name, the parameters, the generic parameters, the body.
   visitDeclaredName(function->id.get());
-  auto& params = function->params;
-  const size_t paramCount = params.size();
-  for (size_t i = 0; i < paramCount && i < params.size(); ++i) {
-    if (params[i]) params[i]->accept(this);
-  }
+  walkParams(*this, function->params);
   if (auto* generics = function->genericParams.get()) {
     const size_t genericCount = generics->size();
     for (size_t i = 0; i < genericCount && i < generics->size(); ++i) {
@@ -623,6 +618,15 @@ void _CallInlineVisitor::walkRun(const parser::nodeutils::StatementRange& run) {
 }
 
 void _CallInlineVisitor::joinTaskRecords(_CallInlineVisitor& task) {
+  // Takes the task's finished walk into a record that has none.
+  const auto takeWalk = [](FunctionRecord& record, FunctionRecord& added) {
+    record.started = true;
+    record.walking = false;
+    record.passable = added.passable;
+    record.keptStatements = std::move(added.keptStatements);
+    record.body = added.body;
+    record.statementCount = added.statementCount;
+  };
   for (FunctionRecord& added : task.functionWalks) {
     // A record without a walk holds marks alone, which are read again when asked.
     if (!added.started) continue;
@@ -631,14 +635,9 @@ void _CallInlineVisitor::joinTaskRecords(_CallInlineVisitor& task) {
       if (record.started) {
         // Walked by two walks: the last walk enters it whole.
         record.passable = false;
-        continue;
+      } else {
+        takeWalk(record, added);
       }
-      record.started = true;
-      record.walking = false;
-      record.passable = added.passable;
-      record.keptStatements = std::move(added.keptStatements);
-      record.body = added.body;
-      record.statementCount = added.statementCount;
       continue;
     }
     FunctionRecord& record = recordOf(added.function);
@@ -648,14 +647,7 @@ void _CallInlineVisitor::joinTaskRecords(_CallInlineVisitor& task) {
       record.forceInline = added.forceInline;
       record.condInline = added.condInline;
     }
-    if (!record.started) {
-      record.started = true;
-      record.walking = false;
-      record.passable = added.passable;
-      record.keptStatements = std::move(added.keptStatements);
-      record.body = added.body;
-      record.statementCount = added.statementCount;
-    }
+    if (!record.started) takeWalk(record, added);
   }
 }
 

@@ -92,6 +92,26 @@ void checkUses(const std::vector<UseCase>& cases) {
 }
 
 // Rows that declarations and written types decide.
+// Runs check on a fresh elimination of the compiled program twice: with the bodies'
+// lists gathered when the walk needs them, and gathered ahead by tasks (run in order).
+void forBothGatherings(Compiled& compiled, const std::function<void(Dce&)>& check) {
+  const GlobalSymbolFinder& finder = *compiled.compiler->getGlobalSymbolFinder();
+  const std::vector<symbol_table::Symbol*> noStaticConstructors;
+  for (const bool ahead : {false, true}) {
+    SCOPED_TRACE(ahead ? "lists gathered ahead" : "lists gathered when needed");
+    NodeModifiersManager modifiers(finder);
+    Dce dce(finder, modifiers, noStaticConstructors, &compiled.compiler->getErrorLog());
+    if (ahead) {
+      dce.setTaskRunner(
+          [](size_t count, const std::function<void(size_t)>& task) {
+            for (size_t i = 0; i < count; ++i) task(i);
+          },
+          4);
+    }
+    check(dce);
+  }
+}
+
 TEST(DceWalk, UsesOfDeclarations) {
   checkUses({
       {"unused top-level function", "void f() { }", "f", false},
@@ -257,19 +277,7 @@ TEST(DceWalk, PrototypeFieldIsKeptWithItsSameNameVariable) {
     global_annotation::setNameSameAs(
         field, astutils::node_symbols::getSymbolOfNode(static_cast<const parser::Symboled*>(named[1])));
 
-    const GlobalSymbolFinder& finder = *compiled.compiler->getGlobalSymbolFinder();
-    const std::vector<symbol_table::Symbol*> noStaticConstructors;
-    for (const bool ahead : {false, true}) {
-      SCOPED_TRACE(ahead ? "lists gathered ahead" : "lists gathered when needed");
-      NodeModifiersManager modifiers(finder);
-      Dce dce(finder, modifiers, noStaticConstructors, &compiled.compiler->getErrorLog());
-      if (ahead) {
-        dce.setTaskRunner(
-            [](size_t count, const std::function<void(size_t)>& task) {
-              for (size_t i = 0; i < count; ++i) task(i);
-            },
-            4);
-      }
+    forBothGatherings(compiled, [&](Dce& dce) {
       DceResult result;
       dce.markAllUsedFunctions(compiled.program(), compiled.compiler->getPrograms(), &result);
       EXPECT_TRUE(result.usedNodes.contains(compiled.declaration("C")));
@@ -277,7 +285,7 @@ TEST(DceWalk, PrototypeFieldIsKeptWithItsSameNameVariable) {
       // The next run replays the member list it took.
       dce.markAllUsedFunctions(compiled.program(), compiled.compiler->getPrograms(), &result);
       EXPECT_EQ(result.usedNodes.contains(field), c.kept);
-    }
+    });
   }
 }
 
@@ -318,19 +326,7 @@ TEST(DceWalk, RecordsOnDeclaratorsAndCallsDecideTheWalk) {
     ASSERT_NE(call, nullptr);
     c.mark(local, call);
 
-    const GlobalSymbolFinder& finder = *compiled.compiler->getGlobalSymbolFinder();
-    const std::vector<symbol_table::Symbol*> noStaticConstructors;
-    for (const bool ahead : {false, true}) {
-      SCOPED_TRACE(ahead ? "lists gathered ahead" : "lists gathered when needed");
-      NodeModifiersManager modifiers(finder);
-      Dce dce(finder, modifiers, noStaticConstructors, &compiled.compiler->getErrorLog());
-      if (ahead) {
-        dce.setTaskRunner(
-            [](size_t count, const std::function<void(size_t)>& task) {
-              for (size_t i = 0; i < count; ++i) task(i);
-            },
-            4);
-      }
+    forBothGatherings(compiled, [&](Dce& dce) {
       DceResult result;
       dce.markAllUsedFunctions(compiled.program(), compiled.compiler->getPrograms(), &result);
       EXPECT_TRUE(result.usedNodes.contains(compiled.declaration("f")));
@@ -338,7 +334,7 @@ TEST(DceWalk, RecordsOnDeclaratorsAndCallsDecideTheWalk) {
       EXPECT_EQ(result.usedNodes.contains(compiled.declaration("g")), c.called);
       // The argument of the call names the class in every case.
       EXPECT_TRUE(result.usedNodes.contains(compiled.declaration("K")));
-    }
+    });
   }
 }
 
