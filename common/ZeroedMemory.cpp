@@ -2,6 +2,7 @@
 
 #include <sys/mman.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <new>
 
@@ -26,6 +27,16 @@ void freeZeroed(void* memory, size_t bytes) {
     return;
   }
   std::free(memory);
+}
+
+void* reserveHugePageRange(size_t bytes, size_t alignment) {
+  void* mapped =
+      mmap(nullptr, bytes + alignment, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (mapped == MAP_FAILED) return nullptr;
+  const uintptr_t start = (reinterpret_cast<uintptr_t>(mapped) + alignment - 1) & ~uintptr_t{alignment - 1};
+  void* range = reinterpret_cast<void*>(start);
+  madvise(range, bytes, MADV_HUGEPAGE);
+  return range;
 }
 
 }  // namespace zorv::common

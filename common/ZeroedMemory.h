@@ -16,4 +16,10 @@ void* allocateZeroed(size_t bytes);
 // Frees memory from allocateZeroed, given the same size.
 void freeZeroed(void* memory, size_t bytes);
 
+// Reserves bytes of address space starting at a multiple of alignment (a power of two
+// of at least 2 MiB), marked for huge pages: nothing is committed until touched, so the
+// range may be far larger than the machine's memory. Never given back. Null when the
+// address space has no room (a limit set on it).
+void* reserveHugePageRange(size_t bytes, size_t alignment);
+
 }  // namespace zorv::common

@@ -4,11 +4,11 @@
 #include <new>
 
 #include "common/LargeStack.h"
+#include "common/ZeroedMemory.h"
 #include "compiler/driver/Driver.h"
 
 #ifdef ZORV_MIMALLOC
 #include <mimalloc.h>
-#include <sys/mman.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -35,12 +35,8 @@ void useLargePages() {
   mi_option_enable(mi_option_large_os_pages);
   constexpr size_t size = size_t{64} << 30;
   constexpr size_t alignment = size_t{32} << 20;  // the allocator's segment alignment
-  void* range =
-      mmap(nullptr, size + alignment, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-  if (range == MAP_FAILED) return;
-  const auto start = (reinterpret_cast<uintptr_t>(range) + alignment - 1) & ~(alignment - 1);
-  void* aligned = reinterpret_cast<void*>(start);
-  madvise(aligned, size, MADV_HUGEPAGE);
+  void* aligned = zorv::common::reserveHugePageRange(size, alignment);
+  if (aligned == nullptr) return;
   if (!mi_manage_os_memory_ex(aligned, size, true, false, true, -1, true, &largePageArena)) return;
   if (mi_heap_t* heap = mi_heap_new_in_arena(largePageArena)) mi_heap_set_default(heap);
 }

@@ -9,6 +9,8 @@
 #include <mutex>
 #include <new>
 
+#include "common/ZeroedMemory.h"
+
 namespace zorv::parser {
 
 // A lane that an arena keeps: in use by one thread (installed as its threadBlocks) or
@@ -71,13 +73,10 @@ struct ArenaAccess {
   // then chunks come from the allocator or a mapping each, as below.
   static ChunkRange* chunkRange() {
     static ChunkRange* const range = []() -> ChunkRange* {
-      constexpr size_t size = size_t{64} << 30;  // reserved, not committed
-      constexpr size_t hugePage = size_t{2} << 20;
-      void* mapped =
-          mmap(nullptr, size + hugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-      if (mapped == MAP_FAILED) return nullptr;
-      const uintptr_t start = (reinterpret_cast<uintptr_t>(mapped) + hugePage - 1) & ~uintptr_t{hugePage - 1};
-      madvise(reinterpret_cast<void*>(start), size, MADV_HUGEPAGE);
+      constexpr size_t size = size_t{64} << 30;
+      void* reserved = common::reserveHugePageRange(size, size_t{2} << 20);
+      if (reserved == nullptr) return nullptr;
+      const auto start = reinterpret_cast<uintptr_t>(reserved);
       auto* made = new ChunkRange;  // lives as long as the process, as the range does
       made->next = start;
       made->end = start + size;
